@@ -110,7 +110,10 @@ void append_oval(cairo_t* cr, double x, double y, double w, double h) {
 using namespace kestova::ui::internal;
 
 KSTV_API void kstv_canvas_fill_rect(kstv_canvas* canvas, float x, float y, float w, float h, uint32_t color) {
-    if (!can_draw(canvas) || !finite(x, y, w, h)) return;
+    if (canvas == nullptr || !finite(x, y, w, h)) return;
+    // A rectangle over the pending background takes its pixels out of it instead of painting it first.
+    background_under_rect(canvas, x, y, w, h, color);
+    if (!usable_canvas(canvas)) return;
     cairo_t* cr = canvas->canvas;
     cairo_rectangle(cr, x, y, w, h);
     if (canvas->sink != nullptr) return forward_fill(canvas, color, false);
@@ -157,7 +160,7 @@ KSTV_API void kstv_canvas_draw_polygon(kstv_canvas* canvas, const float* points,
 }
 
 KSTV_API void kstv_canvas_clip_rect(kstv_canvas* canvas, float x, float y, float w, float h) {
-    if (!can_draw(canvas) || !finite(x, y, w, h)) return;
+    if (!usable_canvas(canvas) || !finite(x, y, w, h)) return;
     cairo_t* cr = canvas->canvas;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_rectangle(cr, x, y, w, h);

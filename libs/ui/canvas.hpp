@@ -21,6 +21,11 @@ struct kstv_canvas {
     // Set on a canvas made by kstv_canvas_create_sink: drawing goes to the sink, and the Cairo
     // context (over a one-pixel surface of its own) only keeps the matrix and the saves.
     const kstv_canvas_sink* sink = nullptr;
+    // The opaque background the frame starts with, not yet painted: the pixels no opaque
+    // whole-pixel rectangle has covered since. It is painted before any other drawing and at the
+    // end of the frame, so each pixel a rectangle covers is written once. Null when none is due.
+    mutable cairo_region_t* pending_background = nullptr;
+    mutable uint32_t background_color = 0;
 };
 
 namespace kestova::ui::internal {
@@ -28,8 +33,29 @@ namespace kestova::ui::internal {
 // Every drawing call sets the Cairo state it depends on (source, anti-aliasing, line style, fill
 // rule) itself, so calls never rely on what an earlier one left.
 
-// The record is usable for drawing: present, with a context, and not under a singular matrix.
-inline bool can_draw(const kstv_canvas* c) { return c != nullptr && c->canvas != nullptr && c->singular_from < 0; }
+// Starts the frame over (0, 0, width, height) with an opaque background colour, painted lazily
+// (see kstv_canvas::pending_background); a colour that is not opaque is painted at once.
+void begin_background(kstv_canvas* c, int32_t width, int32_t height, uint32_t argb);
+// Paints what is left of the pending background; nothing when none is pending.
+void settle_background(const kstv_canvas* c);
+// Paints the pending background under the user-space box (x0, y0)-(x1, y1) that a drawing is
+// about to reach, or all of it when the matrix does more than move.
+void settle_background_in(const kstv_canvas* c, double x0, double y0, double x1, double y1);
+// A rectangle about to be filled over a pending background: the pixels it covers wholly (opaque,
+// inside a clip of rectangles, under a translation-only matrix) are taken out of the background
+// unpainted; under the pixels it only touches, the background is painted first.
+void background_under_rect(const kstv_canvas* c, float x, float y, float w, float h, uint32_t argb);
+
+// The record is present, with a context, and not under a singular matrix.
+inline bool usable_canvas(const kstv_canvas* c) { return c != nullptr && c->canvas != nullptr && c->singular_from < 0; }
+
+// The record is usable for drawing. A pending background is painted first, since what follows
+// may draw anywhere over it.
+inline bool can_draw(const kstv_canvas* c) {
+    if (!usable_canvas(c)) return false;
+    if (c->pending_background != nullptr) settle_background(c);
+    return true;
+}
 
 // Sets the source to a 0xAARRGGBB colour.
 void set_color(cairo_t* cr, uint32_t argb);

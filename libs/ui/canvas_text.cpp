@@ -68,18 +68,41 @@ void fill_outlines(cairo_t* cr, const std::vector<Typeface::Run>& runs, float si
 
 // Draws the run and, for the underline and strike-through flags, the lines across its advance.
 // Draws the glyphs of the text from the baseline origin (x, y); returns their advance.
-float show_glyphs(cairo_t* cr, const Typeface* face, std::string_view text, float x, float y, float size,
+// A pending background is painted under the glyphs' ink: within each face's stated ink box
+// about each glyph, with room for rasterising.
+void settle_under_glyphs(const kstv_canvas* canvas, const std::vector<Typeface::Run>& runs, float size) {
+    using namespace kestova::ui::internal;
+    if (canvas->pending_background == nullptr) return;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    const double room = 2 + 0.05 * size;
+    for (const Typeface::Run& run : runs) {
+        double l = 0, t = 0, r = 0, b = 0;
+        if (!run.face->ink_box(size, l, t, r, b)) return settle_background(canvas);
+        for (const cairo_glyph_t& g : run.glyphs) {
+            x0 = std::min(x0, g.x + l - room);
+            y0 = std::min(y0, g.y + t - room);
+            x1 = std::max(x1, g.x + r + room);
+            y1 = std::max(y1, g.y + b + room);
+        }
+    }
+    if (x0 <= x1) settle_background_in(canvas, x0, y0, x1, y1);
+}
+
+float show_glyphs(const kstv_canvas* canvas, const Typeface* face, std::string_view text, float x, float y, float size,
                   uint32_t color) {
     using namespace kestova::ui::internal;
+    cairo_t* cr = canvas->canvas;
     std::vector<Typeface::Run> runs;
     const float advance = face->layout(text, size, x, y, runs);
     set_color(cr, color);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_font_options(cr, text_font_options());
     if (!(device_size(cr, size) < kLargestGlyphSize)) {
+        settle_background(canvas);
         fill_outlines(cr, runs, size, x, y);
         return advance;
     }
+    settle_under_glyphs(canvas, runs, size);
     for (const Typeface::Run& run : runs) {
         cairo_set_font_face(cr, run.face->cairo_face());
         cairo_set_font_size(cr, size);
@@ -99,11 +122,11 @@ float forward_glyphs(kstv_canvas* canvas, const Typeface* face, std::string_view
 void draw_run(kstv_canvas* canvas, const Typeface* face, std::string_view text, float x, float y, float size,
               uint32_t color, int32_t style, const char* family) {
     using namespace kestova::ui::internal;
-    if (!can_draw(canvas) || face == nullptr || text.empty() || !std::isfinite(x) || !std::isfinite(y) ||
+    if (!usable_canvas(canvas) || face == nullptr || text.empty() || !std::isfinite(x) || !std::isfinite(y) ||
         !(size > 0.0f) || !std::isfinite(size))
         return;
     const float advance = canvas->sink != nullptr ? forward_glyphs(canvas, face, text, x, y, size, color, style, family)
-                                                  : show_glyphs(canvas->canvas, face, text, x, y, size, color);
+                                                  : show_glyphs(canvas, face, text, x, y, size, color);
     if ((style & (KSTV_TEXT_UNDERLINE | KSTV_TEXT_STRIKE)) == 0) return;
     const FontMetrics m = face->metrics(size);
     const float thickness = m.underline_thickness > 0 ? m.underline_thickness : size * 0.06f;
@@ -125,19 +148,19 @@ using namespace kestova::ui::internal;
 
 KSTV_API void kstv_canvas_draw_text(kstv_canvas* canvas, const char* text, int32_t length, float x, float y,
                                     float size, uint32_t color) {
-    if (!can_draw(canvas) || text == nullptr) return;
+    if (!usable_canvas(canvas) || text == nullptr) return;
     draw_run(canvas, ui_typeface(false, false), text_of(text, length), x, y, size, color, 0, nullptr);
 }
 
 KSTV_API void kstv_canvas_draw_text_styled(kstv_canvas* canvas, const char* text, int32_t length, float x,
                                            float y, float size, uint32_t color, int32_t style) {
-    if (!can_draw(canvas) || text == nullptr) return;
+    if (!usable_canvas(canvas) || text == nullptr) return;
     draw_run(canvas, ui_typeface(bold(style), italic(style)), text_of(text, length), x, y, size, color, style, nullptr);
 }
 
 KSTV_API void kstv_canvas_draw_text_font(kstv_canvas* canvas, const char* text, int32_t length, float x,
                                          float y, float size, uint32_t color, int32_t style, const char* family) {
-    if (!can_draw(canvas) || text == nullptr) return;
+    if (!usable_canvas(canvas) || text == nullptr) return;
     draw_run(canvas, family_typeface(family, bold(style), italic(style)), text_of(text, length), x, y, size, color,
              style, family);
 }

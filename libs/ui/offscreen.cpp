@@ -6,18 +6,15 @@ using namespace kestova::ui::internal;
 
 namespace {
 
-// Fills the frame opaque black and runs the callback on it; saves left open are undone without a
+// Runs the callback on a frame that starts opaque black; saves left open are undone without a
 // log line.
 void render(cairo_t* cr, kstv_paint_fn fn, int32_t width, int32_t height, float scale, void* user) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_paint(cr);
-    cairo_restore(cr);
     kstv_canvas canvas{cr, 0, -1};
+    begin_background(&canvas, width, height, 0xff000000);
     cairo_save(cr);
     fn(&canvas, 0, 0, width, height, scale, user);
     restore_open_saves(&canvas);
+    settle_background(&canvas);
     cairo_restore(cr);
 }
 

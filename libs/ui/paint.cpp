@@ -19,8 +19,7 @@ void SdlWindow::paint() {
     // Everything the frame does to the matrix and clip, saved or not, ends with the frame, so the
     // next background and band are drawn unshifted and unclipped.
     cairo_save(cr);
-    kstv_canvas_fill_rect(&canvas, 0, 0, static_cast<float>(client_width_), static_cast<float>(client_height_),
-                          theme_.window_background);
+    begin_background(&canvas, client_width_, client_height_, theme_.window_background);
     const float s = scale();
     if (chrome_visible_) ribbon_.paint(&canvas, theme_, client_width_, s);
     if (paint_cb_.fn != nullptr) {
@@ -33,6 +32,7 @@ void SdlWindow::paint() {
             restore_open_saves(&canvas);
         }
     }
+    settle_background(&canvas);
     cairo_restore(cr);
     if (native_ != nullptr) present();
 }

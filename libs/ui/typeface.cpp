@@ -131,6 +131,7 @@ Typeface::Typeface(std::string family, FT_Face draw_face, FT_Face measure_face)
     cairo_face_ = cairo_ft_font_face_create_for_ft_face(draw_face_, FT_LOAD_NO_HINTING);
     FT_Select_Charmap(measure_face_, FT_ENCODING_UNICODE);
     FT_Select_Charmap(draw_face_, FT_ENCODING_UNICODE);
+    if (FT_IS_SCALABLE(draw_face_)) ink_ = draw_face_->bbox;
     bold_ = (measure_face_->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     italic_ = (measure_face_->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     for (char32_t c = 0; c < 128; ++c) {
@@ -262,6 +263,16 @@ const cairo_font_options_t* text_font_options() {
         return o;
     }();
     return options;
+}
+
+bool Typeface::ink_box(float size, double& left, double& top, double& right, double& bottom) const {
+    if (!(ink_.xMin < ink_.xMax && ink_.yMin < ink_.yMax)) return false;
+    const double k = size / units_per_em_;
+    left = static_cast<double>(ink_.xMin) * k;
+    right = static_cast<double>(ink_.xMax) * k;
+    top = -static_cast<double>(ink_.yMax) * k;
+    bottom = -static_cast<double>(ink_.yMin) * k;
+    return true;
 }
 
 }  // namespace kestova::ui::internal

@@ -53,6 +53,10 @@ public:
 
     FontMetrics metrics(float size) const;
 
+    // The box every glyph's ink lies in at `size`, about a glyph's origin (y grows downward), as
+    // the font file states it; false when it states none.
+    bool ink_box(float size, double& left, double& top, double& right, double& bottom) const;
+
 private:
     struct Glyph {
         uint32_t index;
@@ -68,6 +72,7 @@ private:
     FT_Face measure_face_;
     cairo_font_face_t* cairo_face_ = nullptr;
     double units_per_em_;
+    FT_BBox ink_{};  // font units, y up
     bool bold_ = false, italic_ = false;  // the face's own style, for its fallbacks
     Glyph ascii_[128];  // filled at creation, read without a lock
     mutable std::mutex measure_lock_;

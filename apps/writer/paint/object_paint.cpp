@@ -40,6 +40,7 @@ void TextEditor::layout_images(PaintState& ps, int32_t paragraph) {
 
 void TextEditor::draw_image(PaintState& ps, int32_t index, float x, float y, float w, float h, float page_top) {
     if (!ps.visible(y, h, page_top)) return;
+    ps.grey_before(std::max(y, y + h) + 2);
     const ImageObject& image = images[static_cast<size_t>(index)];
     kstv_canvas_draw_image(ps.canvas, image.pixels, image.px_width, image.px_height, 0, x, y, w, h);
     if (index != selected_image) return;

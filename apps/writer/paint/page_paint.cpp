@@ -4,6 +4,7 @@
 // status line. Each paint records the line boxes, page tops, hit areas and heights that input,
 // hit testing and scrolling read until the next paint.
 #include <algorithm>
+#include <cmath>
 
 #include "app_shell/child_processes.hpp"
 #include "paint_helpers.hpp"
@@ -13,6 +14,8 @@
 namespace kestova::writer {
 
 namespace {
+
+constexpr uint32_t kDocumentAreaColor = 0xff323237;
 
 struct Margins {
     float side, top;
@@ -76,9 +79,67 @@ void TextEditor::PaintState::draw_page_border(float top) {
     kstv_canvas_draw_line(canvas, r, t, r, b, c, w, 1);
 }
 
+void TextEditor::PaintState::paint_document_area() {
+    const float right = doc_left + doc_w, bottom = doc_top + doc_h;
+    // The column: whole pixels inside the document area and the sheets' horizontal span.
+    const float l = std::ceil(std::max(page_x, doc_left)), r = std::floor(std::min(page_x + page_w, right));
+    const float t = std::ceil(doc_top), b = std::floor(bottom);
+    const bool column = doc_w > 0 && doc_h > 0 && l < r && t < b && std::fabs(l) < 1e8f && std::fabs(r) < 1e8f &&
+                        std::fabs(t) < 1e8f && std::fabs(b) < 1e8f;
+    if (!column) {
+        kstv_canvas_fill_rect(canvas, doc_left, doc_top, doc_w, doc_h, kDocumentAreaColor);
+        return;
+    }
+    // The outer edges are the area's own; the inner ones lie on whole pixels.
+    if (t > doc_top) kstv_canvas_fill_rect(canvas, doc_left, doc_top, doc_w, t - doc_top, kDocumentAreaColor);
+    if (b < bottom) kstv_canvas_fill_rect(canvas, doc_left, b, doc_w, bottom - b, kDocumentAreaColor);
+    if (l > doc_left) kstv_canvas_fill_rect(canvas, doc_left, t, l - doc_left, b - t, kDocumentAreaColor);
+    if (r < right) kstv_canvas_fill_rect(canvas, r, t, right - r, b - t, kDocumentAreaColor);
+    grey_pending = true;
+    grey_left = static_cast<int32_t>(l);
+    grey_right = static_cast<int32_t>(r);
+    grey_top = static_cast<int32_t>(t);
+    grey_bottom = static_cast<int32_t>(b);
+}
+
+void TextEditor::PaintState::paint_grey_rows(int32_t to) {
+    to = std::min(to, grey_bottom);
+    if (grey_pending && to > grey_top) {
+        kstv_canvas_fill_rect(canvas, static_cast<float>(grey_left), static_cast<float>(grey_top),
+                              static_cast<float>(grey_right - grey_left), static_cast<float>(to - grey_top),
+                              kDocumentAreaColor);
+        grey_top = to;
+    }
+    grey_pending = grey_top < grey_bottom;
+}
+
+void TextEditor::PaintState::grey_before(float bottom) {
+    if (!grey_pending) return;
+    if (!(bottom < static_cast<float>(grey_bottom))) return paint_grey_rows(grey_bottom);
+    // Down to a row past the one `bottom` falls in.
+    if (bottom > static_cast<float>(grey_top)) paint_grey_rows(static_cast<int32_t>(std::floor(bottom)) + 2);
+}
+
+void TextEditor::PaintState::cover_with_sheet(float left, float top, float right, float bottom, uint32_t color) {
+    if (!grey_pending) return;
+    // A sheet that does not span the whole column, or shows what is under it, is drawn over grey.
+    const bool covers = (color >> 24) == 0xff && left <= static_cast<float>(grey_left) &&
+                        right >= static_cast<float>(grey_right) && std::isfinite(top) && std::isfinite(bottom);
+    if (!covers) return paint_grey_rows(grey_bottom);
+    // The rows it covers whole are left to it; the grey above them is painted now.
+    const float from = std::ceil(top), to = std::floor(bottom);
+    if (!(from < to)) return;
+    if (from > static_cast<float>(grey_top))
+        paint_grey_rows(from < static_cast<float>(grey_bottom) ? static_cast<int32_t>(from) : grey_bottom);
+    if (to > static_cast<float>(grey_top)) grey_top = to < static_cast<float>(grey_bottom) ? static_cast<int32_t>(to) : grey_bottom;
+    grey_pending = grey_top < grey_bottom;
+}
+
 void TextEditor::PaintState::begin_page(float top) {
     // Pages wholly outside the document area are only counted.
     if (top < doc_top + doc_h && doc_top < top + page_h + 3 * s) {
+        cover_with_sheet(page_x, top, page_x + page_w, top + page_h, page_color);
+        grey_before(top + page_h + 3 * s);  // under the shadow
         // The shadow shows only along the right and bottom edges.
         kstv_canvas_fill_rect(canvas, page_x + page_w, top + 3 * s, 3 * s, page_h, 0xff1b1b1d);
         kstv_canvas_fill_rect(canvas, page_x + 3 * s, top + page_h, page_w - 3 * s, 3 * s, 0xff1b1b1d);
@@ -138,8 +199,6 @@ void TextEditor::paint_tab_strip(PaintState& ps) {
     kstv_canvas_draw_text(canvas, "+", 1, x + 6 * s + tab_w + 8 * s, y0 + 15 * s + tab_ascent / 2, 1.2f * tab_size,
                           0xffa0a0a0);
 
-    // The document area.
-    kstv_canvas_fill_rect(canvas, x, ps.doc_top, ps.doc_w, ps.doc_h, 0xff323237);
 }
 
 // Below the tab strip, above the status line and left of the assistant panel. A paper paint
@@ -191,7 +250,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     ps.doc_w = width - ps.panel_w;
     ps.doc_h = height - ps.status_h - 30 * s;
 
-    // 3. Tab strip with the document's name and a "+"; 4. document area (not on paper).
+    // 3. Tab strip with the document's name and a "+" (not on paper).
     if (!paper_paint) paint_tab_strip(ps);
     // 5. Geometry (the first page's size is its section's), caret, formats in line with the text,
     // selection.
@@ -218,14 +277,17 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     if (paper_paint) ps.caret_para = -1, ps.sel = false;
     page_tops.clear();
     page_sizes.clear();
+    // 4. The document area, around the sheets to come (not on paper).
+    if (!paper_paint) ps.paint_document_area();
 
     // Pages, objects, notes and comments stay inside the document area.
     clip_to_document_area(ps);
 
     // 6. The first page, or the one sheet of a continuous view.
     if (ps.continuous) {
-        kstv_canvas_fill_rect(canvas, ps.page_x, ps.page_top, ps.page_w,
-                              std::max(ps.doc_h + scroll_y + ps.page_h, ps.page_h), ps.page_color);
+        const float sheet_h = std::max(ps.doc_h + scroll_y + ps.page_h, ps.page_h);
+        ps.cover_with_sheet(ps.page_x, ps.page_top, ps.page_x + ps.page_w, ps.page_top + sheet_h, ps.page_color);
+        kstv_canvas_fill_rect(canvas, ps.page_x, ps.page_top, ps.page_w, sheet_h, ps.page_color);
         if (!draft_view) ps.draw_watermark(ps.page_top);
         page_tops.push_back(16 * s);
     } else {
@@ -272,6 +334,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     // 9. Paragraphs with their objects; 10. images in front of the text.
     paint_paragraphs(ps);
     end_layout_cache();
+    ps.grey_before_anything();
     for (const PaintState::Deferred& d : ps.deferred_images)
         if (d.index >= 0 && d.index < static_cast<int32_t>(images.size()))
             draw_image(ps, d.index, d.x, d.y, d.w, d.h, d.page_top);

@@ -46,6 +46,10 @@ struct TextEditor::PaintState {
     int32_t sel_start_para = 0, sel_start_offset = 0, sel_end_para = 0, sel_end_offset = 0;
     std::vector<uint8_t> change_marks;  // per paragraph: a tracked change is marked there
     std::vector<std::pair<int32_t, int32_t>> changes_by_para;  // (paragraph, change index), sorted
+    // The document area's grey not yet painted: whole pixels of the page column, from row
+    // grey_top down to grey_bottom (see paint_document_area).
+    bool grey_pending = false;
+    int32_t grey_left = 0, grey_right = 0, grey_top = 0, grey_bottom = 0;
 
     explicit PaintState(TextEditor& e) : editor(e) {}
 
@@ -74,6 +78,18 @@ struct TextEditor::PaintState {
     // The text area of a page the paint recorded: its left edge and width.
     float text_left_of(const PageMark& page) const { return page.x + side_margin; }
     float text_w_of(const PageMark& page) const { return page.w - 2 * side_margin; }
+
+    // Step 4, the document area's grey, painted once where sheets cover it: its edges and the
+    // strips beside the page column at once, the column as the paint goes down (a sheet begun on
+    // screen covers its part of it, the rest is painted above whatever is drawn there).
+    void paint_document_area();
+    // A sheet of (opaque) paper about to be filled over [left, right) x [top, bottom): the grey
+    // above it is painted, and what it covers is not.
+    void cover_with_sheet(float left, float top, float right, float bottom, uint32_t color);
+    // Something is about to be drawn down to `bottom`: the grey above that is painted first.
+    void grey_before(float bottom);
+    void grey_before_anything() { paint_grey_rows(grey_bottom); }
+    void paint_grey_rows(int32_t to);  // the column's grey from grey_top down to row `to`
 
     void begin_page(float top);       // shadow, sheet, watermark, border; the page's mark
     void draw_watermark(float top);

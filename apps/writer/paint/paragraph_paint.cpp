@@ -236,6 +236,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             if (justified && spaces > 0 && free - hyphen_w - first > 0) extra = (free - hyphen_w - first) / static_cast<float>(spaces);
             walk.extra = extra;
             if (visible) {
+                // Everything a line draws lies within its box (with room for a glyph's overhang).
+                ps.grey_before(y + line_h + font_px);
                 const float view_left = ps.doc_left, view_right = ps.doc_left + ps.doc_w;
                 const std::string& text = para_text();
                 // Lines of a text changed behind the primitives' back may reach past it.
@@ -423,6 +425,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         if (pf.border != 0 && para_bottom > ps.page_top && para_top < ps.page_top + ps.page_h &&
             ps.visible(para_top, para_bottom - para_top + 1)) {
             const float l = ps.col_left() + indent, r = ps.col_left() + ps.column_w;
+            ps.grey_before(para_bottom + 4 * zs + ps.s + 2);
             if (pf.border == 1 && para_bottom > para_top) {
                 const float w = std::max(ps.s, 1.0f), bl = l - 2 * zs, bt = para_top - 2 * zs, br = r + 2 * zs,
                             bb = para_bottom + 2 * zs;
@@ -436,6 +439,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             }
         }
         if (marked && para_top < para_bottom && ps.visible(para_top, para_bottom - para_top)) {
+            ps.grey_before(std::max(para_bottom, ps.y) + 2);
             kstv_canvas_fill_rect(canvas, ps.col_left() + indent, para_top, ps.column_w, para_bottom - para_top, 0x12c0392b);
             kstv_canvas_draw_line(canvas, ps.col_left() - 10 * zs, para_top, ps.col_left() - 10 * zs, ps.y, 0xffc0392b,
                                   std::max(2 * zs, 2.0f), 1);
@@ -445,14 +449,19 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         if (pf.space_after > 0) ps.y += pf.space_after * pt_px;
         // 9. Images, tables and charts anchored here.
         layout_images(ps, n);
+        // Tables and charts may reach anywhere below: the grey goes first.
         if (services.paint_table)
             for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
-                if (tables[static_cast<size_t>(t)].anchor_para == n)
+                if (tables[static_cast<size_t>(t)].anchor_para == n) {
+                    ps.grey_before_anything();
                     services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top, ps.page_h, ps.top_margin,
                                          !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
+                }
         for (int32_t c = 0; c < static_cast<int32_t>(charts.size()); ++c)
-            if (charts[static_cast<size_t>(c)].anchor_para == n)
+            if (charts[static_cast<size_t>(c)].anchor_para == n) {
+                ps.grey_before_anything();
                 paint_chart(canvas, c, ps.text_left, ps.text_w, ps.page_top, ps.page_h, ps.y, zs);
+            }
         memo_finish(ps, n);
     }
     memo_end(ps);

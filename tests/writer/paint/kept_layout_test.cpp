@@ -127,6 +127,18 @@ TEST_F(KeptLayoutTest, TakenParagraphsPaintAsAFreshLayout) {
              render();
              e.do_erase(v + 1, 3, static_cast<int32_t>(more.size()));
          }},
+        {"a paragraph split on screen",
+         [](TextEditor& e, int32_t v) {
+             e.set_caret(v + 1, 5);
+             e.on_key(13, false, false);  // Return
+         }},
+        {"a keystroke painted, then undone",
+         [this](TextEditor& e, int32_t v) {
+             e.set_caret(v + 1, 3);
+             type(e, " typed and taken back by undo, words enough for a line of its own at this width");
+             render();
+             e.undo();
+         }},
         {"scrolled", [](TextEditor& e, int32_t) { e.scroll_y += 300; }},
         {"nothing", [](TextEditor&, int32_t) {}},
     };

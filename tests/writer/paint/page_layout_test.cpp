@@ -34,6 +34,68 @@ TEST_F(PageLayoutTest, ANewLetterDocumentHasOnePageSixteenPixelsDown) {
     EXPECT_GT(count_color(6, 4, 200, 26, 0xffebebeb, 40), 20);
 }
 
+// The grey around the pages is painted once, in pieces, as the pages are begun: every point beside,
+// between and below them must still be grey, every shadow must show, and no pixel of the frame's
+// starting black may be left in the document area, at any scale and scroll.
+TEST_F(PageLayoutTest, TheAreaAroundThePagesIsGreyWithTheirShadows) {
+    constexpr uint32_t kGrey = 0xff323237, kShadow = 0xff1b1b1d, kBlack = 0xff000000;
+    std::vector<std::string> paras;
+    for (int i = 0; i < 80; ++i) paras.push_back("Paragraph " + std::to_string(i) + std::string(i % 9 * 40, 'w'));
+    // scroll: in print layout the view's middle that far below the second page's top, in the web
+    // view the scroll itself; past_end: scrolled to the end.
+    const struct {
+        int32_t w, h;
+        float scale, zoom, scroll;
+        bool print, past_end;
+    } cases[] = {
+        {1280, 900, 1, 1, 0, true, false},         {1280, 900, 1, 1, 30.37f, true, false},
+        {1280, 900, 1.25f, 1, -11.6f, true, false}, {1100, 800, 1.5f, 1.33f, 20.5f, true, false},
+        {700, 500, 1, 1, 3.2f, true, false},       {1280, 900, 1, 0.6f, 0, true, true},
+        {1280, 900, 1.25f, 1, 1700.3f, false, false},
+    };
+    set_text(paras);
+    editor.set_caret(0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.scale) + ", zoom " +
+                     std::to_string(c.zoom) + ", " + std::to_string(c.scroll) + (c.print ? "" : ", web view"));
+        editor.zoom = c.zoom;
+        editor.print_layout = c.print;
+        editor.layout_cache.clear();
+        editor.scroll_y = 0;
+        render(c.w, c.h, c.scale);
+        const float second = editor.page_tops.size() > 1 ? editor.page_tops[1] : 0;
+        editor.scroll_y = c.past_end ? std::max(editor.content_height - 200, 0.0f)
+                          : c.print  ? second - editor.viewport_height / 2 + c.scroll
+                                     : c.scroll;
+        render(c.w, c.h, c.scale);
+        render(c.w, c.h, c.scale);  // the kept layout
+        const PaintGeometry& g = editor.paint_geometry;
+        const float s = c.scale, doc_top = editor.doc_area_top, doc_bottom = doc_top + editor.viewport_height;
+        const float mid_x = g.page_x + g.page_w / 2;
+        EXPECT_EQ(count_color(0, doc_top, static_cast<float>(c.w), editor.viewport_height, kBlack), 0);
+        const auto grey_at = [&](float x, float y) {
+            if (y > doc_top + 1 && y < doc_bottom - 1 && x > 0 && x < static_cast<float>(c.w)) EXPECT_EQ(pixel(x, y), kGrey) << x << "," << y;
+        };
+        grey_at(g.page_x - 4 * s, (doc_top + doc_bottom) / 2);
+        grey_at(g.page_x + g.page_w + 6 * s, (doc_top + doc_bottom) / 2);
+        if (!c.print) continue;
+        int32_t gaps = 0;
+        for (const float page_top : editor.page_tops) {
+            const float top = doc_top + page_top - editor.scroll_y, bottom = top + g.page_h;
+            if (bottom + 18 * s < doc_top || top > doc_bottom) continue;
+            grey_at(mid_x, bottom + 12 * s);  // the gap, below the shadow
+            grey_at(mid_x, top - 2 * s);
+            if (bottom + 2 * s > doc_top + 1 && bottom + 2 * s < doc_bottom - 1) {
+                EXPECT_EQ(pixel(mid_x, bottom + 1.5f * s), kShadow);
+                ++gaps;
+            }
+            if (top + g.page_h / 2 > doc_top && top + g.page_h / 2 < doc_bottom && g.page_x + g.page_w + 2 * s < static_cast<float>(c.w))
+                EXPECT_EQ(pixel(g.page_x + g.page_w + 1.5f * s, top + g.page_h / 2), kShadow);
+        }
+        if (!c.past_end) EXPECT_GT(gaps, 0);  // a gap between pages was on screen
+    }
+}
+
 TEST_F(PageLayoutTest, HeadingsTakeTheirSizeAndTheAccentColour) {
     set_text({"Heading text", "Body text"});
     para(0).style = 1;
