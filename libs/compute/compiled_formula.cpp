@@ -49,14 +49,12 @@ private:
     int32_t nesting_ = 0;
     uint32_t stack_ = 0;
 
-    const PlainTok& cur() const {
+    const PlainTok& at(size_t k) const {
         static const PlainTok end;
-        return pos_ < tokens_.size() ? tokens_[pos_] : end;
+        return k < tokens_.size() ? tokens_[k] : end;
     }
-    const PlainTok& next() const {
-        static const PlainTok end;
-        return pos_ + 1 < tokens_.size() ? tokens_[pos_ + 1] : end;
-    }
+    const PlainTok& cur() const { return at(pos_); }
+    const PlainTok& next() const { return at(pos_ + 1); }
     bool at_op(char op) const {
         const PlainTok& t = cur();
         return t.kind == TokKind::Op && t.op == op;

@@ -73,7 +73,7 @@ TEST(CpuBackend, MatMulMatchesRowDotOnEveryRow) {
 
 // Products of one vector in one pass equal mat_mul on each: with rows enough for several claimed
 // blocks per product, mixed types, a product whose tensor is too small (zeros), more products
-// than one pass takes, and with 8-bit activations (one by one through the integer product).
+// than one pass takes.
 TEST(CpuBackend, ManyProductsEqualMatMulOnEach) {
     CpuBackend backend(3);
     const int32_t n_in = 256;
