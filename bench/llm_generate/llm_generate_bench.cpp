@@ -5,7 +5,7 @@
 // weights over the same threads, divided by the bytes of weights one token reads. Streaming
 // passes and decode steps alternate, so that each pair sees the same machine; the figure is the
 // median of the pairs' ratios (target: at least 0.8). Prefill of a 512-token prompt is printed
-// against the median decode rate (target: at least 5 times it).
+// against the decode rate measured beside it, in rounds (target: at least 5 times it).
 //
 // Prefill is also printed as multiply-adds per second beside the float FMA peak of the same
 // threads, measured in the same run (independent FMAs over registers on the pool's threads),
@@ -231,20 +231,34 @@ void run(int32_t type, const std::filesystem::path& dir, int threads) {
 
     std::vector<int32_t> prompt(512);
     for (size_t i = 0; i < prompt.size(); ++i) prompt[i] = static_cast<int32_t>((i * 7919) % V);
-    // The peak is taken just before and just after the prefill, the better of the two, so that
-    // other load on the machine weighs on both figures alike.
-    double peak = float_fma_peak(backend);
-    m.reset();
-    const auto t0 = std::chrono::steady_clock::now();
-    m.eval(prompt);
-    const double prefill_s = seconds_since(t0);
-    const double prefill = static_cast<double>(prompt.size()) / prefill_s;
-    peak = std::max(peak, float_fma_peak(backend));
+    // Rounds of a few decode steps after a short prompt and one prefill of the whole prompt, so
+    // that each round's prefill/decode compares rates measured on the same machine a moment
+    // apart; the figures are the medians of the rounds. The peak is taken before the first round
+    // and after the last, the better of the two, so that other load weighs on both figures alike.
+    constexpr int prefill_rounds = 3;
     const double macs = prefill_macs(static_cast<int>(prompt.size()));
-    const double prefill_rate = macs / prefill_s;
+    std::vector<double> prefill_rates, prefill_ratios;
+    double peak = float_fma_peak(backend);
+    for (int r = 0; r < prefill_rounds; ++r) {
+        m.reset();
+        m.eval({1, 2, 3, 4});
+        int32_t next = 100;
+        const auto d0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < steps; ++i) m.eval({next++});
+        const double round_decode = steps / seconds_since(d0);
+        m.reset();
+        const auto t0 = std::chrono::steady_clock::now();
+        m.eval(prompt);
+        const double rate = static_cast<double>(prompt.size()) / seconds_since(t0);
+        prefill_rates.push_back(rate);
+        prefill_ratios.push_back(rate / round_decode);
+    }
+    peak = std::max(peak, float_fma_peak(backend));
+    const double prefill = median(prefill_rates);
+    const double prefill_ratio = median(prefill_ratios);
+    const double prefill_rate = macs * prefill / static_cast<double>(prompt.size());
     // The same work at 5 times the median decode rate.
     const double needed_rate = macs * 5.0 * decode / static_cast<double>(prompt.size());
-    const double prefill_ratio = prefill / decode;
     // Prefill at the peak: every multiply-add at the float FMA rate.
     const double bound = peak / (macs / static_cast<double>(prompt.size())) / decode;
     const char* name = tensor_type_info(type).name;
@@ -255,8 +269,10 @@ void run(int32_t type, const std::filesystem::path& dir, int threads) {
     std::printf("%-5s decode/roofline %.2f (rounds %.2f to %.2f; target 0.80) %s\n", name, decode_ratio,
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 verdict(decode_ratio >= 0.8));
-    std::printf("%-5s prefill %.1f tok/s  prefill/decode %.1f (target 5.0) %s; at most %.1f at the float FMA peak\n",
-                name, prefill, prefill_ratio, verdict(prefill_ratio >= 5.0), bound);
+    std::printf("%-5s prefill %.1f tok/s  prefill/decode %.1f (rounds %.1f to %.1f; target 5.0) %s; at most %.1f at the"
+                " float FMA peak\n",
+                name, prefill, prefill_ratio, *std::min_element(prefill_ratios.begin(), prefill_ratios.end()),
+                *std::max_element(prefill_ratios.begin(), prefill_ratios.end()), verdict(prefill_ratio >= 5.0), bound);
     std::printf("      prefill %.0f GMAC/s = %.2f of the float FMA peak %.0f GMAC/s;"
                 " 5x decode needs %.0f GMAC/s = %.2f of it\n",
                 prefill_rate / 1e9, prefill_rate / peak, peak / 1e9, needed_rate / 1e9, needed_rate / peak);
