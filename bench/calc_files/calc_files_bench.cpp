@@ -179,7 +179,7 @@ void BM_StreamIntoSheet(benchmark::State& state) {
     }
 }
 
-#define KSTV_FILES_BENCH(fn) BENCHMARK(fn)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define KSTV_FILES_BENCH(fn) BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1)->Unit(benchmark::kMillisecond)
 KSTV_FILES_BENCH(BM_ProgramSave);
 KSTV_FILES_BENCH(BM_LibraryExport);
 KSTV_FILES_BENCH(BM_ProgramReopen);
