@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ constexpr int32_t kCsvRows = 1000000;
 
 std::string& folder() {
     static std::string dir = [] {
-        std::string pattern = "/tmp/kstv-bench-calc-files-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "kstv-bench-calc-files-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         return pattern;
     }();

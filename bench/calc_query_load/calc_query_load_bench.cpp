@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -65,8 +66,7 @@ std::string make_csv(int32_t rows, size_t min_bytes) {
 }
 
 std::string write_temp(const std::string& name, const std::string& bytes) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name;
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
 }

@@ -35,8 +35,8 @@ struct Setup {
         kstv_ui_init(&ui, nullptr);
         const std::string line = "    Celda(fila, 2).Formato = \"#,##0.00\"  ' una linea de macro\n";
         while (text.size() < (1u << 20)) text += line;
-        char pattern[] = "/tmp/kstv-bench-dialogs-XXXXXX";
-        folder = mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "kstv-bench-dialogs-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
         for (int i = 0; i < kFiles; ++i) {
             const std::string p = folder + "/file" + std::to_string(i) + (i % 2 ? ".csv" : ".txt");
             if (FILE* f = std::fopen(p.c_str(), "w")) std::fclose(f);
@@ -128,7 +128,7 @@ BENCHMARK(BM_readdir_stat)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetit
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LOCALAPPDATA", "/tmp/kstv-bench-ui-dialogs", 0);
+    setenv("LOCALAPPDATA", (std::filesystem::temp_directory_path() / "kstv-bench-ui-dialogs").c_str(), 0);
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);
     reporter.print_ratios("dialogs", {

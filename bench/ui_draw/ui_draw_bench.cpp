@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -190,8 +191,7 @@ const std::vector<uint32_t>& text_frame() {
 }
 
 std::string bench_path(const char* name) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kstv-bench-" + std::to_string(getpid()) + name;
+    return (std::filesystem::temp_directory_path() / ("kstv-bench-" + std::to_string(getpid()) + name)).string();
 }
 
 void BM_save_png_kstv(benchmark::State& state) {

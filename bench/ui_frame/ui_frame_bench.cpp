@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ BENCHMARK(BM_frame_kstv)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitio
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     // The runtime's log goes to a temporary folder, not the user's.
-    std::string logs = "/tmp/kstv-bench-ui-frame";
+    const std::string logs = (std::filesystem::temp_directory_path() / "kstv-bench-ui-frame").string();
     setenv("LOCALAPPDATA", logs.c_str(), 0);
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);

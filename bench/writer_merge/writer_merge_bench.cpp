@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,11 +90,11 @@ const std::string& csv_path() {
                      std::to_string(i % 50) + ",Espa\xC3\xB1" "a,p" + n + "@x.es,+34 600 " + n + ",Hola,\"dice \"\"s\xC3\xAD\"\"\"," + n +
                      "\r\n";
         }
-        char name[] = "/tmp/kstv-bench-merge-XXXXXX";
-        const int fd = ::mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "kstv-bench-merge-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
         if (fd >= 0) ::close(fd);
-        kstv_io_write_atomic(name, bytes.data(), bytes.size(), nullptr);
-        return std::string(name);
+        kstv_io_write_atomic(name.c_str(), bytes.data(), bytes.size(), nullptr);
+        return name;
     }();
     return path;
 }
