@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,12 +101,9 @@ const std::string& csv_path() {
 }
 
 // The file read as the load reads it, into a buffer of its own.
-RecipientBytes read_all(const std::string& path) {
-    size_t size = 0;
-    kstv_io_read_file(path.c_str(), nullptr, &size, nullptr);
-    RecipientBytes bytes(size);
-    kstv_io_read_file(path.c_str(), reinterpret_cast<uint8_t*>(bytes.data.get()), &size, nullptr);
-    return bytes;
+size_t read_all(const std::string& path) {
+    const std::optional<RecipientBytes> bytes = read_recipient_file(path);
+    return bytes ? bytes->size : 0;
 }
 
 void BM_MergeRecords(benchmark::State& state) {
@@ -122,7 +120,7 @@ void BM_CsvLoad(benchmark::State& state) {
     }
 }
 void BM_CsvReadAlone(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(read_all(csv_path()).size);
+    for (auto _ : state) benchmark::DoNotOptimize(read_all(csv_path()));
 }
 
 BENCHMARK(BM_MergeRecords)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
@@ -160,7 +158,7 @@ int main(int argc, char** argv) {
     std::printf("merge: %d records, %zu pages, %zu calls (%zu distinct texts in %zu bytes, %zu argument lists); "
                 "csv: %zu bytes; load average %.2f\n",
                 kRecords, ops.pages(), ops.ops.size(), ops.text_count(), ops.texts.size(), ops.args.size(),
-                read_all(csv_path()).size, kstv::bench::load_average());
+                read_all(csv_path()), kstv::bench::load_average());
     kstv::bench::MedianReporter reporter;
     kstv::bench::run_interleaved(argc, argv, reporter);
     reporter.print_ratios("mail merge", {

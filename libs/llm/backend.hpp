@@ -87,8 +87,9 @@ public:
     ThreadPool& pool() { return *pool_; }
 
 private:
-    // Room for the vectors the products' kernels read (rows_vector).
-    float* vector_slots(int slots, int n, size_t& stride);
+    // The vectors the products' kernels read: x as rows_vector writes it for each of `count`
+    // weight types (one copy per distinct type), in room the backend owns; vectors[i] is type i's.
+    void product_vectors(const int32_t* types, int count, const float* x, int n, const float** vectors);
 
     int n_threads_;
     std::unique_ptr<ThreadPool> pool_;

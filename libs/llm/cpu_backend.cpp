@@ -98,15 +98,23 @@ void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Body&
 
 }  // namespace
 
-// Room for `slots` vectors of n floats, each starting on a 64-byte line so that no vector load
-// of the kernels splits a line; `stride` floats apart.
-float* CpuBackend::vector_slots(int slots, int n, size_t& stride) {
+// Each vector starts on a 64-byte line, so that no vector load of the kernels splits a line.
+void CpuBackend::product_vectors(const int32_t* types, int count, const float* x, int n, const float** vectors) {
     constexpr size_t line = 64 / sizeof(float);
-    stride = (static_cast<size_t>(n) + line - 1) / line * line;
-    const size_t need = stride * static_cast<size_t>(slots) + line;
+    const size_t stride = (static_cast<size_t>(n) + line - 1) / line * line;
+    const size_t need = stride * static_cast<size_t>(count) + line;
     if (vectors_.size() < need) vectors_.resize(need);
     const uintptr_t base = reinterpret_cast<uintptr_t>(vectors_.data());
-    return reinterpret_cast<float*>((base + 63) & ~uintptr_t{63});
+    float* const room = reinterpret_cast<float*>((base + 63) & ~uintptr_t{63});
+    for (int i = 0; i < count; ++i) {
+        vectors[i] = nullptr;
+        for (int j = 0; j < i && vectors[i] == nullptr; ++j)
+            if (types[j] == types[i]) vectors[i] = vectors[j];
+        if (vectors[i] != nullptr) continue;
+        float* v = room + stride * static_cast<size_t>(i);
+        rows_vector(types[i], x, n, v);
+        vectors[i] = v;
+    }
 }
 
 void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, int n_out) {
@@ -118,9 +126,8 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     }
     const uint8_t* data = w.data;
     const int32_t type = w.type;
-    size_t stride;
-    float* v = vector_slots(1, n_in, stride);
-    rows_vector(type, x, n_in, v);
+    const float* v;
+    product_vectors(&type, 1, x, n_in, &v);
     claim_rows(*pool_, n_threads_, n_out, claim_step(rb), [&](int begin, int end) {
         row_dot_rows(data + static_cast<uint64_t>(begin) * rb, static_cast<int64_t>(rb), type, v, n_in, end - begin,
                      y + begin);
@@ -156,19 +163,10 @@ void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x,
         while (row >= first_row[i + 1]) ++i;
         return i;
     };
-    // One vector per type among the products.
-    size_t stride;
-    float* const room = vector_slots(count, n_in, stride);
-    const float* vectors[max_products] = {};
-    for (int i = 0; i < count; ++i) {
-        for (int j = 0; j < i && vectors[i] == nullptr; ++j)
-            if (products[j].w->type == products[i].w->type) vectors[i] = vectors[j];
-        if (vectors[i] == nullptr) {
-            float* v = room + stride * static_cast<size_t>(i);
-            rows_vector(products[i].w->type, x, n_in, v);
-            vectors[i] = v;
-        }
-    }
+    int32_t types[max_products];
+    for (int i = 0; i < count; ++i) types[i] = products[i].w->type;
+    const float* vectors[max_products];
+    product_vectors(types, count, x, n_in, vectors);
     claim_rows(
         *pool_, n_threads_, static_cast<int>(total), claim_step(widest),
         [&](int row) { return first_row[product_of(row) + 1]; },
@@ -189,14 +187,10 @@ void CpuBackend::mat_mul_swiglu(float* act, float* gate, float* up, const Tensor
         Backend::mat_mul_swiglu(act, gate, up, w_gate, w_up, x, n_in, n_out);
         return;
     }
-    size_t stride;
-    float* const v_gate = vector_slots(2, n_in, stride);
-    rows_vector(w_gate.type, x, n_in, v_gate);
-    float* v_up = v_gate;
-    if (w_up.type != w_gate.type) {
-        v_up = v_gate + stride;
-        rows_vector(w_up.type, x, n_in, v_up);
-    }
+    const int32_t types[2] = {w_gate.type, w_up.type};
+    const float* v[2];
+    product_vectors(types, 2, x, n_in, v);
+    const float *v_gate = v[0], *v_up = v[1];
     // Each range's gate and up rows, then its gated elements.
     claim_rows(*pool_, n_threads_, n_out, claim_step(rb_gate + rb_up), [&](int first, int last) {
         const int count = last - first;

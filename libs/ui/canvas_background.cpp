@@ -24,6 +24,15 @@ cairo_rectangle_int_t pixel_box(double x0, double y0, double x1, double y1, bool
     return {static_cast<int>(l), static_cast<int>(t), static_cast<int>(std::fmax(r - l, 0)), static_cast<int>(std::fmax(b - t, 0))};
 }
 
+// True when the frame's matrix only shifts and the box (x0, y0)-(x1, y1) lies, in device space,
+// within the range Cairo draws as given.
+bool plain_device_box(const cairo_matrix_t& m, double x0, double y0, double x1, double y1) {
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+    const double reach = std::fmax(std::fmax(std::fabs(x0 + m.x0), std::fabs(x1 + m.x0)),
+                                   std::fmax(std::fabs(y0 + m.y0), std::fabs(y1 + m.y0)));
+    return reach < kWholeCoordinateLimit;
+}
+
 // The pixels wholly inside the clip, in device space; null when the clip is not rectangles.
 cairo_region_t* inside_clip(cairo_t* cr, const cairo_matrix_t& m) {
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
@@ -88,10 +97,7 @@ void settle_background_in(const kstv_canvas* c, double x0, double y0, double x1,
     if (c == nullptr || c->pending_background == nullptr) return;
     cairo_matrix_t m;
     cairo_get_matrix(c->canvas, &m);
-    const double reach = std::fmax(std::fmax(std::fabs(x0 + m.x0), std::fabs(x1 + m.x0)),
-                                   std::fmax(std::fabs(y0 + m.y0), std::fabs(y1 + m.y0)));
-    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || !(reach < kWholeCoordinateLimit))
-        return settle_background(c);
+    if (!plain_device_box(m, x0, y0, x1, y1)) return settle_background(c);
     // Whole pixels around the box, with one to spare for anti-aliasing.
     const cairo_rectangle_int_t box = pixel_box(std::fmin(x0, x1) + m.x0 - 1, std::fmin(y0, y1) + m.y0 - 1,
                                                 std::fmax(x0, x1) + m.x0 + 1, std::fmax(y0, y1) + m.y0 + 1, true);
@@ -110,13 +116,10 @@ void background_under_rect(const kstv_canvas* c, float x, float y, float w, floa
     cairo_get_matrix(c->canvas, &m);
     const double x0 = static_cast<double>(x), y0 = static_cast<double>(y);
     const double x1 = x0 + static_cast<double>(w), y1 = y0 + static_cast<double>(h);
-    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return settle_background(c);
+    // Out of that range Cairo may draw anywhere.
+    if (!plain_device_box(m, x0, y0, x1, y1)) return settle_background(c);
     // The corners as Cairo computes them from the path, in device space.
     const double dx0 = x0 + m.x0, dy0 = y0 + m.y0, dx1 = x1 + m.x0, dy1 = y1 + m.y0;
-    const bool in_range = std::fmax(std::fmax(std::fabs(dx0), std::fabs(dx1)), std::fmax(std::fabs(dy0), std::fabs(dy1))) <
-                          kWholeCoordinateLimit;
-    // Out of that range Cairo may draw anywhere.
-    if (!in_range) return settle_background(c);
     cairo_region_t* covered = (argb >> 24) == 0xff ? inside_clip(c->canvas, m) : cairo_region_create();
     if (covered == nullptr) return settle_background_in(c, x0, y0, x1, y1);
     // Pixels wholly inside the rectangle and the clip take the rectangle's colour alone; under

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -134,6 +135,9 @@ inline constexpr size_t kMaxRecipientFileBytes = 256u << 20;
 // of many commas over many short lines would otherwise take memory by the square of the file size.
 inline constexpr size_t kMaxRecipientCells = 4u << 20;
 
+// The whole recipient file at `path`; empty when it cannot be read, is not a regular file, is empty
+// or is over kMaxRecipientFileBytes.
+std::optional<RecipientBytes> read_recipient_file(const std::string& path);
 // Reads CSV bytes into `out`: path, headers, records cut or padded to the header count, every
 // record included, current 0 and the columns chosen from the headers. False, with `out` left as
 // it was, for fewer than two rows (no header row and recipient), too many cells or more than

@@ -17,8 +17,12 @@ namespace kestova::writer {
 
 namespace {
 
-// The whole file through kstv_io_read_file, which takes regular files only and so never blocks
-// on a FIFO or a device. Empty when it cannot be read, is empty or is too large.
+int32_t preset_column(int32_t column, int32_t count) { return merge_column_or_zero(column, count); }
+
+}  // namespace
+
+// Through kstv_io_read_file, which takes regular files only and so never blocks on a FIFO or a
+// device.
 std::optional<RecipientBytes> read_recipient_file(const std::string& path) {
     size_t size = 0;
     const kstv_result probe = kstv_io_read_file(path.c_str(), nullptr, &size, nullptr);
@@ -31,10 +35,6 @@ std::optional<RecipientBytes> read_recipient_file(const std::string& path) {
         return {};
     return bytes;
 }
-
-int32_t preset_column(int32_t column, int32_t count) { return merge_column_or_zero(column, count); }
-
-}  // namespace
 
 bool TextEditor::merge_load_csv(const std::string& path) {
     std::optional<RecipientBytes> bytes = read_recipient_file(path);
