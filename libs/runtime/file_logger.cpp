@@ -4,8 +4,6 @@
 #include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <atomic>
-
 namespace kestova::runtime::internal {
 
 namespace {
@@ -15,13 +13,10 @@ constexpr std::size_t kLoggingThreads = 1;
 constexpr uint16_t kFilesKept = 14;
 constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%n] [%s:%#] %v";
 
-// The thread pool lives until the process ends; later initialisations reuse it.
-std::atomic<bool> pool_created{false};
-
 }  // namespace
 
-std::shared_ptr<spdlog::logger> make_file_logger(const std::string& log_dir, const std::string& app_name) {
-    if (!pool_created.exchange(true)) spdlog::init_thread_pool(kQueueSize, kLoggingThreads);
+FileLogger make_file_logger(const std::string& log_dir, const std::string& app_name) {
+    auto pool = std::make_shared<spdlog::details::thread_pool>(kQueueSize, kLoggingThreads);
     spdlog::drop(kLoggerName);
 
     auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(
@@ -29,12 +24,12 @@ std::shared_ptr<spdlog::logger> make_file_logger(const std::string& log_dir, con
         /*truncate=*/false, kFilesKept);
     // Callers never block: a full queue drops its oldest line.
     auto logger = std::make_shared<spdlog::async_logger>(
-        kLoggerName, std::move(sink), spdlog::thread_pool(), spdlog::async_overflow_policy::overrun_oldest);
+        kLoggerName, std::move(sink), pool, spdlog::async_overflow_policy::overrun_oldest);
     logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
     logger->set_level(spdlog::level::info);
     logger->flush_on(spdlog::level::warn);
     spdlog::register_logger(logger);
-    return logger;
+    return FileLogger{std::move(pool), std::move(logger)};
 }
 
 }  // namespace kestova::runtime::internal

@@ -44,11 +44,12 @@ kstv_result Runtime::init(const InitRequest& request, kstv_error* error) {
         if (!kstv::platform::create_directories(dir, &why))
             return set_error(error, KSTV_ERR_IO, "cannot create log dir: " + why);
 
-        auto logger = make_file_logger(dir, request.app_name);
-        logger->info("kstv_runtime {} initialised for app '{}'", kVersion, request.app_name);
-        if (request.install_crash_handler) logger->info("crash handler stub installed (full handler in Sprint 2)");
+        FileLogger made = make_file_logger(dir, request.app_name);
+        made.logger->info("kstv_runtime {} initialised for app '{}'", kVersion, request.app_name);
+        if (request.install_crash_handler) made.logger->info("crash handler stub installed (full handler in Sprint 2)");
 
-        logger_ = std::move(logger);
+        pool_ = std::move(made.pool);
+        logger_ = std::move(made.logger);
         active_.store(logger_.get());
         initialized_.store(true, std::memory_order_release);
         return kstv::platform::set_ok(error);
@@ -75,6 +76,10 @@ void Runtime::shutdown() {
         logger->flush();
     }
     spdlog::drop(kLoggerName);
+    logger.reset();
+    // The pool's thread writes what is queued and ends: the log is complete on return, and no
+    // logging thread is left to hold a lock when the program forks (a message box does).
+    pool_.reset();
 }
 
 }  // namespace kestova::runtime::internal

@@ -8,7 +8,10 @@
 
 #include "kstv_common.h"
 
-namespace spdlog { class logger; }
+namespace spdlog {
+class logger;
+namespace details { class thread_pool; }
+}  // namespace spdlog
 
 namespace kestova::runtime::internal {
 
@@ -39,7 +42,8 @@ public:
 private:
     std::mutex init_lock_;
     std::atomic<bool> initialized_{false};
-    std::shared_ptr<spdlog::logger> logger_;  // owner, guarded by init_lock_
+    std::shared_ptr<spdlog::details::thread_pool> pool_;  // the logging thread, guarded by init_lock_
+    std::shared_ptr<spdlog::logger> logger_;              // owner, guarded by init_lock_
     std::atomic<spdlog::logger*> active_{nullptr};
     std::atomic<int> in_flight_{0};
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -75,12 +77,24 @@ TEST_F(RuntimeInit, LogRootThatIsAFileGivesIoFailure) {
     EXPECT_EQ(kstv_is_initialized(), 0);
 }
 
+// Threads of this process, from the kernel's list.
+size_t thread_count() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator()));
+}
+
 TEST_F(RuntimeInit, ReinitAfterShutdownAppendsToTheSameFile) {
     const kstv_init_options calc = options("calc");
+    const size_t threads_before = thread_count();
     ASSERT_EQ(kstv_init(&calc, nullptr), 0);
-    kstv_log_warn("calc", "first run");
+    kstv_log_info("calc", "first run");
     kstv_shutdown();
     EXPECT_EQ(kstv_is_initialized(), 0);
+    // Shutdown returns with every line written and its logging thread gone.
+    const std::string after_shutdown = kstv::test::read_text(root.log_file("calc"));
+    EXPECT_NE(after_shutdown.find("first run"), std::string::npos) << after_shutdown;
+    EXPECT_NE(after_shutdown.find("kstv_runtime shutdown"), std::string::npos) << after_shutdown;
+    EXPECT_EQ(thread_count(), threads_before);
     kstv_log_warn("calc", "dropped after shutdown");
     ASSERT_EQ(kstv_init(&calc, nullptr), 0);
     kstv_log_warn("calc", "second run");

@@ -28,11 +28,12 @@ inline std::string read_finished_log(const std::string& path) {
 }
 
 // The exit code of `program` run by the shell with the assignments `env` before it and `args`
-// after it, its output discarded; -1 when it did not exit.
+// after it, its output discarded; -1 when it did not exit, or had not within two minutes.
 inline int program_exit_code(const std::string& env, const std::string& program, const std::string& args) {
-    const std::string command = env + " '" + program + "' " + args + " >/dev/null 2>&1";
+    const std::string command = env + " timeout -k 5 120 '" + program + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137) return -1;
+    return WEXITSTATUS(status);
 }
 
 class ProgramFixture : public ::testing::Test {
