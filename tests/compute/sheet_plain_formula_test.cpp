@@ -114,9 +114,12 @@ void expect_same_program(const std::string& text) {
         const auto& x = a.steps()[i];
         const auto& y = b.steps()[i];
         ASSERT_EQ(x.op, y.op) << text << " step " << i;
-        if (x.op == ci::CompiledFormula::Op::CellRef) EXPECT_EQ(x.key, y.key) << text << " step " << i;
-        if (x.op == ci::CompiledFormula::Op::Number)
+        if (x.op == ci::CompiledFormula::Op::CellRef) {
+            EXPECT_EQ(x.key, y.key) << text << " step " << i;
+        }
+        if (x.op == ci::CompiledFormula::Op::Number) {
             EXPECT_EQ(std::memcmp(&x.number, &y.number, sizeof x.number), 0) << text << " step " << i;
+        }
     }
 }
 

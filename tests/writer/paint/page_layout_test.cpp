@@ -74,7 +74,9 @@ TEST_F(PageLayoutTest, TheAreaAroundThePagesIsGreyWithTheirShadows) {
         const float mid_x = g.page_x + g.page_w / 2;
         EXPECT_EQ(count_color(0, doc_top, static_cast<float>(c.w), editor.viewport_height, kBlack), 0);
         const auto grey_at = [&](float x, float y) {
-            if (y > doc_top + 1 && y < doc_bottom - 1 && x > 0 && x < static_cast<float>(c.w)) EXPECT_EQ(pixel(x, y), kGrey) << x << "," << y;
+            if (y > doc_top + 1 && y < doc_bottom - 1 && x > 0 && x < static_cast<float>(c.w)) {
+                EXPECT_EQ(pixel(x, y), kGrey) << x << "," << y;
+            }
         };
         grey_at(g.page_x - 4 * s, (doc_top + doc_bottom) / 2);
         grey_at(g.page_x + g.page_w + 6 * s, (doc_top + doc_bottom) / 2);
@@ -89,10 +91,13 @@ TEST_F(PageLayoutTest, TheAreaAroundThePagesIsGreyWithTheirShadows) {
                 EXPECT_EQ(pixel(mid_x, bottom + 1.5f * s), kShadow);
                 ++gaps;
             }
-            if (top + g.page_h / 2 > doc_top && top + g.page_h / 2 < doc_bottom && g.page_x + g.page_w + 2 * s < static_cast<float>(c.w))
+            if (top + g.page_h / 2 > doc_top && top + g.page_h / 2 < doc_bottom && g.page_x + g.page_w + 2 * s < static_cast<float>(c.w)) {
                 EXPECT_EQ(pixel(g.page_x + g.page_w + 1.5f * s, top + g.page_h / 2), kShadow);
+            }
         }
-        if (!c.past_end) EXPECT_GT(gaps, 0);  // a gap between pages was on screen
+        if (!c.past_end) {
+            EXPECT_GT(gaps, 0);  // a gap between pages was on screen
+        }
     }
 }
 
