@@ -628,6 +628,7 @@ int main(int argc, char** argv) {
                 kstv_ui_test_pump(20);
             }
         }
+        main.finish_pdf_exports(true);  // as closing the window does
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         kstv_ui_shutdown();
     }

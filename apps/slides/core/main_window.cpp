@@ -67,6 +67,7 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
         return !dirty;
     };
     close_guard.close = [this] {
+        finish_pdf_exports(true);  // a PDF being written is finished, or its failure shown
         kstv_ui_window* closing = window;
         window = nullptr;
         kstv_ui_destroy_window(closing);

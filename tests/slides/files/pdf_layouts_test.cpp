@@ -4,11 +4,14 @@
 // the ellipse's own pixels (pdftoppm), and lines wrapped inside their box. Skipped without node
 // or pptxgenjs (scripts/setup installs it into build-node/).
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "files_support.hpp"
 #include "kstv_pdf.h"
@@ -169,6 +172,38 @@ TEST_F(PdfFixtureDeck, ExportAsksForTheFileRightAfterTheLayoutAndWritesOnAWorker
     EXPECT_NE(without_gaps(run_checker("pdftotext '" + path + "' -").second).find("R3C3"), std::string::npos);
     for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".kstv", 0), std::string::npos) << entry.path();
+}
+
+// Closing the window waits for an export still queued behind busy workers, as the program's
+// exit would otherwise drop it unwritten.
+TEST_F(PdfFixtureDeck, ClosingTheWindowFinishesAQueuedExport) {
+    const kstv_task_scheduler_options workers{KSTV_TASK_ABI_VERSION, 2, 0};
+    if (kstv_task_scheduler_is_initialized() == 0) { ASSERT_EQ(kstv_task_scheduler_init(&workers, nullptr), KSTV_OK); }
+    std::atomic<bool> go{false};
+    const auto hold = [](kstv_cancel_token*, void* user) -> int32_t {
+        while (!static_cast<std::atomic<bool>*>(user)->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    };
+    for (int k = 0; k < 2; ++k) {
+        kstv_task* task = nullptr;
+        ASSERT_EQ(kstv_task_submit_v2(hold, nullptr, &go, KSTV_TASK_PRIORITY_HIGH, 60000, &task, nullptr), KSTV_OK);
+        kstv_task_release(task);
+    }
+    const std::string path = at("closing.pdf");
+    Dialogs dialogs;
+    dialogs.queue(pick(kHandout6));
+    dialogs.queue(type_and_enter(path));
+    w.on_command("file.pdf");
+    ASSERT_EQ(w.pdf_exports.size(), 1u);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        go = true;
+    });
+    w.close_guard.close();
+    release.join();
+    EXPECT_EQ(w.window, nullptr);
+    EXPECT_TRUE(w.pdf_exports.empty());
+    EXPECT_EQ(run_checker("qpdf --check '" + path + "'").first, 0);
 }
 
 }  // namespace
