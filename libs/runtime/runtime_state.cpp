@@ -76,7 +76,6 @@ void Runtime::shutdown() {
         logger->flush();
     }
     spdlog::drop(kLoggerName);
-    logger.reset();
     // The pool's thread writes what is queued and ends: the log is complete on return, and no
     // logging thread is left to hold a lock when the program forks (a message box does).
     pool_.reset();

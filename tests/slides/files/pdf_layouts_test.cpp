@@ -153,9 +153,15 @@ TEST_F(PdfFixtureDeck, LongLinesWrapInsideTheirBox) {
     EXPECT_GE(lines.size(), 4u);
 }
 
-TEST_F(PdfFixtureDeck, ExportAsksForTheFileRightAfterTheLayoutAndWritesOnAWorker) {
+// Two task workers for the exports; the fixture's TearDown stops them.
+void start_two_workers() {
+    if (kstv_task_scheduler_is_initialized() != 0) return;
     const kstv_task_scheduler_options workers{KSTV_TASK_ABI_VERSION, 2, 0};
-    if (kstv_task_scheduler_is_initialized() == 0) { ASSERT_EQ(kstv_task_scheduler_init(&workers, nullptr), KSTV_OK); }
+    ASSERT_EQ(kstv_task_scheduler_init(&workers, nullptr), KSTV_OK);
+}
+
+TEST_F(PdfFixtureDeck, ExportAsksForTheFileRightAfterTheLayoutAndWritesOnAWorker) {
+    ASSERT_NO_FATAL_FAILURE(start_two_workers());
     const std::string path = at("export.pdf");
     Dialogs dialogs;
     dialogs.queue(pick(kHandout6));
@@ -177,8 +183,7 @@ TEST_F(PdfFixtureDeck, ExportAsksForTheFileRightAfterTheLayoutAndWritesOnAWorker
 // Closing the window waits for an export still queued behind busy workers, as the program's
 // exit would otherwise drop it unwritten.
 TEST_F(PdfFixtureDeck, ClosingTheWindowFinishesAQueuedExport) {
-    const kstv_task_scheduler_options workers{KSTV_TASK_ABI_VERSION, 2, 0};
-    if (kstv_task_scheduler_is_initialized() == 0) { ASSERT_EQ(kstv_task_scheduler_init(&workers, nullptr), KSTV_OK); }
+    ASSERT_NO_FATAL_FAILURE(start_two_workers());
     std::atomic<bool> go{false};
     const auto hold = [](kstv_cancel_token*, void* user) -> int32_t {
         while (!static_cast<std::atomic<bool>*>(user)->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
