@@ -330,36 +330,29 @@ std::string CellGrid::write_sidecar(const std::string& workbook, const std::stri
 }
 
 void CellGrid::finish_saves(bool wait) {
-    for (size_t i = 0; i < saves_in_flight.size();) {
-        const std::shared_ptr<SaveOutcome> outcome = saves_in_flight[i];
-        if (wait) outcome->wait();
-        if (!outcome->finished()) {
-            ++i;
-            continue;
+    app::take_finished(saves_in_flight, wait, [&](SaveOutcome& outcome) {
+        if (outcome.result != KSTV_OK) {
+            set_status(std::string(ui_text_c(spanish, "save_failed")) + outcome.message);
+            return;
         }
-        saves_in_flight.erase(saves_in_flight.begin() + static_cast<std::ptrdiff_t>(i));
-        if (outcome->result != KSTV_OK) {
-            set_status(std::string(ui_text_c(spanish, "save_failed")) + outcome->message);
-            continue;
-        }
-        std::string status = std::string(ui_text_c(spanish, "saved")) + outcome->path;
+        std::string status = std::string(ui_text_c(spanish, "saved")) + outcome.path;
         // The workbook's own file holds what the workbook held when the save began.
-        if (outcome->workbook || outcome->path == file_path) saved_change_count = outcome->changes;
-        if (outcome->workbook) {
-            file_path = outcome->path;
+        if (outcome.workbook || outcome.path == file_path) saved_change_count = outcome.changes;
+        if (outcome.workbook) {
+            file_path = outcome.path;
             save_as_next = false;
-            add_recent_file(outcome->path);
-            const std::string side_failure = write_sidecar(outcome->path, outcome->sidecar);
+            add_recent_file(outcome.path);
+            const std::string side_failure = write_sidecar(outcome.path, outcome.sidecar);
             if (!side_failure.empty()) {
-                kstv_log_warn("calc", ("properties file of " + outcome->path + ": " + side_failure).c_str());
+                kstv_log_warn("calc", ("properties file of " + outcome.path + ": " + side_failure).c_str());
                 status = side_failure;
             }
-            if (!outcome->loss_note.empty())
+            if (!outcome.loss_note.empty())
                 status += std::string(ui_text_c(spanish, "not_kept_in_xlsx")) +
-                          outcome->loss_note + ")";
+                          outcome.loss_note + ")";
         }
         set_status(status);
-    }
+    });
     if (wait) request_repaint();
 }
 

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kstv_ui.h"
 
@@ -28,5 +31,21 @@ struct WriteOutcome {
     void wait();
     bool finished();
 };
+
+// Takes the finished outcomes out of `list`, oldest first, and hands each to `report`; with
+// `wait`, waits for each one to end first.
+template <class Outcome, class Report>
+void take_finished(std::vector<std::shared_ptr<Outcome>>& list, bool wait, Report report) {
+    for (std::size_t i = 0; i < list.size();) {
+        const std::shared_ptr<Outcome> outcome = list[i];
+        if (wait) outcome->wait();
+        if (!outcome->finished()) {
+            ++i;
+            continue;
+        }
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        report(*outcome);
+    }
+}
 
 }  // namespace kestova::app

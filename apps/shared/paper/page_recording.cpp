@@ -5,6 +5,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "kstv_common.h"
+
 namespace kestova::paper {
 
 struct PageRecording::Op {
@@ -345,6 +347,16 @@ PagesFile write_pages_file(const std::string& path, const std::vector<PageRecord
     if (!cancelled) kstv_pdf_finish(pdf, nullptr, &length);
     kstv_pdf_destroy(pdf);  // without a finish the target stays as it was
     return cancelled ? PagesFile::cancelled : length == 0 ? PagesFile::not_written : PagesFile::written;
+}
+
+PagesFileEnd pages_file_end(PagesFile end) {
+    switch (end) {
+    case PagesFile::written: return {KSTV_OK, ""};
+    case PagesFile::cancelled: return {KSTV_ERR_FAILURE, "cancelled"};
+    case PagesFile::not_created: return {KSTV_ERR_IO, "cannot create the file"};
+    case PagesFile::not_written: break;
+    }
+    return {KSTV_ERR_IO, "the file could not be written"};
 }
 
 }  // namespace kestova::paper

@@ -91,6 +91,13 @@ std::vector<uint8_t> pages_pdf(const std::vector<PageRecording>& pages, const st
 // How writing the pages into a file ended.
 enum class PagesFile { written, cancelled, not_created, not_written };
 
+// A write's end as a result code (KSTV_OK when written) and the reason of a failure.
+struct PagesFileEnd {
+    int32_t code;
+    const char* reason;
+};
+PagesFileEnd pages_file_end(PagesFile end);
+
 // Writes the pages into the file at `path` page by page (the file is replaced only when all of
 // them are written); `go_on` as for draw_pages, a false answer leaving the file as it was.
 PagesFile write_pages_file(const std::string& path, const std::vector<PageRecording>& pages,

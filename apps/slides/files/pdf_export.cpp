@@ -195,14 +195,9 @@ struct PdfExportJob {
             if (outcome->window != nullptr) kstv_ui_request_repaint(outcome->window);
             return token == nullptr || kstv_cancel_token_is_cancelled(token) == 0;
         });
-        switch (end) {
-        case paper::PagesFile::written: outcome->finish(KSTV_OK, ""); return 0;
-        case paper::PagesFile::cancelled: outcome->finish(KSTV_ERR_FAILURE, "cancelled"); return 1;
-        case paper::PagesFile::not_created: outcome->finish(KSTV_ERR_IO, "cannot create the file"); return 1;
-        case paper::PagesFile::not_written: break;
-        }
-        outcome->finish(KSTV_ERR_IO, "the file could not be written");
-        return 1;
+        const paper::PagesFileEnd result = paper::pages_file_end(end);
+        outcome->finish(result.code, result.reason);
+        return result.code == KSTV_OK ? 0 : 1;
     }
 
     static int32_t run(kstv_cancel_token* token, void* user) {
@@ -253,22 +248,14 @@ void MainWindow::export_pdf() {
 }
 
 void MainWindow::finish_pdf_exports(bool wait) {
-    for (size_t i = 0; i < pdf_exports.size();) {
-        const std::shared_ptr<SaveOutcome> outcome = pdf_exports[i];
-        if (wait) outcome->wait();
-        if (!outcome->finished()) {
-            ++i;
-            continue;
+    app::take_finished(pdf_exports, wait, [&](const SaveOutcome& outcome) {
+        if (outcome.result == KSTV_OK) {
+            slides_log().info("slides: exported PDF {}", outcome.path);
+            return;
         }
-        pdf_exports.erase(pdf_exports.begin() + static_cast<std::ptrdiff_t>(i));
-        if (outcome->result == KSTV_OK) {
-            slides_log().info("slides: exported PDF {}", outcome->path);
-            continue;
-        }
-        slides_log().error("slides: failed to write PDF {}: {}", outcome->path, outcome->message);
-        if (window != nullptr)
-            message(tr("export_to_pdf"), tr_fill("pdf_not_written", {{"path", outcome->path}}));
-    }
+        slides_log().error("slides: failed to write PDF {}: {}", outcome.path, outcome.message);
+        if (window != nullptr) message(tr("export_to_pdf"), tr_fill("pdf_not_written", {{"path", outcome.path}}));
+    });
 }
 
 }  // namespace kestova::slides

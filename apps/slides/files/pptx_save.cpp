@@ -712,19 +712,12 @@ std::shared_ptr<SaveOutcome> MainWindow::export_pptx(const std::string& path, bo
 }
 
 void MainWindow::finish_saves(bool wait) {
-    for (size_t i = 0; i < saves_in_flight.size();) {
-        const std::shared_ptr<SaveOutcome> outcome = saves_in_flight[i];
-        if (wait) outcome->wait();
-        if (!outcome->finished()) {
-            ++i;
-            continue;
-        }
-        saves_in_flight.erase(saves_in_flight.begin() + static_cast<std::ptrdiff_t>(i));
-        if (outcome->result != KSTV_OK) {
+    app::take_finished(saves_in_flight, wait, [&](const SaveOutcome& outcome) {
+        if (outcome.result != KSTV_OK) {
             dirty = true;
-            show_save_failure(outcome->path);
+            show_save_failure(outcome.path);
         }
-    }
+    });
 }
 
 void MainWindow::show_save_failure(const std::string& path) {

@@ -27,6 +27,10 @@
 #include "kstv_task.h"
 #include "kstv_ui.h"
 
+namespace kestova::app {
+struct WriteOutcome;
+}
+
 namespace kestova::writer {
 
 class SpellDictionary;
@@ -450,6 +454,10 @@ public:
     // status line at a later paint and the document stays dirty until the write succeeded.
     bool start_text_save();
     void drain_text_save();
+    // Reports the PDF exports that ended (output/print_commands.cpp): a failure in a message
+    // box. With `wait`, first waits for every export still queued or being written, as closing
+    // the window does.
+    void finish_pdf_exports(bool wait);
 
     // ---- assistant composer (core/assistant_composer.cpp) ----
     void composer_ask(const std::string& text);
@@ -926,6 +934,8 @@ public:
     std::string save_status;
     struct TextSaveJob;
     std::shared_ptr<TextSaveJob> text_save_job;
+    // PDF exports not yet reported, oldest first.
+    std::vector<std::shared_ptr<app::WriteOutcome>> pdf_exports;
     // Edits made since the editor was created: a save clears the dirty flag only when none came
     // after its request.
     uint64_t edit_serial = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app_shell/default_log.hpp"
+#include "app_shell/write_outcome.hpp"
 #include "assistant/task_payloads.hpp"
 #include "document_output.hpp"
 #include "file_dialogs.hpp"
@@ -22,25 +23,35 @@ namespace kestova::writer {
 
 namespace {
 
-// A background PDF export: the recorded pages and where they go, owned by the job.
+// A PDF export: the recorded pages and where they go, owned by the job, and the outcome the
+// editor reports at a later paint.
 struct PdfExportJob {
     std::vector<paper::PageRecording> pages;
     std::string path;
     TextEditor::PdfDocInfo doc_info;
     bool open_after = false;
+    std::shared_ptr<app::WriteOutcome> outcome;
 };
 
 bool write_export(const PdfExportJob& job) {
-    if (job.pages.empty()) return false;
-    const paper::PagesFile end = paper::write_pages_file(job.path, job.pages, job.doc_info.title, job.doc_info.producer);
-    if (end != paper::PagesFile::written) return false;
-    if (job.open_after) TextEditor::shell_open(job.path.c_str());
-    return true;
+    const paper::PagesFileEnd end =
+        job.pages.empty() ? paper::PagesFileEnd{KSTV_ERR_FAILURE, "nothing to export"}
+                          : paper::pages_file_end(paper::write_pages_file(job.path, job.pages, job.doc_info.title,
+                                                                          job.doc_info.producer));
+    if (end.code == KSTV_OK && job.open_after) TextEditor::shell_open(job.path.c_str());
+    job.outcome->finish(end.code, end.reason);
+    return end.code == KSTV_OK;
 }
 
 int32_t run_export_job(kstv_cancel_token*, void* user) {
     const std::unique_ptr<PdfExportJob> job = assistant::take_payload<PdfExportJob>(user);
     return write_export(*job) ? 0 : 1;
+}
+
+// A queued export the scheduler dropped unrun.
+void release_export_job(void* user) {
+    const std::unique_ptr<PdfExportJob> job = assistant::take_payload<PdfExportJob>(user);
+    job->outcome->finish(KSTV_ERR_FAILURE, "the export did not run");
 }
 
 // The PDF last handed to the viewer; removed at the next print.
@@ -72,17 +83,33 @@ bool export_pdf_to(TextEditor& e, const std::string& path) {
     job->path = path;
     job->doc_info = pdf_doc_info(e);
     job->open_after = e.open_pdf_after_export;
+    job->outcome = std::make_shared<app::WriteOutcome>();
+    job->outcome->path = path;
+    job->outcome->window = e.window;
+    e.pdf_exports.push_back(job->outcome);
     if (kstv_task_scheduler_is_initialized() != 0) {
         kstv_task* task = nullptr;
         PdfExportJob* owned = job.release();
-        if (kstv_task_submit_v2(&run_export_job, &assistant::release_payload<PdfExportJob>, owned,
-                                KSTV_TASK_PRIORITY_NORMAL, 30000, &task, nullptr) == KSTV_OK) {
+        if (kstv_task_submit_v2(&run_export_job, &release_export_job, owned, KSTV_TASK_PRIORITY_NORMAL, 30000, &task,
+                                nullptr) == KSTV_OK) {
             kstv_task_release(task);
             return true;
         }
         job.reset(owned);  // not queued: the job is still ours
     }
     return write_export(*job);
+}
+
+void TextEditor::finish_pdf_exports(bool wait) {
+    app::take_finished(pdf_exports, wait, [&](const app::WriteOutcome& outcome) {
+        if (outcome.result == KSTV_OK) {
+            app::default_log().info("export_pdf: wrote '{}'", outcome.path);
+            return;
+        }
+        app::default_log().error("export_pdf: '{}' failed: {}", outcome.path, outcome.message);
+        if (window != nullptr)
+            show_message(window, tr("export_pdf"), (std::string(tr("pdf_not_written")) + outcome.path).c_str());
+    });
 }
 
 void print_document(TextEditor& e) {

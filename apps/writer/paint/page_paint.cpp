@@ -220,6 +220,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     drain_assist_job();
     drain_remote_open();
     drain_text_save();
+    finish_pdf_exports(false);
     PaintState ps(*this);
     ps.canvas = canvas;
     ps.x = static_cast<float>(ix);

@@ -44,7 +44,10 @@ DocumentServices& document_services() {
     return services;
 }
 
-MainWindow::~MainWindow() { editor.reset(); }
+MainWindow::~MainWindow() {
+    if (editor) editor->finish_pdf_exports(true);  // at the program's end an export is still written
+    editor.reset();
+}
 
 bool MainWindow::create(const std::string& lang, const std::string& dir) {
     spanish = lang == "es";
@@ -124,6 +127,7 @@ bool MainWindow::confirm_discard(const char* title_key) {
 }
 
 void MainWindow::close_now() {
+    if (editor) editor->finish_pdf_exports(true);  // a PDF being written is finished, or its failure shown
     // The manager destroys this object: nothing of it may be touched afterwards.
     if (WindowManager::instance().close_window(this)) return;
     if (window != nullptr) kstv_ui_destroy_window(window);  // a window the manager does not hold

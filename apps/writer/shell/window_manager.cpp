@@ -57,6 +57,7 @@ bool WindowManager::close_window(MainWindow* window) {
     // windows remain.
     if (closing->window != nullptr) kstv_ui_destroy_window(closing->window);
     closing->window = nullptr;
+    if (closing->editor) closing->editor->window = nullptr;
     app::default_log().info("WindowManager: closed window ({} left)", windows_.size());
     return true;
 }

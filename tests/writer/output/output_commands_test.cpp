@@ -3,6 +3,10 @@
 // double, mail links received by a stub xdg-open, paste special and opening by extension.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "document_output.hpp"
 #include "epub_export.hpp"
 #include "html_writer.hpp"
@@ -162,6 +166,46 @@ TEST_F(OutputCommandsTest, EmptyDocumentAndLandscapeA4Pdf) {
     EXPECT_NE(info.find("Title:           Document 1"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
     EXPECT_NE(read_file(path).find("/MediaBox [0 0 842.25 595.5]"), std::string::npos);
+}
+
+// An export written on a worker reports its failure at a later paint, and closing the window
+// finishes an export still queued behind busy workers instead of dropping it unwritten.
+TEST_F(OutputCommandsTest, PdfExportsOnWorkersAreReportedAndFinishedAtClosing) {
+    ASSERT_NE(kstv_task_scheduler_is_initialized(), 0);
+    fill(e(), {"exported"});
+    const std::string plain = at("plain");
+    write_file(plain, "a file, not a folder");
+    const std::string bad = plain + "/out.pdf";
+    ASSERT_TRUE(export_pdf_to(e(), bad));  // queued
+    e().finish_pdf_exports(true);
+    EXPECT_TRUE(e().pdf_exports.empty());
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.back().title, "Export PDF");
+    EXPECT_EQ(last_message(), "The PDF could not be written:\n" + bad);
+
+    std::atomic<bool> go{false};
+    const auto hold = [](kstv_cancel_token*, void* user) -> int32_t {
+        while (!static_cast<std::atomic<bool>*>(user)->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    };
+    for (int32_t k = 0; k < kstv_task_scheduler_worker_count(); ++k) {
+        kstv_task* task = nullptr;
+        ASSERT_EQ(kstv_task_submit_v2(hold, nullptr, &go, KSTV_TASK_PRIORITY_HIGH, 60000, &task, nullptr), KSTV_OK);
+        kstv_task_release(task);
+    }
+    const std::string path = at("Documents/closing.pdf");
+    g_messages.clear();
+    ASSERT_TRUE(export_pdf_to(e(), path));
+    ASSERT_FALSE(e().pdf_exports.empty());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        go = true;
+    });
+    w->close_now();  // the window and its editor are gone afterwards
+    release.join();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(check_with("qpdf --check", path).first);
+    EXPECT_TRUE(g_messages.empty()) << last_message();
 }
 
 TEST_F(OutputCommandsTest, PrintHandsAUniqueFileToThePrinterAndRemovesIt) {
