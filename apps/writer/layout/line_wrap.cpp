@@ -47,11 +47,14 @@ public:
             return lines;
         }
         const float hyphen = hyphenate ? editor_.measure_text_styled(canvas_, "-", 1, size_, style_) : 0;
-        int32_t s = 0;
+        int32_t s = 0, stop = -1;
         for (;;) {
-            // The line feed that ends this line at the latest.
-            const size_t feed = text_.find('\n', static_cast<size_t>(s));
-            const int32_t stop = feed == std::string::npos ? d_ : static_cast<int32_t>(feed);
+            // The line feed that ends this line at the latest (looked for once per feed: a long
+            // paragraph without one is not searched again for every line).
+            if (stop < s) {
+                const size_t feed = text_.find('\n', static_cast<size_t>(s));
+                stop = feed == std::string::npos ? d_ : static_cast<int32_t>(feed);
+            }
             const int32_t i = first_overflow(s, stop);
             if (i < 0) {
                 lines.push_back({s, stop - s});
