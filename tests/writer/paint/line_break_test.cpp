@@ -17,13 +17,13 @@ using Spans = std::vector<std::pair<int32_t, int32_t>>;
 class LineBreakTest : public PaintFixture {
 protected:
     // One paragraph holding `text` as read from a file: its line feeds stay in the paragraph.
-    void break_text(const std::string& text) {
-        if (const int32_t old = editor.paragraph_length(0); old > 0) editor.do_erase(0, 0, old);
-        editor.do_insert(0, 0, text.data(), static_cast<int32_t>(text.size()));
+    void break_text(const std::string& text, int32_t paragraph = 0) {
+        if (const int32_t old = editor.paragraph_length(paragraph); old > 0) editor.do_erase(paragraph, 0, old);
+        editor.do_insert(paragraph, 0, text.data(), static_cast<int32_t>(text.size()));
     }
-    Spans spans() const {
+    Spans spans(int32_t paragraph = 0) const {
         Spans out;
-        for (const auto* b : boxes_of(0)) out.emplace_back(b->start, b->length);
+        for (const auto* b : boxes_of(paragraph)) out.emplace_back(b->start, b->length);
         return out;
     }
     float text_end_x(const TextEditor::LineBox& b) const {
@@ -119,6 +119,32 @@ TEST_F(LineBreakTest, ClicksAndTheCaretOnEitherSideOfABreak) {
     EXPECT_EQ(caret_pixels(second, second.x), 0);
     editor.move_caret(0, 1);
     EXPECT_EQ(caret(), std::make_pair(0, 11));
+}
+
+// Beside a square-wrapped picture the lines a break starts are narrowed as the others are, and
+// the line cache keeps them.
+TEST_F(LineBreakTest, BreaksBesideASquareWrappedPicture) {
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "flowing ";
+    const std::string text = "one\ntwo\n\n" + words + "\nlast";
+    set_text({"", ""});
+    break_text(text, 1);
+    add_image(0, 2, 3);
+    render();
+    ASSERT_EQ(editor.image_rects.size(), 1u);
+    const auto& pic = editor.image_rects[0];
+    const Spans lines = spans(1);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(Spans(lines.begin(), lines.begin() + 3), (Spans{{0, 3}, {4, 3}, {8, 0}}));
+    EXPECT_EQ(lines[3].first, 9);
+    EXPECT_EQ(lines.back(), std::make_pair(static_cast<int32_t>(text.size()) - 4, 4));
+    const auto boxes = boxes_of(1);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(boxes[i]->x, pic.x + pic.width + 6, 0.01) << i;
+    EXPECT_FLOAT_EQ(boxes.back()->x, editor.paint_geometry.text_left);
+    const uint64_t wraps = editor.paint_wraps;
+    render();
+    EXPECT_EQ(editor.paint_wraps, wraps);
+    EXPECT_EQ(spans(1), lines);
 }
 
 // A justified line that a break ends is set like the paragraph's last line; a selection over the
