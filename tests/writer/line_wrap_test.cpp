@@ -38,8 +38,8 @@ float additive_measure(kstv_canvas*, const char* text, int32_t length, float siz
 }
 
 // The rules as written: every scanned character measures its line again from the start.
-std::vector<TextEditor::LineSpan> literal_wrap(const TextEditor& e, const std::string& text, float width, float size,
-                                               bool hyphenate) {
+std::vector<TextEditor::LineSpan> literal_wrap_piece(const TextEditor& e, const std::string& text, float width,
+                                                     float size, bool hyphenate) {
     std::vector<TextEditor::LineSpan> lines;
     const int32_t d = static_cast<int32_t>(text.size());
     if (d == 0) return {{0, 0}};
@@ -92,17 +92,32 @@ std::vector<TextEditor::LineSpan> literal_wrap(const TextEditor& e, const std::s
     return lines;
 }
 
+// A line feed ends a line and belongs to none: each piece between feeds wrapped on its own.
+std::vector<TextEditor::LineSpan> literal_wrap(const TextEditor& e, const std::string& text, float width, float size,
+                                               bool hyphenate) {
+    std::vector<TextEditor::LineSpan> lines;
+    for (size_t start = 0;;) {
+        const size_t feed = std::min(text.find('\n', start), text.size());
+        for (auto line : literal_wrap_piece(e, text.substr(start, feed - start), width, size, hyphenate)) {
+            line.start += static_cast<int32_t>(start);
+            lines.push_back(line);
+        }
+        if (feed == text.size()) return lines;
+        start = feed + 1;
+    }
+}
+
 TEST(LineWrap, TheLiteralRulesMeasuringFarLess) {
     TextEditor editor;
     std::mt19937 random(3);
-    const char* pieces[] = {"a", "i", "m", "l", " ", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "w"};
+    const char* pieces[] = {"a", "i", "m", "l", " ", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "w", "\n"};
     int64_t literal_bytes = 0, our_bytes = 0;
     for (const auto measurer : {&additive_measure, &kerned_measure}) {
         editor.measure_text_styled = measurer;
         for (int round = 0; round < 300; ++round) {
             std::string text;
             const size_t length = random() % 160;
-            for (size_t i = 0; i < length; ++i) text += pieces[random() % 11];
+            for (size_t i = 0; i < length; ++i) text += pieces[random() % 12];
             const float width = static_cast<float>(5 + random() % 200);
             for (const bool hyphenate : {false, true}) {
                 g_bytes = 0;
@@ -152,6 +167,15 @@ TEST(LineWrap, EdgesOfTheRules) {
         {"aa  bb", 30, false, {{0, 3}, {4, 2}}},                       // two spaces: the first stays
         {"aaaaaaaaaa", 50, false, {{0, 5}, {5, 5}}},                   // inside a word without hyphens
         {"aaaaaaaaaa", 50, true, {{0, 4}, {4, 3}, {7, 3}}},            // 4 + "-" fit; three on each side
+        // A line feed ends its line and belongs to none; the next line starts after it.
+        {"ab\ncd", 100, false, {{0, 2}, {3, 2}}},
+        {"\nab", 100, false, {{0, 0}, {1, 2}}},                         // at the start: an empty first line
+        {"ab\n", 100, false, {{0, 2}, {3, 0}}},                         // at the end: an empty last line
+        {"ab\n\ncd", 100, false, {{0, 2}, {3, 0}, {4, 2}}},             // two in a row: an empty line between
+        {"\n", 100, false, {{0, 0}, {1, 0}}},
+        {"aaaa bbbb\ncc", 60, false, {{0, 4}, {5, 4}, {10, 2}}},        // inside a wrapped line
+        {"aaaaaa\naaa", 50, true, {{0, 3}, {3, 3}, {7, 3}}},            // a word to hyphenate ends at the feed
+        {"aaaaa \nb", 60, false, {{0, 6}, {7, 1}}},                     // a space before a feed that fits stays
     };
     for (const auto& c : cases)
         EXPECT_EQ(editor.wrap_text(nullptr, c.text, c.width, 10, 0, c.hyphenate), c.lines) << c.text << " " << c.width;

@@ -17,6 +17,12 @@
 
 namespace kestova::writer {
 
+// The default tab stop after `cur` on a line whose text starts at `line_x`: every 48 zs from it.
+inline float default_tab_stop(float line_x, float cur, float zs) {
+    const float step = 48 * zs;
+    return line_x + std::floor((cur - line_x) / step + 1.0001f) * step;
+}
+
 struct LineWalk {
     const TextEditor& editor;
     int32_t paragraph = 0;
@@ -47,8 +53,7 @@ struct LineWalk {
             }
         }
         *leader = 0;
-        const float step = 48 * zs;
-        return line_x + std::floor((cur - line_x) / step + 1.0001f) * step;
+        return default_tab_stop(line_x, cur, zs);
     }
 
     // Walks bytes [start, to) from x = line_x; for each run calls begin(run, x), for each piece

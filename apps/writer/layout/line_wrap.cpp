@@ -1,6 +1,8 @@
-// Line breaking of one paragraph: a line ends before the character that would make it too wide,
-// after the last space of the line (the space belongs to no line), or inside a word when
-// hyphenation finds a cut that leaves three bytes on each side and still fits with its hyphen.
+// Line breaking of one paragraph: a line ends at a line feed (a line break inside the paragraph,
+// as files of other programs hold them; the feed belongs to no line), before the character that
+// would make it too wide, after the last space of the line (the space belongs to no line), or
+// inside a word when hyphenation finds a cut that leaves three bytes on each side and still fits
+// with its hyphen.
 //
 // The width of a piece of the line is the sum of its characters' widths, each character measured
 // once, so a paragraph costs one measuring call per character instead of one per character for
@@ -25,11 +27,12 @@ public:
           d_(static_cast<int32_t>(text.size())), sum_(static_cast<size_t>(d_) + 1, 0.0) {
         // sum_[x]: the widths of the characters that start before byte x, each measured alone. A
         // space is a piece of its own, so that a line starting after it (on a stray continuation
-        // byte) has its sum too.
+        // byte) has its sum too. A line feed ends a line and has no width.
         double total = 0;
         for (int32_t i = 0; i < d_;) {
-            const int32_t next = text_[static_cast<size_t>(i)] == ' ' ? i + 1 : next_start(i);
-            const double w = measure(i, next);
+            const char c = text_[static_cast<size_t>(i)];
+            const int32_t next = c == ' ' || c == '\n' ? i + 1 : next_start(i);
+            const double w = c == '\n' ? 0 : measure(i, next);
             for (int32_t k = i; k < next; ++k) sum_[static_cast<size_t>(k)] = total;
             total += w;
             i = next;
@@ -44,10 +47,21 @@ public:
             return lines;
         }
         const float hyphen = hyphenate ? editor_.measure_text_styled(canvas_, "-", 1, size_, style_) : 0;
-        int32_t s = 0;
-        while (s < d_) {
-            const int32_t i = first_overflow(s);
-            if (i < 0) break;
+        int32_t s = 0, stop = -1;
+        for (;;) {
+            // The line feed that ends this line at the latest (looked for once per feed: a long
+            // paragraph without one is not searched again for every line).
+            if (stop < s) {
+                const size_t feed = text_.find('\n', static_cast<size_t>(s));
+                stop = feed == std::string::npos ? d_ : static_cast<int32_t>(feed);
+            }
+            const int32_t i = first_overflow(s, stop);
+            if (i < 0) {
+                lines.push_back({s, stop - s});
+                if (stop == d_) break;
+                s = stop + 1;
+                continue;
+            }
             // The last space the scan passed on this line, the overflowing byte included.
             int32_t sp = -1;
             for (int32_t k = i; k >= s; --k)
@@ -57,7 +71,7 @@ public:
                 }
             if (hyphenate) {
                 const size_t space_after = text_.find(' ', static_cast<size_t>(i));
-                const int32_t we = space_after == std::string::npos ? d_ : static_cast<int32_t>(space_after);
+                const int32_t we = space_after == std::string::npos ? stop : std::min(stop, static_cast<int32_t>(space_after));
                 const int32_t ws = sp >= s ? sp + 1 : s;
                 const int32_t k = hyphen_cut(s, std::min(we - 3, i), ws + 3, hyphen);
                 if (k >= 0 && k > s) {
@@ -78,7 +92,6 @@ public:
             lines.push_back({s, e - s});
             s = e;
         }
-        lines.push_back({s, d_ - s});
         return lines;
     }
 
@@ -98,9 +111,9 @@ private:
     }
     double width(int32_t from, int32_t to) const { return sum_[static_cast<size_t>(to)] - sum_[static_cast<size_t>(from)]; }
     // The first byte i > s (a character start) at which the line from s gets too wide; -1 when
-    // the rest of the text fits.
-    int32_t first_overflow(int32_t s) const {
-        for (int32_t i = next_start(s); i < d_; i = next_start(i))
+    // the text up to `stop` fits.
+    int32_t first_overflow(int32_t s, int32_t stop) const {
+        for (int32_t i = next_start(s); i < stop; i = next_start(i))
             if (width(s, next_start(i)) > width_) return i;
         return -1;
     }

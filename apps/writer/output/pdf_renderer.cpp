@@ -18,6 +18,7 @@ struct Piece {
     char bytes[5] = {};  // NUL-terminated for the width call
     uint8_t length = 0;
     bool space = false;
+    bool feed = false;  // a line break inside the paragraph: ends its line, drawn as nothing
     int32_t run = 0;
     uint32_t at = 0;  // its offset in its run's text
     double width = 0;
@@ -52,6 +53,7 @@ void split_pieces(const std::vector<PrintRun>& runs, double size, const PdfCalls
             piece.length = static_cast<uint8_t>(char_length(text, i));
             std::memcpy(piece.bytes, text.data() + i, piece.length);
             piece.space = piece.length == 1 && piece.bytes[0] == ' ';
+            piece.feed = piece.length == 1 && piece.bytes[0] == '\n';
             piece.run = static_cast<int32_t>(r);
             piece.at = static_cast<uint32_t>(i);
             i += piece.length;
@@ -64,7 +66,7 @@ void split_pieces(const std::vector<PrintRun>& runs, double size, const PdfCalls
             run = piece.run;
             flags = measure_flags(runs[static_cast<size_t>(run)]);
         }
-        piece.width = calls.text_width(size, flags, piece.bytes);
+        piece.width = piece.feed ? 0 : calls.text_width(size, flags, piece.bytes);
     }
 }
 
@@ -114,6 +116,13 @@ std::vector<PrintLine> wrap_print_runs(const std::vector<PrintRun>& runs, double
     ptrdiff_t space = -1;
     double sum = 0;  // widths of begin..j-1, summed left to right
     while (j < pieces.size()) {
+        if (pieces[j].feed) {
+            lines.push_back(build_line(runs, pieces, begin, j, size, width, align, calls));
+            begin = j = j + 1;
+            space = -1;
+            sum = 0;
+            continue;
+        }
         if (pieces[j].space) space = static_cast<ptrdiff_t>(j);
         const double w = sum + pieces[j].width;
         if (w > width && j > begin) {
@@ -133,7 +142,7 @@ std::vector<PrintLine> wrap_print_runs(const std::vector<PrintRun>& runs, double
         sum = w;
         ++j;
     }
-    // The rest is the last line, also when a break at a final space left nothing.
+    // The rest is the last line, also when a break at a final space or line feed left nothing.
     lines.push_back(build_line(runs, pieces, begin, pieces.size(), size, width, align, calls));
     return lines;
 }

@@ -48,9 +48,10 @@ struct PdfCalls {
 // broken, is a character of its own.
 std::vector<std::string> split_utf8_chars(std::string_view text);
 
-// Greedy line breaking of the runs at size `size` into lines of at most `width` points: breaks at
-// the last space (which is dropped), else between characters; every line holds at least one
-// character. Alignment 1 centres, 2 right-aligns, anything else leaves lines at offset 0.
+// Greedy line breaking of the runs at size `size` into lines of at most `width` points: a line
+// feed ends a line (and is dropped; the next line may be empty), else a line breaks at its last
+// space (which is dropped), else between characters, so a line that a width ends holds at least
+// one character. Alignment 1 centres, 2 right-aligns, anything else leaves lines at offset 0.
 std::vector<PrintLine> wrap_print_runs(const std::vector<PrintRun>& runs, double size, double width, int32_t align,
                                        const PdfCalls& calls = {});
 

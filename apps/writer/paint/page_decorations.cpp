@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "docx_structure.hpp"
+#include "line_walk.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
 
@@ -13,12 +14,31 @@ namespace kestova::writer {
 
 namespace {
 
-void draw(kstv_canvas* canvas, const std::string& text, float x, float baseline, float size, uint32_t color) {
-    kstv_canvas_draw_text(canvas, text.data(), static_cast<int32_t>(text.size()), x, baseline, size, color);
+// A text of the page's furniture from x, each tab a jump to the next default tab stop counted
+// from x, as in body text; drawn when `paint` is set. Returns its width.
+float tabbed_text(kstv_canvas* canvas, const std::string& text, float x, float baseline, float size, float zs,
+                  uint32_t color, bool paint) {
+    float at = x;
+    for (size_t from = 0;;) {
+        const size_t tab = text.find('\t', from);
+        const size_t end = tab == std::string::npos ? text.size() : tab;
+        const auto length = static_cast<int32_t>(end - from);
+        if (length > 0) {
+            if (paint) kstv_canvas_draw_text(canvas, text.data() + from, length, at, baseline, size, color);
+            at += kstv_canvas_measure_text(canvas, text.data() + from, length, size);
+        }
+        if (tab == std::string::npos) return at - x;
+        at = default_tab_stop(x, at, zs);
+        from = tab + 1;
+    }
 }
 
-float width_of(kstv_canvas* canvas, const std::string& text, float size) {
-    return kstv_canvas_measure_text(canvas, text.data(), static_cast<int32_t>(text.size()), size);
+void draw(kstv_canvas* canvas, const std::string& text, float x, float baseline, float size, float zs, uint32_t color) {
+    tabbed_text(canvas, text, x, baseline, size, zs, color, true);
+}
+
+float width_of(kstv_canvas* canvas, const std::string& text, float size, float zs) {
+    return tabbed_text(canvas, text, 0, 0, size, zs, 0, false);
 }
 
 // The top of each paragraph's first line box, NaN for a paragraph without one.
@@ -72,19 +92,19 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         const std::string footer_text = drawn_line(setup.footer_text, page.index + 1, page_count);
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
-            const float hw = width_of(canvas, header_text, size);
+            const float hw = width_of(canvas, header_text, size, ps.zs);
             draw(canvas, header_text, std::max(text_left, text_left + (text_w - hw) / 2), baseline, size,
-                 0xff595959);
+                 ps.zs, 0xff595959);
             if (place == 1 && !number.empty())
-                draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size), alignment),
-                     baseline, size, 0xff595959);
+                draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), alignment),
+                     baseline, size, ps.zs, 0xff595959);
             kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin, text_w, bar, 0xffd9d9d9);
         }
         if (!footnotes.empty()) {
             float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(footnotes.size()) + 0.6f) * ascent;
             kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
             for (const Note* note : footnotes) {
-                draw(canvas, note->mark + " " + note->text, text_left, a + ascent, size, 0xff595959);
+                draw(canvas, note->mark + " " + note->text, text_left, a + ascent, size, ps.zs, 0xff595959);
                 a += 1.4f * ascent;
             }
         }
@@ -92,12 +112,12 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             const float foot = top + page_h - ps.top_margin;
             kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin, text_w, bar, 0xffd9d9d9);
             const float baseline = foot + 0.55f * ps.top_margin + 0.5f * ascent;
-            draw(canvas, footer_text, text_left, baseline, size, 0xff595959);
+            draw(canvas, footer_text, text_left, baseline, size, ps.zs, 0xff595959);
             if (place == 0 && !number.empty()) {
                 // Beside a footer text a number asked for on the left goes to the right end.
                 const int32_t kind = alignment == 0 && !footer_text.empty() ? 2 : alignment;
-                draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size), kind),
-                     baseline, size, 0xff595959);
+                draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), kind),
+                     baseline, size, ps.zs, 0xff595959);
             }
         }
         kstv_canvas_restore(canvas);
@@ -123,11 +143,11 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     kstv_canvas_fill_rect(canvas, ps.page_x + ps.page_w, sheet_top + 3 * ps.s, 3 * ps.s, sheet_h, 0xff1b1b1d);
     kstv_canvas_fill_rect(canvas, ps.page_x + 3 * ps.s, sheet_top + sheet_h, ps.page_w - 3 * ps.s, 3 * ps.s, 0xff1b1b1d);
     kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
-    draw(canvas, tr("endnotes"), ps.text_left, a + ascent, 1.1f * size, 0xff0e5aa8);
+    draw(canvas, tr("endnotes"), ps.text_left, a + ascent, 1.1f * size, ps.zs, 0xff0e5aa8);
     a += 2.2f * ascent;
     for (const Note& note : notes) {
         if (!note.endnote) continue;
-        draw(canvas, note.mark + " " + note.text, ps.text_left, a + ascent, size, 0xff1a1a1a);
+        draw(canvas, note.mark + " " + note.text, ps.text_left, a + ascent, size, ps.zs, 0xff1a1a1a);
         a += 1.5f * ascent;
     }
 }

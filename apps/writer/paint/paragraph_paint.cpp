@@ -220,7 +220,10 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                                     para_text()[static_cast<size_t>(line_end) - 1] != ' ';
             const float hyphen_w = hyphen_due ? measure_text_styled(canvas, "-", 1, font_px, static_cast<int32_t>(text_style)) : 0;
             const bool visible = ps.visible(y, line_h);
-            const bool justified = pf.align == 3 && !last && line.length > 0;
+            // A line that a line break ends is set like a paragraph's last line.
+            const bool justified = pf.align == 3 && !last && line.length > 0 &&
+                                   static_cast<size_t>(line_end) < para_text().size() &&
+                                   para_text()[static_cast<size_t>(line_end)] != '\n';
             const bool needs_width = visible || justified || pf.align == 1 || pf.align == 2 || (pf.align == 0 && pf.rtl);
             LineWalk walk{*this, n, needs_width || visible ? para_text() : kNoText, pf, font_px, pt_px, zs, look.bits, 0,
                           justified};
@@ -277,13 +280,19 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                     }
                 // e. Selection.
                 if (ps.sel && n >= ps.sel_start_para && n <= ps.sel_end_para) {
-                    const int32_t from = std::max(n == ps.sel_start_para ? ps.sel_start_offset : 0, line.start);
-                    const int32_t to = std::min(n == ps.sel_end_para ? ps.sel_end_offset : para_len, line_end);
+                    const int32_t sel_from = n == ps.sel_start_para ? ps.sel_start_offset : 0;
+                    const int32_t sel_to = n == ps.sel_end_para ? ps.sel_end_offset : para_len;
+                    const int32_t from = std::max(sel_from, line.start);
+                    const int32_t to = std::min(sel_to, line_end);
                     const bool ends_para = n != ps.sel_end_para && line_end == para_len;
-                    if (from < to || ends_para) {
+                    // A selected line break shows as a selected paragraph break does.
+                    const bool break_selected = line_end < static_cast<int32_t>(text.size()) &&
+                                                text[static_cast<size_t>(line_end)] == '\n' && sel_from <= line_end &&
+                                                sel_to > line_end;
+                    if (from < to || ends_para || break_selected) {
                         const float fx = at(std::min(from, line_end));
                         float w = from < to ? at(to) - fx : 0;
-                        if (ends_para) w += 6 * zs;
+                        if (ends_para || break_selected) w += 6 * zs;
                         kstv_canvas_fill_rect(canvas, fx, y + 0.08f * ascent, std::max(2 * zs, w), ascent + 0.7f * descent,
                                               0x553d8dff);
                     }

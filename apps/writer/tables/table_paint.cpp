@@ -40,27 +40,6 @@ std::vector<float> column_edges(const TextEditor::Table& t, float x, float width
     return edges;
 }
 
-// A cell's lines: each of its paragraphs (a cell read from a file holds them apart by line feeds)
-// wrapped on its own.
-std::vector<TextEditor::LineSpan> cell_lines(const TextEditor& e, kstv_canvas* canvas, const std::string& text, float width,
-                                             float font) {
-    if (text.find('\n') == std::string::npos) return e.wrap_text(canvas, text, width, font, 0, false);
-    std::vector<TextEditor::LineSpan> out;
-    for (size_t start = 0;;) {
-        const size_t feed = text.find('\n', start);
-        const size_t end = feed == std::string::npos ? text.size() : feed;
-        std::vector<TextEditor::LineSpan> piece = e.wrap_text(canvas, text.substr(start, end - start), width, font, 0, false);
-        if (piece.empty()) piece.push_back({0, 0});
-        for (TextEditor::LineSpan& line : piece) {
-            line.start += static_cast<int32_t>(start);
-            out.push_back(line);
-        }
-        if (feed == std::string::npos) break;
-        start = feed + 1;
-    }
-    return out;
-}
-
 int32_t span_end_col(const TextEditor::Table& t, int32_t r, int32_t c) {
     return std::min(c + std::max(t.col_span(r, c), 1), t.cols);
 }
@@ -111,7 +90,7 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
                                                    g.edges[static_cast<size_t>(c)] - 2 * g.pad);
             const std::string& formula = t.formula_at(r, c);
             g.display[i] = formula.empty() ? t.cells[i] : formulas.evaluate(formula);
-            g.lines[i] = cell_lines(*this, canvas, g.display[i], inner, g.font);
+            g.lines[i] = wrap_text(canvas, g.display[i], inner, g.font, 0, false);  // a line feed parts a cell's paragraphs
             if (t.row_span(r, c) <= 1) {
                 const auto n = static_cast<float>(std::max<size_t>(1, g.lines[i].size()));
                 hr = std::max(hr, n * g.line_h + 2 * g.pad);

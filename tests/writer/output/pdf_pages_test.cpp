@@ -3,7 +3,9 @@
 // section), opened and exported, then read by pdftotext, pdffonts, pdfimages, pdfinfo and qpdf;
 // and the page view's own furniture (caret, selection, tab strip) never reaches the paper.
 #include <cstdlib>
+#include <map>
 #include <regex>
+#include <sstream>
 
 #include "docx_files.hpp"
 #include "output_support.hpp"
@@ -227,6 +229,51 @@ TEST_F(PdfPagesTest, PageNumbersAndNotesOnTheirPages) {
         EXPECT_EQ(m[4].str(), "3");
         EXPECT_EQ(text.find("a note under two") != std::string::npos, page == 2) << text;
     }
+}
+
+// A .docx python3-docx wrote with a line break inside a paragraph and a tab in its header: the
+// page view lays the break out as a new line of the same paragraph, the PDF shows the two lines
+// apart and the header's words a default tab stop apart, and the saved file, read back by
+// python3-docx, holds the break in the same paragraph and the tab in the header.
+TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string docx = at("breaks.docx");
+    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_line_break_docx.py";
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "'").first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_EQ(texts_of(e), (std::vector<std::string>{"first line\nsecond line", "after the paragraph"}));
+    paint_screen(e);
+    std::vector<std::pair<int32_t, int32_t>> first_para;
+    for (const auto& box : e.line_boxes)
+        if (box.paragraph == 0) first_para.emplace_back(box.start, box.length);
+    EXPECT_EQ(first_para, (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {11, 11}}));
+
+    const std::string pdf = write_pdf(e, "breaks.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    std::vector<std::string> lines;
+    std::istringstream text(run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    for (const char* expected : {"first line", "second line", "after the paragraph"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
+                                                                                 << ::testing::PrintToString(lines);
+    // The header's words, each a word of its own, "Right" at the default stop 48 units (36 pt)
+    // from the start of "Left", on one line.
+    const std::string words = run_command("pdftotext -bbox -enc UTF-8 '" + pdf + "' -").second;
+    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    std::map<std::string, std::pair<double, double>> found;
+    for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it)
+        found.emplace((*it)[3].str(), std::make_pair(std::stod((*it)[1].str()), std::stod((*it)[2].str())));
+    ASSERT_TRUE(found.count("Left") == 1 && found.count("Right") == 1) << words;
+    EXPECT_NEAR(found["Right"].first - found["Left"].first, 36, 0.5) << words;
+    EXPECT_NEAR(found["Right"].second, found["Left"].second, 0.5) << words;
+
+    const std::string saved = at("saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    for (const char* fact : {"P\t\tfirst line\\nsecond line", "P\t\tafter the paragraph", "HDR\t0\tLeft\tRight"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ TEST(WrapPrintRuns, BreaksAtSpacesElseBetweenCharacters) {
         {" ab", 15, {" ", "a", "b"}},               // a space at the line's start is no break point
         {"a  b", 25, {"a ", "b"}},                  // spaces inside a line stay
         {"", 100, {""}},                             // no characters: one empty line
+        {"ab\ncd", 100, {"ab", "cd"}},              // a line feed ends the line and is dropped
+        {"\nab\n", 100, {"", "ab", ""}},            // at the start and the end: empty lines
+        {"a\n\nb", 100, {"a", "", "b"}},            // two in a row: an empty line between
+        {"aaa bbb\nc", 35, {"aaa", "bbb", "c"}},    // inside a wrapped line
     };
     for (const auto& c : cases) {
         const auto lines = wrap_print_runs({PrintRun{c.text}}, 12, c.width, 0, fixed_widths());
@@ -115,6 +119,7 @@ TEST(WrapPrintRuns, LinesCutRunsAtTheirCharacters) {
         {"a three-byte character, then a broken lead byte", {{"x\xE2\x82\xAC", 0}, {"y\xC3(", 1}}, 45,
          {{{"x\xE2\x82\xAC", 0}}, {{"y\xC3(", 1}}}},
         {"an empty run between two", {{"ab", 0}, {"", 1}, {"cd", 1}}, 100, {{{"ab", 0}, {"cd", 1}}}},
+        {"a line feed ending a run", {{"ab\n", 1}, {"cd", 0}}, 100, {{{"ab", 1}}, {{"cd", 0}}}},
     };
     for (const auto& c : cases) {
         std::vector<PrintRun> runs;

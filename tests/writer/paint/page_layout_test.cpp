@@ -537,6 +537,9 @@ TEST_F(PageLayoutTest, HostileModelsPaintWithoutHarm) {
     for (char& c : bytes)
         if (c == '\n' || c == '\r') c = ' ';
     set_text({bytes, "\xC3", "\t\t\t\tx", std::string(500, ' '), "\xE2\x82", "ok"});
+    // Line breaks inside paragraphs, as files hold them: inside characters, in a row, at the ends.
+    for (const int32_t at : {3000, 1500, 17, 16, 16, 0}) editor.do_insert(0, at, "\n", 1);
+    editor.do_insert(3, 250, "\n\n", 2);
     editor.sync_char_fmts();
     for (size_t i = 0; i < editor.char_fmts[0].size(); ++i)
         edit_fmt(editor, 0, i, [&](TextEditor::CharFmt& f) {
