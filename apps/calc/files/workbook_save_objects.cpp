@@ -255,19 +255,30 @@ std::vector<LineRuns> rows_hidden_by_filters(CellGrid& grid) {
     std::vector<LineRuns> out(grid.sheets.size());
     const int32_t active = grid.active_sheet;
     out[static_cast<size_t>(active)] = grid.autofilter_hidden_rows();
-    bool moved = false;
+    std::vector<int32_t> others;
     for (size_t i = 0; i < grid.sheets.size(); ++i) {
         const SheetState& state = *grid.sheets[i];
-        if (static_cast<int32_t>(i) == active || !state.autofilter_on || state.autofilter_criteria.empty()) continue;
-        grid.store_sheet();
-        grid.load_sheet(static_cast<int32_t>(i));
-        out[i] = grid.autofilter_hidden_rows();
-        moved = true;
+        if (static_cast<int32_t>(i) != active && state.autofilter_on && !state.autofilter_criteria.empty())
+            others.push_back(static_cast<int32_t>(i));
     }
-    if (moved) {
+    if (others.empty()) return out;
+    // An entry the sheet refused stays open through a save; loading a sheet would end it.
+    const bool editing = grid.editing, rejected = grid.edit_rejected;
+    const int32_t ref_len = grid.point_ref_len, ref_col = grid.point_ref_col, ref_row = grid.point_ref_row;
+    std::string text = std::move(grid.edit_text);
+    for (const int32_t i : others) {
         grid.store_sheet();
-        grid.load_sheet(active);
+        grid.load_sheet(i);
+        out[static_cast<size_t>(i)] = grid.autofilter_hidden_rows();
     }
+    grid.store_sheet();
+    grid.load_sheet(active);
+    grid.editing = editing;
+    grid.edit_rejected = rejected;
+    grid.edit_text = std::move(text);
+    grid.point_ref_len = ref_len;
+    grid.point_ref_col = ref_col;
+    grid.point_ref_row = ref_row;
     return out;
 }
 
@@ -291,7 +302,7 @@ std::string SaveLosses::names(const CellGrid& grid) const {
         {6, {"linked pictures", "imágenes vinculadas"}},
         {7, {"SmartArt diagrams", "diagramas SmartArt"}},
         {8, {"threaded comments", "comentarios encadenados"}},
-        {10, {"tab colors", "colores de pestaña"}},
+        {kUnreadTabColor, {"tab colors", "colores de pestaña"}},
         {kUnreadLargeValidations, {"validations of large ranges", "validaciones de rangos grandes"}},
     };
     for (const auto& [code, name] : kUnread) items.push_back({grid.unread_content.count(code) > 0, name});

@@ -76,8 +76,9 @@ inline constexpr double kEmuPerPixel = 9525.0;
 inline constexpr int64_t kMaxStagedRuleCells = 200000;
 // Beside the reader's codes of what it does not read: validations over more cells than that.
 inline constexpr int32_t kUnreadLargeValidations = 100;
-// The reader's code of AutoFilter conditions it does not read; Calc adds those it cannot express.
-inline constexpr int32_t kUnreadFilterConditions = 9;
+// The reader's codes of AutoFilter conditions it does not read (Calc adds those it cannot
+// express) and of tab colours that do not read.
+inline constexpr int32_t kUnreadFilterConditions = 9, kUnreadTabColor = 10;
 
 // The import's callbacks; `user` is the ImportedBook being filled.
 void open_xlsx_on_sheet(int32_t index, const char* name, void* user);
