@@ -282,9 +282,10 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_ima
 
 /* ---- Reading whole workbooks ------------------------------------------------------------------
  * kstv_fmt_import_xlsx_styled_v10 reads what the styled reader does and what a sheet holds beside
- * its cells, in one pass: the workbook's default font first, then per sheet, after its cells, its
- * notes (the comments part), data validations, hyperlinks and the objects of its first drawing
- * (pictures with their bytes as stored, charts with their part, shapes and text boxes). Elements
+ * its cells, in one pass: the workbook's default font first, then per sheet its tab colour and
+ * AutoFilter (before its cells), and after its cells its notes (the comments part), data
+ * validations, hyperlinks and the objects of its first drawing (pictures with their bytes as
+ * stored, charts with their part, shapes and text boxes). Elements
  * of drawings, charts and notes are found by namespace, whatever prefix the file gives them. An
  * item that cannot be read (a picture whose part is missing, a chart part that is not well-formed,
  * a note at a cell outside the sheet) is left out and named in the "partial import:" message; the
@@ -428,8 +429,55 @@ typedef void (*kstv_xlsx_chart_fn)(const kstv_xlsx_chart* chart, void* user);
 typedef void (*kstv_xlsx_shape_fn)(const kstv_xlsx_shape* shape, void* user);
 /* Content the reader found and does not read, once per sheet and kind (sheet -1 for the workbook):
  * 1 grouped shapes, 2 connectors, 3 embedded objects and controls, 4 pivot tables, 5 macros,
- * 6 linked pictures, 7 diagrams (SmartArt), 8 threaded comments. */
+ * 6 linked pictures, 7 diagrams (SmartArt), 8 threaded comments, 9 AutoFilter conditions (see
+ * kstv_xlsx_autofilter), 10 a tab colour that does not read. */
 typedef void (*kstv_xlsx_unread_fn)(int32_t sheet_index, int32_t what, void* user);
+
+/* The colour of a sheet's tab, 0xFFRRGGBB; theme and indexed colours are resolved through the
+ * workbook's theme and the standard palette, as cell colours are. */
+typedef struct kstv_xlsx_tab_color {
+    int32_t sheet;
+    uint32_t color;
+} kstv_xlsx_tab_color;
+
+/* The condition of one column of an AutoFilter. Kinds: 1 values: a row passes when its cell shows
+ * one of `values` (texts as the cell shows them), or is empty and `blank` is 1; 2 comparisons:
+ * `op1` with `value1`, and when `op2` is not 0 also `op2` with `value2`, joined by AND when
+ * `join_and` is 1, else by OR. Operators: 1 equal, 2 not equal, 3 greater than, 4 greater than or
+ * equal, 5 less than, 6 less than or equal. Texts of comparisons may hold the file's wildcards:
+ * "*" any run, "?" any character, "~" before either (or itself) for the character itself. */
+typedef struct kstv_xlsx_filter_column {
+    int32_t col; /* the sheet's column, inside the filter's range */
+    int32_t kind;
+    const char* const* values; /* kind 1 */
+    int32_t value_count;
+    int32_t blank;
+    int32_t op1; /* kind 2 */
+    const char* value1;
+    int32_t op2; /* 0 for a single comparison */
+    const char* value2;
+    int32_t join_and;
+} kstv_xlsx_filter_column;
+
+/* A sheet's AutoFilter: its range (the header row first; rows and columns inclusive) and its
+ * columns' conditions, at most one per column. Reading, a column the reader cannot hold (dynamic
+ * filters, top and bottom items, colour and icon filters, dates by groups, an operator it does not
+ * know, a column outside the range or given twice) is left out and reported as unread kind 9, as
+ * is an AutoFilter whose range does not read; a range of one row has no data rows. */
+typedef struct kstv_xlsx_autofilter {
+    int32_t sheet;
+    int32_t first_row;
+    int32_t first_col;
+    int32_t last_row;
+    int32_t last_col;
+    const kstv_xlsx_filter_column* columns;
+    int32_t column_count;
+} kstv_xlsx_autofilter;
+
+/* A sheet's tab colour, after its page setup, when the file gives one that reads. */
+typedef void (*kstv_xlsx_tab_color_fn)(const kstv_xlsx_tab_color* tab, void* user);
+/* A sheet's AutoFilter, after its tab colour; texts and lists are valid during the call only. */
+typedef void (*kstv_xlsx_autofilter_fn)(const kstv_xlsx_autofilter* filter, void* user);
 
 /* The callbacks of kstv_fmt_import_xlsx_styled_v10; `size` is sizeof(kstv_xlsx_read_callbacks) as
  * the caller knows it (later members are taken as NULL). Only `cell` is required. */
@@ -450,6 +498,8 @@ typedef struct kstv_xlsx_read_callbacks {
     kstv_xlsx_chart_fn chart;
     kstv_xlsx_shape_fn shape;
     kstv_xlsx_unread_fn unread;
+    kstv_xlsx_tab_color_fn tab_color;
+    kstv_xlsx_autofilter_fn autofilter;
 } kstv_xlsx_read_callbacks;
 
 /* The whole reader, as described above. Results as for the styled reader; KSTV_ERR_INVALID_ARG
@@ -696,6 +746,16 @@ typedef struct kstv_xlsx_export_extras {
     int32_t chart_count;
     const kstv_xlsx_shape* shapes;
     int32_t shape_count;
+    /* Tab colours (0 none; the last entry of a sheet wins) and AutoFilters (the last valid one of
+     * a sheet wins). A filter is written with the hidden _xlnm._FilterDatabase name over its range,
+     * which replaces any such name of the sheet among the armed names; one that overlaps a table of
+     * its sheet is not written (a table has its own), nor is a condition of a column outside the
+     * range, a column given twice or kind 1 with nothing to pass. Rows the filter hides are the
+     * caller's hidden rows. */
+    const kstv_xlsx_tab_color* tab_colors;
+    int32_t tab_color_count;
+    const kstv_xlsx_autofilter* autofilters;
+    int32_t autofilter_count;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

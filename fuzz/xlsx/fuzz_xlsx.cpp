@@ -154,7 +154,27 @@ void on_shape(const kstv_xlsx_shape* s, void* user) {
 }
 
 void on_unread(int32_t sheet, int32_t what, void* user) {
-    if (what < 1 || what > 8 || sheet < -1 || sheet >= static_cast<Seen*>(user)->sheets) KSTV_FUZZ_FAIL("unexpected result");
+    if (what < 1 || what > 10 || sheet < -1 || sheet >= static_cast<Seen*>(user)->sheets) KSTV_FUZZ_FAIL("unexpected result");
+}
+
+void on_tab_color(const kstv_xlsx_tab_color* t, void* user) {
+    if (t->color >> 24 != 0xFF || t->sheet < 0 || t->sheet >= static_cast<Seen*>(user)->sheets)
+        KSTV_FUZZ_FAIL("unexpected result");
+}
+
+void on_autofilter(const kstv_xlsx_autofilter* f, void* user) {
+    check_range(f->first_row, f->first_col, f->last_row, f->last_col);
+    if (f->column_count < 0 || (f->column_count > 0 && f->columns == nullptr) || f->column_count > f->last_col - f->first_col + 1)
+        KSTV_FUZZ_FAIL("unexpected result");
+    for (int32_t i = 0; i < f->column_count; ++i) {
+        const kstv_xlsx_filter_column& c = f->columns[i];
+        if (c.col < f->first_col || c.col > f->last_col || c.kind < 1 || c.kind > 2 || c.value_count < 0 ||
+            (c.value_count > 0 && c.values == nullptr) || (c.kind == 2 && (c.op1 < 1 || c.op1 > 6 || c.op2 < 0 || c.op2 > 6)))
+            KSTV_FUZZ_FAIL("unexpected result");
+        for (int32_t v = 0; v < c.value_count; ++v) touch(c.values[v], static_cast<Seen*>(user));
+        touch(c.value1, static_cast<Seen*>(user));
+        touch(c.value2, static_cast<Seen*>(user));
+    }
 }
 
 std::string written_workbook(bool rich) {
@@ -268,6 +288,15 @@ std::string written_workbook(bool rich) {
     extras.chart_count = 2;
     extras.shapes = shapes;
     extras.shape_count = 2;
+    const kstv_xlsx_tab_color tabs[] = {{0, 0xFF00B050}, {1, 0xFFC00000}};
+    extras.tab_colors = tabs;
+    extras.tab_color_count = 2;
+    const char* kept[] = {"Name", ""};
+    const kstv_xlsx_filter_column filter_columns[] = {{0, 1, kept, 2, 1, 0, nullptr, 0, nullptr, 0},
+                                                      {1, 2, nullptr, 0, 0, 4, "2", 6, "9", 1}};
+    const kstv_xlsx_autofilter filters[] = {{1, 0, 0, 5, 3, filter_columns, 2}};
+    extras.autofilters = filters;
+    extras.autofilter_count = 1;
     // Defined names of both scopes and a table with a totals row.
     const kstv_xlsx_defined_name defined[] = {{"tax_rate", -1, "0.2", 0},
                                               {"local", 0, "_xlfn.CONCAT(\"a\",Sheet1!$A$1)", 1},
@@ -380,6 +409,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     callbacks.chart = on_chart;
     callbacks.shape = on_shape;
     callbacks.unread = on_unread;
+    callbacks.tab_color = on_tab_color;
+    callbacks.autofilter = on_autofilter;
     kstv_result rc = kstv_fmt_import_xlsx_styled_v10(path.c_str(), &callbacks, &seen, &seen.sheets, &err);
     if (rc != KSTV_OK && rc != KSTV_ERR_NOT_FOUND) KSTV_FUZZ_FAIL("unexpected result");
     if (rc == KSTV_ERR_NOT_FOUND) return 0;  // not an archive: the other readers would say the same

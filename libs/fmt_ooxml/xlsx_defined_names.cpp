@@ -54,15 +54,19 @@ std::vector<WorkbookName> read_defined_names(Package& package, std::size_t sheet
 }
 
 std::string defined_name_elements(const std::vector<WorkbookName>& names, int32_t sheet_count,
-                                  const std::vector<int32_t>& print_area_sheets) {
+                                  const std::vector<int32_t>& print_area_sheets,
+                                  const std::vector<int32_t>& filter_sheets) {
     std::string x;
     std::set<std::pair<int32_t, std::string>> written;
+    auto listed = [](const std::vector<int32_t>& sheets, int32_t sheet) {
+        return sheet >= 0 && std::find(sheets.begin(), sheets.end(), sheet) != sheets.end();
+    };
     for (const WorkbookName& n : names) {
         if (n.name.empty() || n.definition.empty() || n.sheet < -1 || n.sheet >= sheet_count) continue;
         const std::string key = fold_name_case(n.name);
-        if (key == "_xlnm.print_area" && n.sheet >= 0 &&
-            std::find(print_area_sheets.begin(), print_area_sheets.end(), n.sheet) != print_area_sheets.end())
-            continue;  // the sheet's print area record is written instead
+        // The sheet's print area and filter records are written instead.
+        if (key == "_xlnm.print_area" && listed(print_area_sheets, n.sheet)) continue;
+        if (key == "_xlnm._filterdatabase" && listed(filter_sheets, n.sheet)) continue;
         if (!written.emplace(n.sheet, key).second) continue;  // readers refuse a name given twice
         std::string_view definition = n.definition;
         if (definition[0] == '=') definition.remove_prefix(1);

@@ -24,9 +24,11 @@ inline constexpr std::size_t kMaxDefinedNames = 65536;
 std::vector<WorkbookName> read_defined_names(Package& package, std::size_t sheet_count);
 
 // The <definedName> elements of `names` for the workbook part, after the print areas: the first
-// of two with one name (ignoring ASCII case) in one scope, and no _xlnm.Print_Area for a sheet
-// in `print_area_sheets`. Definitions get the file's function prefixes.
+// of two with one name (ignoring ASCII case) in one scope, no _xlnm.Print_Area for a sheet in
+// `print_area_sheets` and no _xlnm._FilterDatabase for one in `filter_sheets` (their records
+// give those). Definitions get the file's function prefixes.
 std::string defined_name_elements(const std::vector<WorkbookName>& names, int32_t sheet_count,
-                                  const std::vector<int32_t>& print_area_sheets);
+                                  const std::vector<int32_t>& print_area_sheets,
+                                  const std::vector<int32_t>& filter_sheets = {});
 
 }  // namespace kestova::ooxml

@@ -8,6 +8,7 @@
 
 #include "kstv_fmt_ooxml.h"
 #include "kstv_platform/error.hpp"
+#include "xlsx_autofilter.hpp"
 #include "xlsx_names_slot.hpp"
 #include "xlsx_write_package.hpp"
 
@@ -152,7 +153,16 @@ bool bad_extras(const kstv_xlsx_export_extras& x) {
     return bad_list(x.hidden, x.hidden_count) || bad_list(x.notes, x.note_count) ||
            bad_list(x.validations, x.validation_count) || bad_list(x.links, x.link_count) ||
            bad_list(x.pictures, x.picture_count) || bad_list(x.charts, x.chart_count) ||
-           bad_list(x.shapes, x.shape_count);
+           bad_list(x.shapes, x.shape_count) || bad_list(x.tab_colors, x.tab_color_count) ||
+           bad_list(x.autofilters, x.autofilter_count);
+}
+
+// A sheet's filter and a table of it may not share a cell: the table has its own filter.
+bool overlaps_table(const kstv_xlsx_autofilter& f, const std::vector<ooxml::WorkbookTable>& tables) {
+    return std::any_of(tables.begin(), tables.end(), [&](const ooxml::WorkbookTable& t) {
+        return t.sheet == f.sheet && t.first_row <= f.last_row && f.first_row <= t.last_row && t.first_col <= f.last_col &&
+               f.first_col <= t.last_col;
+    });
 }
 
 // Every extras record goes to the settings of its sheet.
@@ -177,6 +187,13 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
     spread(x.pictures, x.picture_count, &ooxml::XlsxSheetSettings::pictures);
     spread(x.charts, x.chart_count, &ooxml::XlsxSheetSettings::charts);
     spread(x.shapes, x.shape_count, &ooxml::XlsxSheetSettings::shapes);
+    for (int32_t i = 0; i < x.tab_color_count; ++i)
+        if (in_sheets(x.tab_colors[i], sheet_count)) settings_of(x.tab_colors[i].sheet).tab_color = x.tab_colors[i].color;
+    for (int32_t i = 0; i < x.autofilter_count; ++i) {
+        const kstv_xlsx_autofilter& f = x.autofilters[i];
+        if (in_sheets(f, sheet_count) && ooxml::autofilter_range_valid(f) && !overlaps_table(f, input.tables))
+            settings_of(f.sheet).autofilter = &f;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "opened_package.hpp"
 #include "package_reader.hpp"
+#include "xlsx_autofilter.hpp"
 #include "xlsx_shared_strings.hpp"
+#include "xlsx_sheet_properties.hpp"
 #include "xlsx_sheet_reader.hpp"
 #include "xlsx_comments.hpp"
 #include "xlsx_conditional_formats.hpp"
@@ -151,6 +153,8 @@ struct UnreadKind {
     std::string_view type;
     int32_t what;
 };
+// The unread kinds the worksheet itself gives.
+constexpr int32_t kUnreadFilterConditions = 9, kUnreadTabColor = 10;
 constexpr UnreadKind kUnreadRelations[] = {
     {"pivotTable", 4}, {"ctrlProp", 3}, {"oleObject", 3}, {"package", 3}, {"threadedComment", 8},
 };
@@ -200,6 +204,35 @@ void deliver_sheet_extras(Package& package, int32_t i, const XlsxSheetEntry& she
                     told.push_back(k.what);
                     cb.unread(i, k.what, cb.user);
                 }
+    }
+}
+
+// A kept element of the scan as a node of its own document, or the DOM's child of that name.
+pugi::xml_node worksheet_element(const WorksheetPart& part, std::string_view scanned, const char* name,
+                                 pugi::xml_document& holder) {
+    if (!part.scanned) return child_element(child_element(part.dom.doc, kNsSpreadsheet, "worksheet"), kNsSpreadsheet, name);
+    if (scanned.empty() || !parse_worksheet_fragment(part.settings, scanned, holder)) return {};
+    return holder.first_child().first_child();
+}
+
+// The sheet's tab colour and AutoFilter; what does not read is told as unread.
+void deliver_tab_and_filter(int32_t i, const WorksheetPart& part, const StyledCallbacks& cb, const ThemeColors& theme) {
+    if (cb.tab_color || cb.unread) {
+        pugi::xml_document holder;
+        const TabColorRead tab =
+            read_tab_color(worksheet_element(part, part.settings.sheet_properties, "sheetPr", holder), theme);
+        if (tab.color != 0 && cb.tab_color) {
+            const kstv_xlsx_tab_color record{i, tab.color};
+            cb.tab_color(&record, cb.user);
+        } else if (tab.given && tab.color == 0 && cb.unread) {
+            cb.unread(i, kUnreadTabColor, cb.user);
+        }
+    }
+    if (cb.autofilter || cb.unread) {
+        pugi::xml_document holder;
+        AutoFilterRead filter = read_autofilter(worksheet_element(part, part.settings.auto_filter, "autoFilter", holder));
+        if (filter.present() && cb.autofilter) cb.autofilter(&filter.record(i), cb.user);
+        if (filter.left_out() && cb.unread) cb.unread(i, kUnreadFilterConditions, cb.user);
     }
 }
 
@@ -270,6 +303,7 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
         WorksheetPart part;
         if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
         deliver_settings(i, part, cb, areas[s]);
+        deliver_tab_and_filter(i, part, cb, styles.theme);
         StyledSink sink(i, styles, cb.cell, cb.user);
         cells += deliver_cells(part, strings, sink, &marks);
         if (wants_sheet_extras(cb)) deliver_sheet_extras(package, i, sheets[s], part, cb);

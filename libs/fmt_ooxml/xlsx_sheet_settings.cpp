@@ -205,6 +205,15 @@ std::string namespace_declarations(const XmlScanner& scanner) {
     return out;
 }
 
+// Where the scan keeps an element of this name whole; null for one it reads as it goes.
+std::string_view* kept_element(WorksheetSettings& out, std::string_view name) {
+    if (name == "hyperlinks") return &out.hyperlinks;
+    if (name == "dataValidations") return &out.data_validations;
+    if (name == "sheetPr") return &out.sheet_properties;
+    if (name == "autoFilter") return &out.auto_filter;
+    return nullptr;
+}
+
 }  // namespace
 
 bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_view element, pugi::xml_document& doc) {
@@ -289,11 +298,10 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 margins_from(a, out.setup);
             } else if (name == "conditionalFormatting") {
                 cf_start = before;
-            } else if ((name == "hyperlinks" && out.hyperlinks.empty()) ||
-                       (name == "dataValidations" && out.data_validations.empty())) {
+            } else if (std::string_view* whole = kept_element(out, name); whole != nullptr && whole->empty()) {
                 kept_start = before;
                 kept_name = name;
-                kept = name == "hyperlinks" ? &out.hyperlinks : &out.data_validations;
+                kept = whole;
             } else if (name == "sheetViews" && !seen_views) {
                 seen_views = true;
                 inside = Inside::sheet_views;

@@ -35,9 +35,9 @@ struct WorksheetSettings {
     kstv_xlsx_pagesetup setup{};  // print area left to the caller
     std::string_view sheet_data;  // content of the first <sheetData>, "" when none
     std::vector<std::string_view> conditional_formats;  // each <conditionalFormatting> element whole
-    // The first <hyperlinks> and <dataValidations> elements whole, "" when none, and the namespace
-    // declarations of the root's start tag, under which they are read.
-    std::string_view hyperlinks, data_validations;
+    // The first <hyperlinks>, <dataValidations>, <sheetPr> and <autoFilter> elements whole, "" when
+    // none, and the namespace declarations of the root's start tag, under which they are read.
+    std::string_view hyperlinks, data_validations, sheet_properties, auto_filter;
     std::string root_namespaces;
 };
 

@@ -321,13 +321,14 @@ int32_t number_format_kind(int32_t id, const std::unordered_map<int32_t, std::st
 }
 
 void read_styles(Package& package, XlsxStyles& out) {
+    // The palette serves more than the styles (tab colours), so it is read without them too.
+    out.theme = read_theme_colors(package);
     XmlPart part;
     package.read_xml("xl/styles.xml", part);
     if (part.status == PartStatus::malformed) package.report().skipped("xl/styles.xml not well-formed");
     if (!part.ok()) return;
     const pugi::xml_node sheet = part.doc.child("styleSheet");
     if (!sheet) return;
-    out.theme = read_theme_colors(package);
     for (pugi::xml_node f = sheet.child("numFmts").child("numFmt"); f; f = f.next_sibling("numFmt"))
         if (pugi::xml_attribute id = f.attribute("numFmtId"))
             out.custom_formats[lenient_int32(id.value())] = f.attribute("formatCode").value();

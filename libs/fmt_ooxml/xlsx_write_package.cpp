@@ -5,6 +5,7 @@
 #include "kstv_platform/error.hpp"
 #include "part_writer.hpp"
 #include "xlsx_metadata.hpp"
+#include "xlsx_autofilter.hpp"
 #include "xlsx_write_attachments.hpp"
 #include "xlsx_write_workbook.hpp"
 
@@ -83,10 +84,19 @@ std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const Style
     parts.reserve(6 + extra.size());
     parts.push_back({"[Content_Types].xml", build_xlsx_content_types(input.sheet_count, styles, has_strings, overrides)});
     parts.push_back({"_rels/.rels", build_package_rels_xlsx()});
+    const std::vector<std::string> sheet_names = resolve_sheet_names(input.sheet_names, input.sheet_count);
+    std::vector<const kstv_xlsx_autofilter*> filters(static_cast<std::size_t>(input.sheet_count), nullptr);
+    std::vector<int32_t> filter_sheets;
+    for (int32_t i = 0; i < input.sheet_count; ++i)
+        if (const XlsxSheetSettings* s = sheet_settings(input, i); s != nullptr && s->autofilter != nullptr) {
+            filters[static_cast<std::size_t>(i)] = s->autofilter;
+            filter_sheets.push_back(i);
+        }
     parts.push_back({"xl/workbook.xml",
-                     build_workbook_xml(resolve_sheet_names(input.sheet_names, input.sheet_count), input.print_areas,
-                                        flags.has_formula,
-                                        defined_name_elements(input.names, input.sheet_count, print_area_sheets(input)))});
+                     build_workbook_xml(sheet_names, input.print_areas, flags.has_formula,
+                                        filter_database_names(sheet_names, filters) +
+                                            defined_name_elements(input.names, input.sheet_count,
+                                                                  print_area_sheets(input), filter_sheets))});
     parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings, extra)});
     if (styles) parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry)});
     if (has_strings) parts.push_back({"xl/sharedStrings.xml", build_shared_strings_xml(strings)});

@@ -161,6 +161,16 @@ std::string absolute_range_text(int32_t first_row, int32_t first_col, int32_t la
     return out;
 }
 
+std::string sheet_range_text(const std::string& sheet_name, int32_t first_row, int32_t first_col, int32_t last_row,
+                             int32_t last_col) {
+    std::string out = "'";
+    for (const char c : sheet_name) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'!" + absolute_range_text(first_row, first_col, last_row, last_col);
+}
+
 std::string rgb_hex(uint32_t color) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out(6, '0');

@@ -30,6 +30,10 @@ std::string range_text(int32_t first_row, int32_t first_col, int32_t last_row, i
 // write them.
 std::string area_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col);
 std::string absolute_range_text(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col);
+// "'Sheet 1'!$A$1:$D$20", the sheet's name quoted with its apostrophes doubled, as defined names
+// give a sheet's range.
+std::string sheet_range_text(const std::string& sheet_name, int32_t first_row, int32_t first_col, int32_t last_row,
+                             int32_t last_col);
 
 // Six upper-case hex digits of the low 24 bits, red first.
 std::string rgb_hex(uint32_t color);

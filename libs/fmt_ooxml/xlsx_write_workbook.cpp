@@ -189,12 +189,8 @@ std::string build_workbook_xml(const std::vector<std::string>& sheet_names,
             areas[a.sheet] = a;
     std::string defined;
     for (const auto& [sheet, a] : areas) {
-        std::string text = "'";
-        for (const char c : sheet_names[static_cast<std::size_t>(sheet)]) {
-            text += c;
-            if (c == '\'') text += '\'';
-        }
-        text += "'!" + absolute_range_text(a.first_row, a.first_col, a.last_row, a.last_col);
+        const std::string text =
+            sheet_range_text(sheet_names[static_cast<std::size_t>(sheet)], a.first_row, a.first_col, a.last_row, a.last_col);
         defined += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"";
         append_int(defined, sheet);
         defined += "\">";

@@ -1,10 +1,12 @@
 #include "xlsx_write_worksheet.hpp"
 
+#include "xlsx_autofilter.hpp"
 #include "xlsx_cell_ref.hpp"
 #include "xlsx_cell_values.hpp"
 #include "xlsx_metadata.hpp"
 #include "xlsx_conditional_formats.hpp"
 #include "xlsx_hyperlinks.hpp"
+#include "xlsx_sheet_properties.hpp"
 #include "xlsx_validations.hpp"
 #include "xlsx_write_attachments.hpp"
 
@@ -381,6 +383,9 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
     x += kXmlDeclaration;
     x += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    if (settings)
+        append_sheet_properties(x, settings->tab_color,
+                                settings->autofilter != nullptr && autofilter_has_conditions(*settings->autofilter));
     append_dimension(x, cells);
     std::map<int32_t, LineProps> heights;
     if (settings) {
@@ -393,6 +398,7 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
         return out;
     }
     if (settings) {
+        if (settings->autofilter) append_autofilter(x, *settings->autofilter);
         append_merges(x, *settings);
         append_conditional_formats(x, settings->cf_rules);
         append_validations(x, *settings);

@@ -230,6 +230,10 @@ public:
     bool autofit_rows();
     bool is_col_hidden(int32_t col) const;
     bool is_row_hidden(int32_t row) const;
+    // Whether the AutoFilter's conditions hide the row (a data row that one of them rejects).
+    bool autofilter_hides(int32_t row) const;
+    // Every row of the active sheet the AutoFilter's conditions hide.
+    LineRuns autofilter_hidden_rows() const;
     bool col_hiding_in_force() const;
     bool row_hiding_in_force() const;
     int32_t next_visible_col(int32_t col) const;

@@ -113,15 +113,32 @@ bool CellGrid::is_row_hidden(int32_t row) const {
     if (filter_active && filtered_rows.contains(row)) return true;
     for (const OutlineGroup& g : row_groups)
         if (g.collapsed && row >= g.first && row <= g.last) return true;
-    if (autofilter_on && row > autofilter_range.header_row && row <= autofilter_range.last_row) {
-        for (const auto& [col, criterion] : autofilter_criteria) {
-            if (criterion.kind == 0 || col < autofilter_range.first_col || col > autofilter_range.last_col) continue;
-            const bool numeric = cell_is_numeric(col, row);
-            const double number = numeric ? kstv_sheet_cell_number(sheet, col, row) : 0.0;
-            if (!criterion.matches(cell_display_text(col, row), numeric, number)) return true;
-        }
+    return autofilter_hides(row);
+}
+
+bool CellGrid::autofilter_hides(int32_t row) const {
+    if (!autofilter_on || row <= autofilter_range.header_row || row > autofilter_range.last_row) return false;
+    for (const auto& [col, criterion] : autofilter_criteria) {
+        if (criterion.kind == 0 || col < autofilter_range.first_col || col > autofilter_range.last_col) continue;
+        const bool numeric = cell_is_numeric(col, row);
+        const double number = numeric ? kstv_sheet_cell_number(sheet, col, row) : 0.0;
+        if (!criterion.matches(cell_display_text(col, row), numeric, number)) return true;
     }
     return false;
+}
+
+LineRuns CellGrid::autofilter_hidden_rows() const {
+    LineRuns out;
+    if (!autofilter_on || sheet == nullptr || autofilter_criteria.empty()) return out;
+    const int32_t first = autofilter_range.header_row + 1, last = std::min(autofilter_range.last_row, kMaxRow);
+    if (first > last) return out;
+    // Rows past the used range are empty in every column: one of them answers for all.
+    const int32_t filled_last = std::min(last, used_rect().last_row);
+    for (int32_t row = first; row <= filled_last; ++row)
+        if (autofilter_hides(row)) out.insert(row);
+    const int32_t empty_first = std::max(first, filled_last + 1);
+    if (empty_first <= last && autofilter_hides(empty_first)) out.insert(empty_first, last);
+    return out;
 }
 
 bool CellGrid::col_hiding_in_force() const { return !hidden_cols.empty(); }

@@ -45,6 +45,10 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
         v.objects = &grid.objects;
         v.cf_rules = &grid.cf_rules;
         v.print_titles = grid.print_titles;
+        v.tab_color = state.tab_color;
+        v.autofilter_on = grid.autofilter_on;
+        v.autofilter_range = grid.autofilter_range;
+        v.autofilter_criteria = &grid.autofilter_criteria;
         return v;
     }
     v.sheet = state.sheet;
@@ -65,6 +69,10 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
     v.objects = &state.objects;
     v.cf_rules = &state.cf_rules;
     v.print_titles = state.print_titles;
+    v.tab_color = state.tab_color;
+    v.autofilter_on = state.autofilter_on;
+    v.autofilter_range = state.autofilter_range;
+    v.autofilter_criteria = &state.autofilter_criteria;
     return v;
 }
 

@@ -72,6 +72,10 @@ struct SheetView {
     const std::vector<DrawObject>* objects = nullptr;
     const std::vector<CfRule>* cf_rules = nullptr;
     Span4 print_titles;
+    uint32_t tab_color = 0;
+    bool autofilter_on = false;
+    FilterRange autofilter_range;
+    const std::map<int32_t, FilterCriterion>* autofilter_criteria = nullptr;
 };
 SheetView sheet_view(const CellGrid& grid, int32_t index);
 
@@ -90,9 +94,13 @@ void add_sheet_cells(SaveXlsxJob& job, const SheetView& view, int32_t index,
 // Appends the sheet's conditional-format rules to the job as sheet `index`.
 void add_sheet_cf_rules(SaveXlsxJob& job, const SheetView& view, int32_t index);
 struct SaveLosses;
-// Appends the sheet's notes, validations, links, pictures, shapes and charts to the job as sheet
-// `index`, noting in `losses` what cannot be written.
+// Appends the sheet's notes, validations, links, pictures, shapes, charts, tab colour and
+// AutoFilter to the job as sheet `index`, noting in `losses` what cannot be written. A filter
+// that shares a cell with one of the job's tables is left to the table.
 void add_sheet_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, SaveLosses& losses);
+// Per sheet, the rows its AutoFilter hides (loading each filtered sheet in turn; the active one is
+// loaded again at the end).
+std::vector<LineRuns> rows_hidden_by_filters(CellGrid& grid);
 
 // The cell's display text (display) or input text, read length first; "" when unreadable.
 std::string read_cell_text(kstv_sheet* sheet, int32_t col, int32_t row, bool display);

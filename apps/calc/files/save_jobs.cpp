@@ -95,6 +95,10 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     extras.chart_count = count(job.charts);
     extras.shapes = data_or_null(job.shapes);
     extras.shape_count = count(job.shapes);
+    extras.tab_colors = data_or_null(job.tab_colors);
+    extras.tab_color_count = count(job.tab_colors);
+    extras.autofilters = data_or_null(job.autofilters);
+    extras.autofilter_count = count(job.autofilters);
     return kstv_fmt_export_xlsx_styled_v5(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),

@@ -74,12 +74,18 @@ struct SaveXlsxJob {
     std::deque<std::vector<kstv_xlsx_related_part>> chart_related;  // per chart with its own part, in order
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> object_bytes;
     std::vector<std::shared_ptr<const ChartSource>> chart_sources;
+    std::vector<kstv_xlsx_tab_color> tab_colors;
+    std::vector<kstv_xlsx_autofilter> autofilters;
+    // Per filter its columns' conditions, per list condition its values (texts in object_texts).
+    std::deque<std::vector<kstv_xlsx_filter_column>> filter_columns;
+    std::deque<std::vector<const char*>> filter_values;
     std::shared_ptr<SaveOutcome> outcome;
 };
 
 // What a save cannot keep of the workbook beside what its file held unread.
 struct SaveLosses {
     bool charts = false, wordart = false, equations = false, embedded = false, shapes = false;
+    bool filter_conditions = false;
     // The names of the losses and of the grid's unread content, in the UI language; "" none.
     std::string names(const CellGrid& grid) const;
 };

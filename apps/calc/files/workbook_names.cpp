@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kPrintTitles = "_xlnm.Print_Titles";
 constexpr const char* kPrintArea = "_xlnm.Print_Area";
+constexpr const char* kFilterDatabase = "_xlnm._FilterDatabase";
 // The name the print titles command keeps in the engine for the active sheet.
 constexpr const char* kEnginePrintTitles = "print_titles";
 
@@ -145,6 +146,9 @@ void apply_workbook_names(const WorkbookNames& names, std::vector<std::unique_pt
     for (const WorkbookName& n : names.names) {
         const bool on_sheet = n.sheet >= 0 && static_cast<size_t>(n.sheet) < sheets.size();
         if (same_name(n.name, kPrintArea)) continue;  // the page setup's print area
+        // The range of a sheet's AutoFilter is the filter's; a sheet without one keeps the name.
+        if (same_name(n.name, kFilterDatabase) && on_sheet && sheets[static_cast<size_t>(n.sheet)]->autofilter_on)
+            continue;
         if (same_name(n.name, kPrintTitles)) {
             Span4 titles;
             if (on_sheet && read_print_titles(n.definition, titles)) sheets[static_cast<size_t>(n.sheet)]->print_titles = titles;

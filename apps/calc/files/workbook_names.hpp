@@ -1,9 +1,10 @@
 // A workbook's defined names and tables between the grid and its .xlsx files. On open they are read
 // in a pass of their own and defined on the new sheets before their cells are set, so that the
 // first calculation finds them; a save gathers them from the engine. The file's print titles
-// (_xlnm.Print_Titles) are the sheets' print titles; its print areas are the page setup's. A
-// table's range, rows and columns live in the engine, what else the file keeps of it in the
-// grid's table looks.
+// (_xlnm.Print_Titles) are the sheets' print titles; its print areas are the page setup's; the
+// filter range (_xlnm._FilterDatabase) of a sheet with an AutoFilter is the filter's. A table's
+// range, rows and columns live in the engine, what else the file keeps of it in the grid's table
+// looks.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +51,8 @@ void clear_engine_names();
 
 // Defines the names and tables on the new sheets (in workbook order, made and named already),
 // gives each sheet the print titles the file sets for it and `looks` each table's look. Built-in
-// names other than the print titles and areas are kept as names; a name or table the engine
-// refuses is skipped.
+// names other than the print titles, print areas and the filter ranges of sheets with an
+// AutoFilter (made before) are kept as names; a name or table the engine refuses is skipped.
 void apply_workbook_names(const WorkbookNames& names, std::vector<std::unique_ptr<SheetState>>& sheets,
                           std::map<std::string, TableLook>& looks);
 

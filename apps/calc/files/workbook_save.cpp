@@ -201,6 +201,9 @@ void CellGrid::save_xlsx(bool save_as) {
     job->path = path;
     std::unordered_map<std::string, int32_t> font_ids;
     SaveLosses losses;
+    job->tables = gather_workbook_tables(*this);
+    // Rows a filter hides are hidden in the file too, so other programs show the same rows.
+    const std::vector<LineRuns> filtered = rows_hidden_by_filters(*this);
     for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i) {
         const SheetView view = sheet_view(*this, i);
         job->sheet_names.push_back(*view.name);
@@ -215,7 +218,9 @@ void CellGrid::save_xlsx(bool save_as) {
         for (const auto& [row, px] : *view.row_heights)
             if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, px * 0.75});
         // The writer takes hidden lines one at a time.
-        for (const auto& [first, last] : view.hidden_rows->runs())
+        LineRuns hidden_rows = *view.hidden_rows;
+        for (const auto& [first, last] : filtered[static_cast<size_t>(i)].runs()) hidden_rows.insert(first, last);
+        for (const auto& [first, last] : hidden_rows.runs())
             for (int32_t row = first; row <= last; ++row) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 0, row});
         for (const auto& [first, last] : view.hidden_cols->runs())
             for (int32_t col = first; col <= last; ++col) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
@@ -225,7 +230,6 @@ void CellGrid::save_xlsx(bool save_as) {
     }
     job->active_sheet = active_sheet;
     job->names = gather_workbook_names(*this);
-    job->tables = gather_workbook_tables(*this);
     job->default_font_name = book_font_name;
     job->default_font_size = book_font_size;
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {

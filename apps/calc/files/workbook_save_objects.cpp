@@ -1,5 +1,6 @@
 // What a workbook save writes beside the cells: each sheet's notes, validations, links, pictures,
-// shapes and charts, as records of the job; and what it still cannot keep, named for the user.
+// shapes, charts, tab colour and AutoFilter, as records of the job; and what it still cannot
+// keep, named for the user.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -7,6 +8,7 @@
 #include "cell_grid.hpp"
 #include "file_support.hpp"
 #include "save_jobs.hpp"
+#include "xlsx_filters.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -203,6 +205,40 @@ void add_charts(SaveXlsxJob& job, const SheetView& view, int32_t index, const Sh
     }
 }
 
+bool shares_a_cell(const FilterRange& f, const WorkbookTable& t) {
+    return t.first_row <= f.last_row && f.header_row <= t.last_row && t.first_col <= f.last_col && f.first_col <= t.last_col;
+}
+
+// The tab colour and the AutoFilter with the conditions its columns keep in the file.
+void add_tab_and_filter(SaveXlsxJob& job, const SheetView& view, int32_t index, SaveLosses& losses) {
+    if (view.tab_color != 0) job.tab_colors.push_back(kstv_xlsx_tab_color{index, view.tab_color});
+    if (!view.autofilter_on) return;
+    const FilterRange& r = view.autofilter_range;
+    const bool conditions = view.autofilter_criteria != nullptr &&
+                            std::any_of(view.autofilter_criteria->begin(), view.autofilter_criteria->end(),
+                                        [&](const auto& entry) { return entry.second.kind != 0; });
+    // A table keeps its own filter, without conditions: the rows stay hidden all the same.
+    for (const WorkbookTable& t : job.tables)
+        if (t.sheet == index && shares_a_cell(r, t)) {
+            losses.filter_conditions = losses.filter_conditions || conditions;
+            return;
+        }
+    std::vector<kstv_xlsx_filter_column>& columns = job.filter_columns.emplace_back();
+    if (view.autofilter_criteria != nullptr)
+        for (const auto& [col, criterion] : *view.autofilter_criteria) {
+            if (col < r.first_col || col > r.last_col) continue;
+            kstv_xlsx_filter_column column{};
+            switch (criterion_to_xlsx(criterion, col, column, job.object_texts, job.filter_values.emplace_back())) {
+                case FilterForFile::written: columns.push_back(column); break;
+                case FilterForFile::lost: losses.filter_conditions = true; break;
+                case FilterForFile::nothing: break;
+            }
+        }
+    job.autofilters.push_back(kstv_xlsx_autofilter{index, r.header_row, r.first_col, r.last_row, r.last_col,
+                                                   columns.empty() ? nullptr : columns.data(),
+                                                   static_cast<int32_t>(columns.size())});
+}
+
 }  // namespace
 
 void add_sheet_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, SaveLosses& losses) {
@@ -212,6 +248,38 @@ void add_sheet_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, S
     const SheetSizes sizes{*view.col_widths, *view.row_heights};
     add_objects(job, view, index, sizes, losses);
     add_charts(job, view, index, sizes, losses);
+    add_tab_and_filter(job, view, index, losses);
+}
+
+std::vector<LineRuns> rows_hidden_by_filters(CellGrid& grid) {
+    std::vector<LineRuns> out(grid.sheets.size());
+    const int32_t active = grid.active_sheet;
+    out[static_cast<size_t>(active)] = grid.autofilter_hidden_rows();
+    std::vector<int32_t> others;
+    for (size_t i = 0; i < grid.sheets.size(); ++i) {
+        const SheetState& state = *grid.sheets[i];
+        if (static_cast<int32_t>(i) != active && state.autofilter_on && !state.autofilter_criteria.empty())
+            others.push_back(static_cast<int32_t>(i));
+    }
+    if (others.empty()) return out;
+    // An entry the sheet refused stays open through a save; loading a sheet would end it.
+    const bool editing = grid.editing, rejected = grid.edit_rejected;
+    const int32_t ref_len = grid.point_ref_len, ref_col = grid.point_ref_col, ref_row = grid.point_ref_row;
+    std::string text = std::move(grid.edit_text);
+    for (const int32_t i : others) {
+        grid.store_sheet();
+        grid.load_sheet(i);
+        out[static_cast<size_t>(i)] = grid.autofilter_hidden_rows();
+    }
+    grid.store_sheet();
+    grid.load_sheet(active);
+    grid.editing = editing;
+    grid.edit_rejected = rejected;
+    grid.edit_text = std::move(text);
+    grid.point_ref_len = ref_len;
+    grid.point_ref_col = ref_col;
+    grid.point_ref_row = ref_row;
+    return out;
 }
 
 std::string SaveLosses::names(const CellGrid& grid) const {
@@ -221,6 +289,8 @@ std::string SaveLosses::names(const CellGrid& grid) const {
         {equations, {"equations", "ecuaciones"}},
         {embedded, {"media and embedded objects", "multimedia y objetos incrustados"}},
         {shapes, {"shapes", "formas"}},
+        {filter_conditions || grid.unread_content.count(kUnreadFilterConditions) > 0,
+         {"AutoFilter conditions", "condiciones de Autofiltro"}},
     };
     // What the file held and Calc did not read.
     static const std::pair<int32_t, std::pair<const char*, const char*>> kUnread[] = {
@@ -232,6 +302,7 @@ std::string SaveLosses::names(const CellGrid& grid) const {
         {6, {"linked pictures", "imágenes vinculadas"}},
         {7, {"SmartArt diagrams", "diagramas SmartArt"}},
         {8, {"threaded comments", "comentarios encadenados"}},
+        {kUnreadTabColor, {"tab colors", "colores de pestaña"}},
         {kUnreadLargeValidations, {"validations of large ranges", "validaciones de rangos grandes"}},
     };
     for (const auto& [code, name] : kUnread) items.push_back({grid.unread_content.count(code) > 0, name});

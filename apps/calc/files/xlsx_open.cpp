@@ -33,6 +33,22 @@ bool same_name_ignoring_case(const char* a, const std::string& b) {
     return true;
 }
 
+// Rows the file hides where a sheet's AutoFilter hides them are the filter's, not hidden rows of
+// their own: clearing the filter shows them, as in the program that hid them.
+void give_filtered_rows_to_filters(CellGrid& grid, const std::vector<ImportedSheet>& staging) {
+    const int32_t active = grid.active_sheet;
+    for (size_t i = 0; i < staging.size() && i < grid.sheets.size(); ++i) {
+        if (staging[i].autofilter_criteria.empty()) continue;
+        grid.store_sheet();
+        grid.load_sheet(static_cast<int32_t>(i));
+        if (grid.hidden_rows.empty()) continue;
+        const LineRuns filtered = grid.autofilter_hidden_rows();
+        for (const auto& [first, last] : filtered.runs()) grid.hidden_rows.erase(first, last);
+    }
+    grid.store_sheet();
+    grid.load_sheet(active);
+}
+
 }  // namespace
 
 ImportedSheet* staged_sheet(void* user, int32_t index) {
@@ -268,6 +284,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
             open_error = "sheet create failed";
             return false;
         }
+        apply_sheet_look(staging[i], *state);
         fresh.push_back(std::move(state));
     }
     // The old sheets give up their names before the new ones take them.
@@ -319,6 +336,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     for (auto& state : fresh) kstv_sheet_end_bulk(state->sheet);
 
     replace_sheets(std::move(fresh));
+    give_filtered_rows_to_filters(*this, staging);
     book_font_name = book.default_font_name;
     book_font_size = static_cast<float>(book.default_font_size);
     unread_content = book.unread;

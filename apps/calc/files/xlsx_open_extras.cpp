@@ -1,6 +1,6 @@
-// The staging of what a sheet holds beside its cells (notes, validations, links, pictures, shapes
-// and charts), the rules that turn the workbook's records into Calc's, and the callbacks record
-// of an open.
+// The staging of what a sheet holds beside its cells (notes, validations, links, pictures, shapes,
+// charts, its tab colour and AutoFilter), the rules that turn the workbook's records into Calc's,
+// and the callbacks record of an open.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "text_helpers.hpp"
 #include "text_objects.hpp"
 #include "wmf_decoder.hpp"
+#include "xlsx_filters.hpp"
 #include "xlsx_staging.hpp"
 
 namespace kestova::calc {
@@ -393,6 +394,38 @@ void open_xlsx_on_chart(const kstv_xlsx_chart* c, void* user) {
 
 void open_xlsx_on_unread(int32_t, int32_t what, void* user) { staged_book(user).unread.insert(what); }
 
+void open_xlsx_on_tab_color(const kstv_xlsx_tab_color* tab, void* user) {
+    if (tab == nullptr) return;
+    if (ImportedSheet* sheet = staged_sheet(user, tab->sheet)) sheet->tab_color = tab->color;
+}
+
+void open_xlsx_on_autofilter(const kstv_xlsx_autofilter* f, void* user) {
+    if (f == nullptr || f->first_row < 0 || f->first_col < 0 || f->last_row < f->first_row || f->last_col < f->first_col ||
+        f->last_row > kMaxRow || f->last_col > kMaxCol)
+        return;
+    ImportedSheet* sheet = staged_sheet(user, f->sheet);
+    if (sheet == nullptr) return;
+    sheet->has_autofilter = true;
+    sheet->autofilter_range = FilterRange{f->first_col, f->last_col, f->first_row, f->last_row};
+    sheet->autofilter_criteria.clear();
+    for (int32_t i = 0; i < f->column_count && f->columns != nullptr; ++i) {
+        const kstv_xlsx_filter_column& c = f->columns[i];
+        FilterCriterion criterion;
+        if (c.col < f->first_col || c.col > f->last_col || !criterion_from_xlsx(c, criterion))
+            staged_book(user).unread.insert(kUnreadFilterConditions);
+        else
+            sheet->autofilter_criteria[c.col] = std::move(criterion);
+    }
+}
+
+void apply_sheet_look(const ImportedSheet& in, SheetState& out) {
+    out.tab_color = in.tab_color;
+    if (!in.has_autofilter) return;
+    out.autofilter_on = true;
+    out.autofilter_range = in.autofilter_range;
+    out.autofilter_criteria = in.autofilter_criteria;
+}
+
 void apply_sheet_extras(const ImportedSheet& in, SheetState& out) {
     for (const auto& [key, text] : in.notes) out.notes[key] = text;
     for (const auto& [r, rule] : in.validations)
@@ -421,6 +454,8 @@ kstv_xlsx_read_callbacks open_xlsx_callbacks() {
     cb.chart = open_xlsx_on_chart;
     cb.shape = open_xlsx_on_shape;
     cb.unread = open_xlsx_on_unread;
+    cb.tab_color = open_xlsx_on_tab_color;
+    cb.autofilter = open_xlsx_on_autofilter;
     return cb;
 }
 

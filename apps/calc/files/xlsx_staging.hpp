@@ -54,6 +54,10 @@ struct ImportedSheet {
     std::vector<std::pair<StagedRange, ValidationRule>> validations;
     std::vector<std::pair<StagedRange, std::string>> links;  // the address, or "#" and a place
     int64_t staged_validation_cells = 0, staged_link_cells = 0;
+    uint32_t tab_color = 0;  // 0 none
+    bool has_autofilter = false;
+    FilterRange autofilter_range;
+    std::map<int32_t, FilterCriterion> autofilter_criteria;
 };
 
 // What an open stages: the sheets, and the workbook's default font, which the cells' fonts are
@@ -72,6 +76,9 @@ inline constexpr double kEmuPerPixel = 9525.0;
 inline constexpr int64_t kMaxStagedRuleCells = 200000;
 // Beside the reader's codes of what it does not read: validations over more cells than that.
 inline constexpr int32_t kUnreadLargeValidations = 100;
+// The reader's codes of AutoFilter conditions it does not read (Calc adds those it cannot
+// express) and of tab colours that do not read.
+inline constexpr int32_t kUnreadFilterConditions = 9, kUnreadTabColor = 10;
 
 // The import's callbacks; `user` is the ImportedBook being filled.
 void open_xlsx_on_sheet(int32_t index, const char* name, void* user);
@@ -89,6 +96,8 @@ void open_xlsx_on_picture(const kstv_xlsx_picture* picture, void* user);
 void open_xlsx_on_chart(const kstv_xlsx_chart* chart, void* user);
 void open_xlsx_on_shape(const kstv_xlsx_shape* shape, void* user);
 void open_xlsx_on_unread(int32_t sheet, int32_t what, void* user);
+void open_xlsx_on_tab_color(const kstv_xlsx_tab_color* tab, void* user);
+void open_xlsx_on_autofilter(const kstv_xlsx_autofilter* filter, void* user);
 // The sheet a callback's index names, grown to hold it; null for a negative index.
 ImportedSheet* staged_sheet(void* user, int32_t index);
 
@@ -97,6 +106,8 @@ ImportedSheet* staged_sheet(void* user, int32_t index);
 ValidationRule validation_from_xlsx(const kstv_xlsx_validation& v);
 // The notes, validations and links of a staged sheet into its sheet record.
 void apply_sheet_extras(const ImportedSheet& in, SheetState& out);
+// Its tab colour and AutoFilter.
+void apply_sheet_look(const ImportedSheet& in, SheetState& out);
 // The workbook's validation for a rule (its range left to the caller); texts point into `rule`.
 kstv_xlsx_validation validation_to_xlsx(const ValidationRule& rule, std::string& formula1, std::string& formula2);
 // Every callback of an open, for kstv_fmt_import_xlsx_styled_v10.

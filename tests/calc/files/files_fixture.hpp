@@ -61,6 +61,12 @@ inline std::string command_output(const std::string& command) {
     return out;
 }
 
+// A script of this folder (the fixtures' producers and checkers).
+inline std::string files_script(const char* name) {
+    const char* src = getenv("KSTV_SOURCE_DIR");
+    return std::string(src != nullptr ? src : ".") + "/tests/calc/files/" + name;
+}
+
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {

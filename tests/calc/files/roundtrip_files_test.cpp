@@ -11,11 +11,6 @@
 namespace kestova::calc::test {
 namespace {
 
-std::string script(const char* name) {
-    const char* src = getenv("KSTV_SOURCE_DIR");
-    return std::string(src != nullptr ? src : ".") + "/tests/calc/files/" + name;
-}
-
 bool have_producer() {
     return std::system("/usr/bin/python3 -c 'import openpyxl, PIL' >/dev/null 2>&1") == 0;
 }
@@ -49,7 +44,7 @@ protected:
     void SetUp() override {
         FilesTest::SetUp();
         if (!have_producer()) GTEST_SKIP() << "python3-openpyxl or python3-pil is not installed";
-        ASSERT_EQ(std::system(("/usr/bin/python3 '" + script("make_roundtrip_book.py") + "' '" + dir.str() + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + files_script("make_roundtrip_book.py") + "' '" + dir.str() + "'").c_str()), 0);
     }
     // Opens the workbook, saves it as `saved` and answers the status line of the save.
     std::string open_and_save(const std::string& book, const std::string& saved) {
@@ -76,7 +71,7 @@ TEST_F(RoundTrip, EveryItemComesBackAsTheIndependentProducerWroteIt) {
     EXPECT_EQ(grid.book_font_size, 10);
     EXPECT_EQ(kstv_sheet_cell_value_type(grid.sheet, 3, 3), 3);  // D4, a logical constant
     const std::string out =
-        command_output("/usr/bin/python3 '" + script("check_roundtrip_book.py") + "' '" + book + "' '" + saved + "'");
+        command_output("/usr/bin/python3 '" + files_script("check_roundtrip_book.py") + "' '" + book + "' '" + saved + "'");
     EXPECT_EQ(out.find("MISMATCH"), std::string::npos) << out;
     EXPECT_NE(out.find("picture bytes ok"), std::string::npos) << out;
     EXPECT_NE(out.find("cached results ok"), std::string::npos) << out;
