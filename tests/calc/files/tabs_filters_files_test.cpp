@@ -255,7 +255,9 @@ TEST(XlsxFilterConditions, CriteriaGoToTheFileAndBack) {
     for (const auto& f : from) {
         FilterCriterion out;
         EXPECT_EQ(criterion_from_xlsx(f.file, out), f.held) << f.file.op1 << " " << (f.file.value1 ? f.file.value1 : "");
-        if (f.held) EXPECT_TRUE(same(out, kind_of(12, "", 2, 9)));
+        if (f.held) {
+            EXPECT_TRUE(same(out, kind_of(12, "", 2, 9)));
+        }
     }
 }
 

@@ -68,7 +68,9 @@ TEST_F(LineBreakTest, TheTextAfterABreakStartsTheNextLineOfItsParagraph) {
         for (size_t i = 0; i < boxes.size(); ++i) {
             // Each line below the one before, at the paragraph's left edge.
             EXPECT_FLOAT_EQ(boxes[i]->x, editor.paint_geometry.text_left);
-            if (i > 0) EXPECT_FLOAT_EQ(boxes[i]->top, boxes[i - 1]->top + boxes[i - 1]->height);
+            if (i > 0) {
+                EXPECT_FLOAT_EQ(boxes[i]->top, boxes[i - 1]->top + boxes[i - 1]->height);
+            }
             // Nothing drawn after a line's text, where the feed's missing glyph would stand (the
             // caret at the paragraph's end is left out).
             const float end = text_end_x(*boxes[i]);
