@@ -38,7 +38,10 @@ std::string run_html(const TextEditor::PrintRun& run) {
         style += buffer;
     }
     if (!style.empty()) tag(true, ("<span style=\"" + style + "\">").c_str(), "</span>");
-    return open + escape_html(run.text) + close;
+    // A line feed inside a paragraph is a line break, as the page view draws it.
+    std::string text = escape_html(run.text);
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 5)) text.replace(at, 1, "<br/>");
+    return open + text + close;
 }
 
 const char* list_open(int32_t kind) { return kind == 1 ? "<ul>\n" : kind == 2 ? "<ol>\n" : ""; }

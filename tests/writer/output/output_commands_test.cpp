@@ -39,7 +39,9 @@ protected:
 };
 
 TEST_F(OutputCommandsTest, HtmlExportOfAHeadingAndOfTextThatIsNoXml) {
-    fill(e(), {"Title", "a<b & \x01 \xFF"});
+    fill(e(), {"Title", "a<b & \x01 \xFF", ""});
+    const std::string broken = "first line\nsecond line";  // a line break inside the paragraph
+    e().do_insert(2, 0, broken.data(), static_cast<int32_t>(broken.size()));
     e().sync_para_fmts();
     e().para_fmts[0].style = 1;
     e().para_fmts[0].align = 1;
@@ -52,6 +54,7 @@ TEST_F(OutputCommandsTest, HtmlExportOfAHeadingAndOfTextThatIsNoXml) {
     EXPECT_NE(html.find("<h1 style=\"text-align:center;\">Title</h1>"), std::string::npos) << html;
     EXPECT_NE(html.find("<title>Document</title>"), std::string::npos);
     EXPECT_NE(html.find("<p>a&lt;b &amp;  \xEF\xBF\xBD</p>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p>first line<br/>second line</p>"), std::string::npos) << html;  // a line break
     const auto [ok, out] = check_with("xmllint --html --noout --nonet", path);
     EXPECT_TRUE(ok && out.empty()) << out;
     // The same text in an EPUB's XHTML passes a strict XML parser.
@@ -60,6 +63,7 @@ TEST_F(OutputCommandsTest, HtmlExportOfAHeadingAndOfTextThatIsNoXml) {
     write_file(xhtml, entries[4].second);
     const auto [xml_ok, xml_out] = check_with("xmllint --noout --nonet", xhtml);
     EXPECT_TRUE(xml_ok) << xml_out;
+    EXPECT_NE(entries[4].second.find("first line<br/>second line"), std::string::npos) << entries[4].second;
     // A write that cannot be made is reported, and nothing else changes.
     export_html_to(e(), "/proc/kestova-writer/out.html");
     EXPECT_EQ(last_message(), "Could not write the HTML file.");
