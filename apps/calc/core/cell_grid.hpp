@@ -91,6 +91,9 @@ public:
     std::unique_ptr<SheetState> make_sheet(const std::string& name, bool demo);
     void load_sheet(int32_t index);
     void store_sheet();
+    // Loads each sheet of `indices` in turn and runs `work` on the grid's state for it (stored
+    // again afterwards), then loads the active sheet again; an entry open on it stays open.
+    void on_sheets(const std::vector<int32_t>& indices, const std::function<void(int32_t)>& work);
     void switch_sheet(int32_t index);
     void switch_sheet_by(int32_t step);
     std::unique_ptr<SheetState> clone_sheet(int32_t index, const std::string& name);

@@ -162,6 +162,28 @@ void CellGrid::store_sheet() {
     move_sheet_containers(*this, state);
 }
 
+void CellGrid::on_sheets(const std::vector<int32_t>& indices, const std::function<void(int32_t)>& work) {
+    if (indices.empty()) return;
+    // Loading a sheet ends an entry: the active sheet's is put back afterwards.
+    const int32_t active = active_sheet;
+    const bool was_editing = editing, rejected = edit_rejected;
+    const int32_t ref_len = point_ref_len, ref_col = point_ref_col, ref_row = point_ref_row;
+    std::string text = std::move(edit_text);
+    for (const int32_t index : indices) {
+        store_sheet();
+        load_sheet(index);
+        work(index);
+    }
+    store_sheet();
+    load_sheet(active);
+    editing = was_editing;
+    edit_rejected = rejected;
+    edit_text = std::move(text);
+    point_ref_len = ref_len;
+    point_ref_col = ref_col;
+    point_ref_row = ref_row;
+}
+
 void CellGrid::switch_sheet(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(sheets.size()) || index == active_sheet) return;
     commit_edit();

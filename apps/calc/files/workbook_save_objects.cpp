@@ -261,24 +261,7 @@ std::vector<LineRuns> rows_hidden_by_filters(CellGrid& grid) {
         if (static_cast<int32_t>(i) != active && state.autofilter_on && !state.autofilter_criteria.empty())
             others.push_back(static_cast<int32_t>(i));
     }
-    if (others.empty()) return out;
-    // An entry the sheet refused stays open through a save; loading a sheet would end it.
-    const bool editing = grid.editing, rejected = grid.edit_rejected;
-    const int32_t ref_len = grid.point_ref_len, ref_col = grid.point_ref_col, ref_row = grid.point_ref_row;
-    std::string text = std::move(grid.edit_text);
-    for (const int32_t i : others) {
-        grid.store_sheet();
-        grid.load_sheet(i);
-        out[static_cast<size_t>(i)] = grid.autofilter_hidden_rows();
-    }
-    grid.store_sheet();
-    grid.load_sheet(active);
-    grid.editing = editing;
-    grid.edit_rejected = rejected;
-    grid.edit_text = std::move(text);
-    grid.point_ref_len = ref_len;
-    grid.point_ref_col = ref_col;
-    grid.point_ref_row = ref_row;
+    grid.on_sheets(others, [&](int32_t i) { out[static_cast<size_t>(i)] = grid.autofilter_hidden_rows(); });
     return out;
 }
 

@@ -36,17 +36,14 @@ bool same_name_ignoring_case(const char* a, const std::string& b) {
 // Rows the file hides where a sheet's AutoFilter hides them are the filter's, not hidden rows of
 // their own: clearing the filter shows them, as in the program that hid them.
 void give_filtered_rows_to_filters(CellGrid& grid, const std::vector<ImportedSheet>& staging) {
-    const int32_t active = grid.active_sheet;
-    for (size_t i = 0; i < staging.size() && i < grid.sheets.size(); ++i) {
-        if (staging[i].autofilter_criteria.empty()) continue;
-        grid.store_sheet();
-        grid.load_sheet(static_cast<int32_t>(i));
-        if (grid.hidden_rows.empty()) continue;
+    std::vector<int32_t> filtered_sheets;
+    for (size_t i = 0; i < staging.size() && i < grid.sheets.size(); ++i)
+        if (!staging[i].autofilter_criteria.empty()) filtered_sheets.push_back(static_cast<int32_t>(i));
+    grid.on_sheets(filtered_sheets, [&](int32_t) {
+        if (grid.hidden_rows.empty()) return;
         const LineRuns filtered = grid.autofilter_hidden_rows();
         for (const auto& [first, last] : filtered.runs()) grid.hidden_rows.erase(first, last);
-    }
-    grid.store_sheet();
-    grid.load_sheet(active);
+    });
 }
 
 }  // namespace
