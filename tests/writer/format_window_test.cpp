@@ -351,11 +351,20 @@ TEST_F(FormatWindowTest, RecentOpenMovesToTheFrontOrForgetsAMissingFile) {
     EXPECT_EQ(e->path.string(), a);
     EXPECT_EQ(e->recent_files.front(), a);
     {
-        DialogScript script({DialogScript::choose_row(1), DialogScript::accept()});
+        // The failure is told as File > Open tells it, with its reason.
+        std::string shown;
+        DialogScript script({DialogScript::choose_row(1), [&shown](kstv_ui_window* d) {
+                                 char text[512] = "";
+                                 kstv_ui_test_dialog_text(d, text, sizeof text, nullptr);
+                                 shown = text;
+                                 DialogScript::accept()(d);
+                             }});
         w->on_command("file.recent");
         ASSERT_EQ(script.seen().size(), 2u);
-        EXPECT_EQ(script.seen()[1], "KestovaPromptWindow|Recent Files");
+        EXPECT_EQ(script.seen()[1], "KestovaPromptWindow|Open");
+        EXPECT_EQ(shown.rfind("Could not open the document.\nThe file was not found.", 0), 0u) << shown;
     }
+    EXPECT_EQ(paragraphs(*w), std::vector<std::string>{"alpha"});
     EXPECT_EQ(e->recent_files, std::vector<std::string>{a});
     EXPECT_EQ(read_text(home.str() + "/.kestova/writer.recent"), a + "\n");
     // An empty list says so.

@@ -56,9 +56,9 @@ struct EditorServices {
     std::function<bool()> autoformat_on_enter;
     // Closes the editor's window; the editor is gone when it returns.
     std::function<void()> close_window;
-    // Opening a document into this editor by its extension (.rtf, .odt, .doc, else .docx); true
-    // when the document was replaced.
-    std::function<bool(const std::string& path)> load_by_extension;
+    // Opens a document into this editor as File > Open does (by its extension; a failure shown
+    // in the "Open" box with its reason); true when the document was replaced.
+    std::function<bool(const std::string& path)> open_document;
     std::function<bool(const std::string& path)> load_docx;
     std::function<bool(const std::string& path)> export_docx;
     // Draws table `index` below the paragraph just laid out (TextEditor::paint_table unless a test
