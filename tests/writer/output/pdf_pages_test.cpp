@@ -276,5 +276,64 @@ TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
 }
 
+// The words pdftotext finds on the first page, each with the top of its box, in reading order.
+std::vector<std::pair<std::string, double>> words_with_tops(const std::string& pdf) {
+    const std::string boxes = run_command("pdftotext -f 1 -l 1 -bbox -enc UTF-8 '" + pdf + "' -").second;
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    std::vector<std::pair<std::string, double>> out;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        out.emplace_back((*it)[2].str(), std::stod((*it)[1].str()));
+    return out;
+}
+
+// A header of two paragraphs and a footer whose paragraph holds a line break, from python3-docx,
+// and a footnote and an endnote of two lines: the PDF shows every line on its own, one under the
+// other, and the saved file, read back by python3-docx, keeps the header's two paragraphs and the
+// footer's break.
+TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string docx = at("headers.docx");
+    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_header_lines_docx.py";
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "'").first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    EXPECT_EQ(e.setup.header_text, "Header one\nHeader two");
+    EXPECT_EQ(e.setup.footer_text, "Footer one\nFooter two");
+    e.notes.push_back({0, "1", "note one\nnote two", false, 1});
+    e.notes.push_back({0, "i", "end one\nend two", true, 2});
+
+    const std::string pdf = write_pdf(e, "headers.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    std::vector<std::string> lines;
+    std::istringstream text(run_command("pdftotext -layout -enc UTF-8 '" + pdf + "' -").second);
+    for (std::string line; std::getline(text, line);) {
+        const size_t from = line.find_first_not_of(' '), to = line.find_last_not_of(" \f");
+        if (from != std::string::npos) lines.push_back(line.substr(from, to - from + 1));
+    }
+    for (const char* expected : {"Header one", "Header two", "Footer one", "Footer two", "1 note one", "note two",
+                                 "i end one", "end two"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
+                                                                                 << ::testing::PrintToString(lines);
+    // On the page each second line lies below its first.
+    const auto words = words_with_tops(pdf);
+    const auto top_of = [&](const std::string& first, const std::string& second) {
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].first == first && words[i + 1].first == second) return words[i].second;
+        return -1.0;
+    };
+    for (const char* first : {"Header", "Footer", "note"}) {
+        const double one = top_of(first, "one"), two = top_of(first, "two");
+        EXPECT_GT(one, 0) << first;
+        EXPECT_GT(two, one + 5) << first;
+    }
+
+    const std::string saved = at("headers-saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    for (const char* fact : {"HDR\t0\tHeader one | Header two", "FTR\t0\tFooter one\\nFooter two", "P\t\tBody text"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
