@@ -70,6 +70,33 @@ protected:
         write_file(at(name), std::string(bytes.begin(), bytes.end()));
         return at(name);
     }
+    // Paragraph p holds "first line", a line break and "second line": the page view lays it out
+    // as two lines, the PDF (`name`.pdf) shows them as lines of their own, and the saved
+    // `name`.docx, read back by python3-docx, holds the break inside the paragraph. The PDF's
+    // lines come back.
+    std::vector<std::string> expect_break_shown_and_saved(TextEditor& e, int32_t p, const std::string& name) {
+        EXPECT_EQ(e.read_paragraph(p), "first line\nsecond line");
+        paint_screen(e);
+        std::vector<std::pair<int32_t, int32_t>> lines_of_p;
+        for (const auto& box : e.line_boxes)
+            if (box.paragraph == p) lines_of_p.emplace_back(box.start, box.length);
+        EXPECT_EQ(lines_of_p, (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {11, 11}}));
+
+        const std::string pdf = write_pdf(e, name + ".pdf");
+        EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+        std::vector<std::string> lines;
+        std::istringstream text(run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        for (const char* expected : {"first line", "second line"})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
+                                                                                     << ::testing::PrintToString(lines);
+        const std::string saved = at(name + ".docx");
+        EXPECT_TRUE(export_docx(e, saved));
+        const std::vector<std::string> facts = docx_facts(saved);
+        EXPECT_NE(std::find(facts.begin(), facts.end(), "P\t\tfirst line\\nsecond line"), facts.end())
+            << ::testing::PrintToString(facts);
+        return lines;
+    }
     fs::path dir;
 };
 
@@ -244,23 +271,11 @@ TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
     TextEditor& e = b.editor;
     ASSERT_TRUE(load_docx(e, docx));
     ASSERT_EQ(texts_of(e), (std::vector<std::string>{"first line\nsecond line", "after the paragraph"}));
-    paint_screen(e);
-    std::vector<std::pair<int32_t, int32_t>> first_para;
-    for (const auto& box : e.line_boxes)
-        if (box.paragraph == 0) first_para.emplace_back(box.start, box.length);
-    EXPECT_EQ(first_para, (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {11, 11}}));
-
-    const std::string pdf = write_pdf(e, "breaks.pdf");
-    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
-    std::vector<std::string> lines;
-    std::istringstream text(run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second);
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    for (const char* expected : {"first line", "second line", "after the paragraph"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
-                                                                                 << ::testing::PrintToString(lines);
+    const std::vector<std::string> lines = expect_break_shown_and_saved(e, 0, "breaks");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "after the paragraph"), lines.end()) << ::testing::PrintToString(lines);
     // The header's words, each a word of its own, "Right" at the default stop 48 units (36 pt)
     // from the start of "Left", on one line.
-    const std::string words = run_command("pdftotext -bbox -enc UTF-8 '" + pdf + "' -").second;
+    const std::string words = run_command("pdftotext -bbox -enc UTF-8 '" + at("breaks.pdf") + "' -").second;
     const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
     std::map<std::string, std::pair<double, double>> found;
     for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it)
@@ -269,11 +284,46 @@ TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
     EXPECT_NEAR(found["Right"].first - found["Left"].first, 36, 0.5) << words;
     EXPECT_NEAR(found["Right"].second, found["Left"].second, 0.5) << words;
 
-    const std::string saved = at("saved.docx");
-    ASSERT_TRUE(export_docx(e, saved));
-    const std::vector<std::string> facts = docx_facts(saved);
-    for (const char* fact : {"P\t\tfirst line\\nsecond line", "P\t\tafter the paragraph", "HDR\t0\tLeft\tRight"})
+    const std::vector<std::string> facts = docx_facts(at("breaks.docx"));
+    for (const char* fact : {"P\t\tafter the paragraph", "HDR\t0\tLeft\tRight"})
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+}
+
+// The same break as RTF's \line (inside an italic group), ODT's text:line-break (inside a span)
+// and DOC's 0x0B (before a bold run), each in a file made here or by make_doc_fixture.py from the
+// format: each reader keeps it in its paragraph, the page view and the PDF end the line there,
+// and the .docx save writes it as a break.
+TEST_F(PdfPagesTest, ALineBreakFromTheRtfOdtAndDocReaders) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string odt_content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\"><office:body><office:text>"
+        "<text:p>first <text:span>line<text:line-break/>second</text:span> line</text:p><text:p>after</text:p>"
+        "</office:text></office:body></office:document-content>";
+    const std::string rtf = "{\\rtf1\\ansi first {\\i line\\line second} line\\par after\\par}";
+    const std::string doc = at("break.doc");
+    const std::string doc_script = std::string(kstv::test::source_dir()) + "/tests/writer/documents/make_doc_fixture.py";
+    const bool have_doc = run_command("/usr/bin/python3 '" + doc_script + "' --variant line-break '" + doc + "' 2>&1").first;
+    write_file(at("break.rtf"), rtf);
+    ASSERT_TRUE(write_zip(at("break.odt"), {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", odt_content}}));
+    const struct {
+        const char* name;
+        bool (*load)(TextEditor&, const std::string&);
+        int32_t paragraph;  // where the break is; -1: the last paragraph
+    } cases[] = {
+        {"break.rtf", &load_rtf, 0},
+        {"break.odt", &load_odt, 0},
+        {"break.doc", &load_doc, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "break.doc" && !have_doc) continue;  // python3-gi with Gsf is missing
+        BareEditor b;
+        TextEditor& e = b.editor;
+        ASSERT_TRUE(c.load(e, at(c.name)));
+        expect_break_shown_and_saved(e, c.paragraph >= 0 ? c.paragraph : e.paragraph_count() - 1, c.name);
+    }
 }
 
 // The words pdftotext finds on the first page, each with the top of its box, in reading order.
