@@ -1,7 +1,8 @@
 // The PDF pages are the page view's pages: a document python3-docx wrote (text in three scripts, a
 // table, a PNG and a JPEG picture, header, footer with a page field, a page break, a landscape
 // section), opened and exported, then read by pdftotext, pdffonts, pdfimages, pdfinfo and qpdf;
-// and the page view's own furniture (caret, selection, tab strip) never reaches the paper.
+// line breaks from each reader and in headers, footers and notes; and the page view's own
+// furniture (caret, selection, tab strip) never reaches the paper.
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -69,6 +70,11 @@ protected:
         const std::vector<uint8_t> bytes = render_document_pdf(e);
         write_file(at(name), std::string(bytes.begin(), bytes.end()));
         return at(name);
+    }
+    // Loads the .docx that tests/writer/output/`script` writes as `name`.
+    bool load_written_docx(const std::string& script, const std::string& name, TextEditor& e) {
+        const std::string path = std::string(kstv::test::source_dir()) + "/tests/writer/output/" + script;
+        return run_command("/usr/bin/python3 '" + path + "' '" + at(name) + "'").first && load_docx(e, at(name));
     }
     // Paragraph p holds "first line", a line break and "second line": the page view lays it out
     // as two lines, the PDF (`name`.pdf) shows them as lines of their own, and the saved
@@ -264,12 +270,9 @@ TEST_F(PdfPagesTest, PageNumbersAndNotesOnTheirPages) {
 // python3-docx, holds the break in the same paragraph and the tab in the header.
 TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
-    const std::string docx = at("breaks.docx");
-    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_line_break_docx.py";
-    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "'").first);
     BareEditor b;
     TextEditor& e = b.editor;
-    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_TRUE(load_written_docx("make_line_break_docx.py", "source.docx", e));
     ASSERT_EQ(texts_of(e), (std::vector<std::string>{"first line\nsecond line", "after the paragraph"}));
     const std::vector<std::string> lines = expect_break_shown_and_saved(e, 0, "breaks");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "after the paragraph"), lines.end()) << ::testing::PrintToString(lines);
@@ -342,12 +345,9 @@ std::vector<std::pair<std::string, double>> words_with_tops(const std::string& p
 // footer's break.
 TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
-    const std::string docx = at("headers.docx");
-    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_header_lines_docx.py";
-    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "'").first);
     BareEditor b;
     TextEditor& e = b.editor;
-    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_TRUE(load_written_docx("make_header_lines_docx.py", "headers.docx", e));
     EXPECT_EQ(e.setup.header_text, "Header one\nHeader two");
     EXPECT_EQ(e.setup.footer_text, "Footer one\nFooter two");
     e.notes.push_back({0, "1", "note one\nnote two", false, 1});
