@@ -54,6 +54,26 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1; }
 
+// The vertical band a layer's text shows in; a line is drawn only when some of it lies inside, so
+// a text of very many lines costs a paint no more than the lines that show.
+struct Band {
+    float top, bottom, ascent, descent;
+    bool shows(float baseline) const { return baseline + descent >= top && baseline - ascent <= bottom; }
+};
+
+// Lines one under the other from `baseline`, `step` apart, each at the x that `x_of` gives for its
+// text; returns the baseline after the last. Each baseline is reckoned from the first, not added
+// up line by line, so thousands of lines do not drift.
+template <typename X>
+float draw_lines(kstv_canvas* canvas, const std::vector<std::string>& lines, X x_of, float baseline, float step,
+                 const Band& band, float size, float zs, uint32_t color) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const float at = baseline + static_cast<float>(i) * step;
+        if (band.shows(at)) draw(canvas, lines[i], x_of(lines[i]), at, size, zs, color);
+    }
+    return baseline + static_cast<float>(lines.size()) * step;
+}
+
 // The top of each paragraph's first line box, NaN for a paragraph without one.
 std::vector<float> first_line_tops(const std::vector<records::LineBox>& boxes, int32_t count) {
     std::vector<float> tops(static_cast<size_t>(std::max(count, 0)), std::numeric_limits<float>::quiet_NaN());
@@ -103,17 +123,17 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         // header's last line keeps its place above the bar, the lines before it go up; the
         // footer's lines go down from its first.
         const float step = 1.4f * ascent;
+        const Band band{std::max(top, ps.doc_top), std::min(top + page_h, ps.doc_top + ps.doc_h), ascent, descent};
+        const auto at_left = [&](const std::string&) { return text_left; };
         const std::vector<std::string> header_lines = drawn_lines(setup.header_text, page.index + 1, page_count);
         const std::vector<std::string> footer_lines = drawn_lines(setup.footer_text, page.index + 1, page_count);
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
-            float line_baseline = baseline - static_cast<float>(header_lines.size() - 1) * step;
-            for (const std::string& line : header_lines) {
-                const float hw = width_of(canvas, line, size, ps.zs);
-                draw(canvas, line, std::max(text_left, text_left + (text_w - hw) / 2), line_baseline, size, ps.zs,
-                     0xff595959);
-                line_baseline += step;
-            }
+            const auto centred = [&](const std::string& line) {
+                return std::max(text_left, text_left + (text_w - width_of(canvas, line, size, ps.zs)) / 2);
+            };
+            draw_lines(canvas, header_lines, centred, baseline - static_cast<float>(header_lines.size() - 1) * step, step,
+                       band, size, ps.zs, 0xff595959);
             if (place == 1 && !number.empty())
                 draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), alignment),
                      baseline, size, ps.zs, 0xff595959);
@@ -124,21 +144,16 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             for (const Note* note : footnotes) lines += line_count(note->text);
             float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(lines) + 0.6f) * ascent;
             kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
+            float baseline = a + ascent;
             for (const Note* note : footnotes)
-                for (const std::string& line : lines_of(note->mark + " " + note->text)) {
-                    draw(canvas, line, text_left, a + ascent, size, ps.zs, 0xff595959);
-                    a += step;
-                }
+                baseline = draw_lines(canvas, lines_of(note->mark + " " + note->text), at_left, baseline, step, band, size,
+                                      ps.zs, 0xff595959);
         }
         if (setup.header_footer) {
             const float foot = top + page_h - ps.top_margin;
             kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin, text_w, bar, 0xffd9d9d9);
             const float baseline = foot + 0.55f * ps.top_margin + 0.5f * ascent;
-            float line_baseline = baseline;
-            for (const std::string& line : footer_lines) {
-                draw(canvas, line, text_left, line_baseline, size, ps.zs, 0xff595959);
-                line_baseline += step;
-            }
+            draw_lines(canvas, footer_lines, at_left, baseline, step, band, size, ps.zs, 0xff595959);
             if (place == 0 && !number.empty()) {
                 // Beside a footer text a number asked for on the left goes to the right end.
                 const bool footer_text = footer_lines.size() > 1 || !footer_lines[0].empty();
@@ -174,13 +189,13 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
     draw(canvas, tr("endnotes"), ps.text_left, a + ascent, 1.1f * size, ps.zs, 0xff0e5aa8);
     a += 2.2f * ascent;
-    for (const Note& note : notes) {
-        if (!note.endnote) continue;
-        for (const std::string& line : lines_of(note.mark + " " + note.text)) {
-            draw(canvas, line, ps.text_left, a + ascent, size, ps.zs, 0xff1a1a1a);
-            a += 1.5f * ascent;
-        }
-    }
+    const Band band{ps.doc_top, ps.doc_top + ps.doc_h, ascent, descent};
+    const auto at_left = [&](const std::string&) { return ps.text_left; };
+    float baseline = a + ascent;
+    for (const Note& note : notes)
+        if (note.endnote)
+            baseline = draw_lines(canvas, lines_of(note.mark + " " + note.text), at_left, baseline, 1.5f * ascent, band,
+                                  size, ps.zs, 0xff1a1a1a);
 }
 
 void TextEditor::paint_ruler(PaintState& ps) {
