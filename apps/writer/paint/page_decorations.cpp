@@ -120,7 +120,8 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
                      std::to_string(page_count);
         // A file's texts may hold fields (the page number among them) and several lines. The
-        // header's last line keeps its place above the bar, the lines before it go up; the
+        // header's last line keeps its place above the bar and the lines before it go up, but
+        // not off the page's top: a letterhead of many lines runs down from there instead. The
         // footer's lines go down from its first.
         const float step = 1.4f * ascent;
         const Band band{std::max(top, ps.doc_top), std::min(top + page_h, ps.doc_top + ps.doc_h), ascent, descent};
@@ -132,8 +133,9 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             const auto centred = [&](const std::string& line) {
                 return std::max(text_left, text_left + (text_w - width_of(canvas, line, size, ps.zs)) / 2);
             };
-            draw_lines(canvas, header_lines, centred, baseline - static_cast<float>(header_lines.size() - 1) * step, step,
-                       band, size, ps.zs, 0xff595959);
+            const float first = std::max(baseline - static_cast<float>(header_lines.size() - 1) * step,
+                                         top + 0.15f * ps.top_margin + ascent);
+            draw_lines(canvas, header_lines, centred, std::min(first, baseline), step, band, size, ps.zs, 0xff595959);
             if (place == 1 && !number.empty())
                 draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), alignment),
                      baseline, size, ps.zs, 0xff595959);

@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "docx_files.hpp"
 #include "output_support.hpp"
@@ -339,16 +340,16 @@ std::vector<std::pair<std::string, double>> words_with_tops(const std::string& p
     return out;
 }
 
-// A header of two paragraphs and a footer whose paragraph holds a line break, from python3-docx,
-// and a footnote and an endnote of two lines: the PDF shows every line on its own, one under the
-// other, and the saved file, read back by python3-docx, keeps the header's two paragraphs and the
-// footer's break.
+// A header of two paragraphs (the second with a line break) and a footer whose paragraph holds a
+// line break, from python3-docx, and a footnote and an endnote of two lines: the PDF shows every
+// line on its own, one under the other, and the saved file, read back by python3-docx, keeps the
+// header's paragraphs and both breaks.
 TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     BareEditor b;
     TextEditor& e = b.editor;
     ASSERT_TRUE(load_written_docx("make_header_lines_docx.py", "headers.docx", e));
-    EXPECT_EQ(e.setup.header_text, "Header one\nHeader two");
+    EXPECT_EQ(e.setup.header_text, "Header one\nHeader two\nHeader three");
     EXPECT_EQ(e.setup.footer_text, "Footer one\nFooter two");
     e.notes.push_back({0, "1", "note one\nnote two", false, 1});
     e.notes.push_back({0, "i", "end one\nend two", true, 2});
@@ -361,7 +362,7 @@ TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
         const size_t from = line.find_first_not_of(' '), to = line.find_last_not_of(" \f");
         if (from != std::string::npos) lines.push_back(line.substr(from, to - from + 1));
     }
-    for (const char* expected : {"Header one", "Header two", "Footer one", "Footer two", "1 note one", "note two",
+    for (const char* expected : {"Header one", "Header two", "Header three", "Footer one", "Footer two", "1 note one", "note two",
                                  "i end one", "end two"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
                                                                                  << ::testing::PrintToString(lines);
@@ -372,16 +373,17 @@ TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
             if (words[i].first == first && words[i + 1].first == second) return words[i].second;
         return -1.0;
     };
-    for (const char* first : {"Header", "Footer", "note"}) {
-        const double one = top_of(first, "one"), two = top_of(first, "two");
-        EXPECT_GT(one, 0) << first;
-        EXPECT_GT(two, one + 5) << first;
+    for (const auto& [first, upper, lower] : {std::tuple{"Header", "one", "two"}, {"Header", "two", "three"},
+                                              {"Footer", "one", "two"}, {"note", "one", "two"}}) {
+        const double above = top_of(first, upper), below = top_of(first, lower);
+        EXPECT_GT(above, 0) << first << " " << upper;
+        EXPECT_GT(below, above + 5) << first << " " << lower;
     }
 
     const std::string saved = at("headers-saved.docx");
     ASSERT_TRUE(export_docx(e, saved));
     const std::vector<std::string> facts = docx_facts(saved);
-    for (const char* fact : {"HDR\t0\tHeader one | Header two", "FTR\t0\tFooter one\\nFooter two", "P\t\tBody text"})
+    for (const char* fact : {"HDR\t0\tHeader one | Header two\\nHeader three", "FTR\t0\tFooter one\\nFooter two", "P\t\tBody text"})
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
 }
 

@@ -256,16 +256,25 @@ TEST_F(LineBreakTest, HeaderFooterAndNoteTextsDrawEachLine) {
     // The empty line between the endnote's first and third is empty.
     EXPECT_EQ(count_ink(g.text_left, endnote + 1.5f * ascent - ascent + 2, g.text_w, ascent - 4), 0);
 
+    // A header of more lines than fit above its line runs down from near the page's top instead
+    // of leaving the page.
+    editor.setup.header_text = "L1\nL2\nL3\nL4\nL5\nL6";
+    render(1100, 1500);
+    const float high = top + 0.15f * g.top_margin + ascent;
+    ASSERT_LT(header - 5 * step, high);
+    for (const auto& [line, baseline] : {std::pair{"L1", high}, {"L6", high + 5 * step}}) {
+        EXPECT_GT(count_color(centred(line), baseline - ascent, width(line), ascent + 1, 0xff595959, 80), 10) << line;
+    }
+
     // Texts of a hundred thousand lines, as a hostile file may hold: the lines that show are
-    // drawn in their places, the header's last above its bar and the note's last above the
-    // bottom margin.
+    // drawn in their places, the note's last above the bottom margin.
     std::string many;
     for (int i = 0; i < 100000; ++i) many += "filler\n";
-    editor.setup.header_text = many + "Header end";
+    editor.setup.header_text = "Header start\n" + many;
     editor.notes = {{0, "1", many + "note end", false}};
     render(1100, 1500);
-    EXPECT_GT(count_color(centred("Header end"), header - ascent, width("Header end"), ascent + 1, 0xff595959, 80), 20);
-    EXPECT_GT(count_color(centred("filler"), header - step - ascent, width("filler"), ascent + 1, 0xff595959, 80), 20);
+    EXPECT_GT(count_color(centred("Header start"), high - ascent, width("Header start"), ascent + 1, 0xff595959, 80), 20);
+    EXPECT_GT(count_color(centred("filler"), high + step - ascent, width("filler"), ascent + 1, 0xff595959, 80), 20);
     const float last_note = top + g.page_h - g.top_margin - 0.6f * ascent - step + ascent;
     EXPECT_GT(count_color(g.text_left, last_note - ascent, width("note end"), ascent + 1, 0xff595959, 80), 20);
 }
