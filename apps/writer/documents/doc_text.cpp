@@ -404,7 +404,7 @@ public:
                     fields_.pop_back();
                 }
                 return;
-            case 0x0A: return;  // no mark of the format: only 0x0B breaks a line
+            case 0x0A: return;  // a bare line feed marks nothing in this format; 0x0B breaks a line
             case 0x0B:  // a manual line break, inside the paragraph
                 cp = line_breaks_ < kMaxImportLineBreaks ? '\n' : ' ';
                 line_breaks_ += cp == '\n' ? 1 : 0;

@@ -143,7 +143,7 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         }
         if (!footnotes.empty()) {
             size_t lines = 0;
-            for (const Note* note : footnotes) lines += line_count(note->text);
+            for (const Note* note : footnotes) lines += line_count(note->mark) + line_count(note->text) - 1;
             float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(lines) + 0.6f) * ascent;
             kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
             float baseline = a + ascent;
@@ -181,7 +181,7 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     // workspace's grey could not be read.
     size_t lines = 0;
     for (const Note& note : notes)
-        if (note.endnote) lines += line_count(note.text);
+        if (note.endnote) lines += line_count(note.mark) + line_count(note.text) - 1;
     const float sheet_h = ps.top_margin + 2.2f * ascent + static_cast<float>(lines) * 1.5f * ascent + descent + ps.top_margin;
     // They lie below the last page: the document scrolls far enough to show their sheet.
     content_height = std::max(content_height, sheet_top + sheet_h + scroll_y - ps.doc_top + 8 * ps.s);
