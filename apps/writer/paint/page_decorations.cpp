@@ -41,6 +41,39 @@ float width_of(kstv_canvas* canvas, const std::string& text, float size, float z
     return tabbed_text(canvas, text, 0, 0, size, zs, 0, false);
 }
 
+// A text's lines: a line feed ends one, as in body text. An empty text is one empty line.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t from = 0;;) {
+        const size_t feed = text.find('\n', from);
+        lines.push_back(text.substr(from, feed == std::string::npos ? std::string::npos : feed - from));
+        if (feed == std::string::npos) return lines;
+        from = feed + 1;
+    }
+}
+
+size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1; }
+
+// The vertical band a layer's text shows in; a line is drawn only when some of it lies inside, so
+// a text of very many lines costs a paint no more than the lines that show.
+struct Band {
+    float top, bottom, ascent, descent;
+    bool shows(float baseline) const { return baseline + descent >= top && baseline - ascent <= bottom; }
+};
+
+// Lines one under the other from `baseline`, `step` apart, each at the x that `x_of` gives for its
+// text; returns the baseline after the last. Each baseline is reckoned from the first, not added
+// up line by line, so thousands of lines do not drift.
+template <typename X>
+float draw_lines(kstv_canvas* canvas, const std::vector<std::string>& lines, X x_of, float baseline, float step,
+                 const Band& band, float size, float zs, uint32_t color) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const float at = baseline + static_cast<float>(i) * step;
+        if (band.shows(at)) draw(canvas, lines[i], x_of(lines[i]), at, size, zs, color);
+    }
+    return baseline + static_cast<float>(lines.size()) * step;
+}
+
 // The top of each paragraph's first line box, NaN for a paragraph without one.
 std::vector<float> first_line_tops(const std::vector<records::LineBox>& boxes, int32_t count) {
     std::vector<float> tops(static_cast<size_t>(std::max(count, 0)), std::numeric_limits<float>::quiet_NaN());
@@ -50,11 +83,10 @@ std::vector<float> first_line_tops(const std::vector<records::LineBox>& boxes, i
     return tops;
 }
 
-// A header or footer text on one line: fields as their results, lines joined by wide gaps.
-std::string drawn_line(const std::string& text, int32_t page, int32_t pages) {
-    std::string out = docx_structure::fields_drawn(text, page, pages);
-    for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at)) out.replace(at, 1, "    ");
-    return out;
+// A header's or footer's lines, fields as their results: one line per paragraph or line break
+// of the file's text.
+std::vector<std::string> drawn_lines(const std::string& text, int32_t page, int32_t pages) {
+    return lines_of(docx_structure::fields_drawn(text, page, pages));
 }
 
 }  // namespace
@@ -87,35 +119,47 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         if (setup.page_number_field)
             number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
                      std::to_string(page_count);
-        // A file's texts may hold fields (the page number among them) and several lines.
-        const std::string header_text = drawn_line(setup.header_text, page.index + 1, page_count);
-        const std::string footer_text = drawn_line(setup.footer_text, page.index + 1, page_count);
+        // A file's texts may hold fields (the page number among them) and several lines. The
+        // header's last line keeps its place above the bar and the lines before it go up, but
+        // not off the page's top: a letterhead of many lines runs down from there instead. The
+        // footer's lines go down from its first.
+        const float step = 1.4f * ascent;
+        const Band band{std::max(top, ps.doc_top), std::min(top + page_h, ps.doc_top + ps.doc_h), ascent, descent};
+        const auto at_left = [&](const std::string&) { return text_left; };
+        const std::vector<std::string> header_lines = drawn_lines(setup.header_text, page.index + 1, page_count);
+        const std::vector<std::string> footer_lines = drawn_lines(setup.footer_text, page.index + 1, page_count);
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
-            const float hw = width_of(canvas, header_text, size, ps.zs);
-            draw(canvas, header_text, std::max(text_left, text_left + (text_w - hw) / 2), baseline, size,
-                 ps.zs, 0xff595959);
+            const auto centred = [&](const std::string& line) {
+                return std::max(text_left, text_left + (text_w - width_of(canvas, line, size, ps.zs)) / 2);
+            };
+            const float first = std::max(baseline - static_cast<float>(header_lines.size() - 1) * step,
+                                         top + 0.15f * ps.top_margin + ascent);
+            draw_lines(canvas, header_lines, centred, std::min(first, baseline), step, band, size, ps.zs, 0xff595959);
             if (place == 1 && !number.empty())
                 draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), alignment),
                      baseline, size, ps.zs, 0xff595959);
             kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin, text_w, bar, 0xffd9d9d9);
         }
         if (!footnotes.empty()) {
-            float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(footnotes.size()) + 0.6f) * ascent;
+            size_t lines = 0;
+            for (const Note* note : footnotes) lines += line_count(note->mark) + line_count(note->text) - 1;
+            float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(lines) + 0.6f) * ascent;
             kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
-            for (const Note* note : footnotes) {
-                draw(canvas, note->mark + " " + note->text, text_left, a + ascent, size, ps.zs, 0xff595959);
-                a += 1.4f * ascent;
-            }
+            float baseline = a + ascent;
+            for (const Note* note : footnotes)
+                baseline = draw_lines(canvas, lines_of(note->mark + " " + note->text), at_left, baseline, step, band, size,
+                                      ps.zs, 0xff595959);
         }
         if (setup.header_footer) {
             const float foot = top + page_h - ps.top_margin;
             kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin, text_w, bar, 0xffd9d9d9);
             const float baseline = foot + 0.55f * ps.top_margin + 0.5f * ascent;
-            draw(canvas, footer_text, text_left, baseline, size, ps.zs, 0xff595959);
+            draw_lines(canvas, footer_lines, at_left, baseline, step, band, size, ps.zs, 0xff595959);
             if (place == 0 && !number.empty()) {
                 // Beside a footer text a number asked for on the left goes to the right end.
-                const int32_t kind = alignment == 0 && !footer_text.empty() ? 2 : alignment;
+                const bool footer_text = footer_lines.size() > 1 || !footer_lines[0].empty();
+                const int32_t kind = alignment == 0 && footer_text ? 2 : alignment;
                 draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), kind),
                      baseline, size, ps.zs, 0xff595959);
             }
@@ -135,8 +179,10 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     float a = sheet_top + ps.top_margin;
     // A sheet of the page's colour under them, margins above and below: dark text on the
     // workspace's grey could not be read.
-    const auto ends = static_cast<float>(std::count_if(notes.begin(), notes.end(), [](const Note& n) { return n.endnote; }));
-    const float sheet_h = ps.top_margin + 2.2f * ascent + ends * 1.5f * ascent + descent + ps.top_margin;
+    size_t lines = 0;
+    for (const Note& note : notes)
+        if (note.endnote) lines += line_count(note.mark) + line_count(note.text) - 1;
+    const float sheet_h = ps.top_margin + 2.2f * ascent + static_cast<float>(lines) * 1.5f * ascent + descent + ps.top_margin;
     // They lie below the last page: the document scrolls far enough to show their sheet.
     content_height = std::max(content_height, sheet_top + sheet_h + scroll_y - ps.doc_top + 8 * ps.s);
     if (!(sheet_top < ps.doc_top + ps.doc_h && ps.doc_top < sheet_top + sheet_h + 3 * ps.s)) return;
@@ -145,11 +191,13 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     kstv_canvas_fill_rect(canvas, ps.page_x, sheet_top, ps.page_w, sheet_h, ps.page_color);
     draw(canvas, tr("endnotes"), ps.text_left, a + ascent, 1.1f * size, ps.zs, 0xff0e5aa8);
     a += 2.2f * ascent;
-    for (const Note& note : notes) {
-        if (!note.endnote) continue;
-        draw(canvas, note.mark + " " + note.text, ps.text_left, a + ascent, size, ps.zs, 0xff1a1a1a);
-        a += 1.5f * ascent;
-    }
+    const Band band{ps.doc_top, ps.doc_top + ps.doc_h, ascent, descent};
+    const auto at_left = [&](const std::string&) { return ps.text_left; };
+    float baseline = a + ascent;
+    for (const Note& note : notes)
+        if (note.endnote)
+            baseline = draw_lines(canvas, lines_of(note.mark + " " + note.text), at_left, baseline, 1.5f * ascent, band,
+                                  size, ps.zs, 0xff1a1a1a);
 }
 
 void TextEditor::paint_ruler(PaintState& ps) {

@@ -114,6 +114,7 @@ inline std::vector<std::string> texts_of(const TextEditor& e) {
     return out;
 }
 
+using kstv::test::clean_reader_text;
 using kstv::test::clean_utf8;
 
 // The seconds a fuzz loop runs: KSTV_WRITER_FUZZ_SECONDS when set, else `fallback`.
