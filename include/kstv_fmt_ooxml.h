@@ -463,7 +463,10 @@ typedef struct kstv_xlsx_filter_column {
  * columns' conditions, at most one per column. Reading, a column the reader cannot hold (dynamic
  * filters, top and bottom items, colour and icon filters, dates by groups, an operator it does not
  * know, a column outside the range or given twice) is left out and reported as unread kind 9, as
- * is an AutoFilter whose range does not read; a range of one row has no data rows. */
+ * is an AutoFilter whose range does not read; a range of one row has no data rows. A sheet without
+ * an AutoFilter of its own reports that of its first table whose filter has a condition that
+ * reads, over the table's header and data rows; the conditions of its other tables, and of any
+ * table on a sheet with its own AutoFilter, are reported as unread kind 9. */
 typedef struct kstv_xlsx_autofilter {
     int32_t sheet;
     int32_t first_row;
@@ -749,9 +752,10 @@ typedef struct kstv_xlsx_export_extras {
     /* Tab colours (0 none; the last entry of a sheet wins) and AutoFilters (the last valid one of
      * a sheet wins). A filter is written with the hidden _xlnm._FilterDatabase name over its range,
      * which replaces any such name of the sheet among the armed names; one that overlaps a table of
-     * its sheet is not written (a table has its own), nor is a condition of a column outside the
-     * range, a column given twice or kind 1 with nothing to pass. Rows the filter hides are the
-     * caller's hidden rows. */
+     * its sheet (the first in the armed list) gives its conditions to the table's own filter, which
+     * covers the table's header and data rows, and is not written itself. A condition of a column
+     * outside the range (or the table), a column given twice or kind 1 with nothing to pass is not
+     * written. Rows the filter hides are the caller's hidden rows. */
     const kstv_xlsx_tab_color* tab_colors;
     int32_t tab_color_count;
     const kstv_xlsx_autofilter* autofilters;

@@ -157,12 +157,14 @@ bool bad_extras(const kstv_xlsx_export_extras& x) {
            bad_list(x.autofilters, x.autofilter_count);
 }
 
-// A sheet's filter and a table of it may not share a cell: the table has its own filter.
-bool overlaps_table(const kstv_xlsx_autofilter& f, const std::vector<ooxml::WorkbookTable>& tables) {
-    return std::any_of(tables.begin(), tables.end(), [&](const ooxml::WorkbookTable& t) {
+// The first table of the filter's sheet that shares a cell with it; null when none. A sheet's
+// filter and a table may not overlap in the file: the table has its own filter.
+ooxml::WorkbookTable* overlapped_table(const kstv_xlsx_autofilter& f, std::vector<ooxml::WorkbookTable>& tables) {
+    const auto it = std::find_if(tables.begin(), tables.end(), [&](const ooxml::WorkbookTable& t) {
         return t.sheet == f.sheet && t.first_row <= f.last_row && f.first_row <= t.last_row && t.first_col <= f.last_col &&
                f.first_col <= t.last_col;
     });
+    return it != tables.end() ? &*it : nullptr;
 }
 
 // Every extras record goes to the settings of its sheet.
@@ -191,8 +193,9 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
         if (in_sheets(x.tab_colors[i], sheet_count)) settings_of(x.tab_colors[i].sheet).tab_color = x.tab_colors[i].color;
     for (int32_t i = 0; i < x.autofilter_count; ++i) {
         const kstv_xlsx_autofilter& f = x.autofilters[i];
-        if (in_sheets(f, sheet_count) && ooxml::autofilter_range_valid(f) && !overlaps_table(f, input.tables))
-            settings_of(f.sheet).autofilter = &f;
+        if (!in_sheets(f, sheet_count) || !ooxml::autofilter_range_valid(f)) continue;
+        if (ooxml::WorkbookTable* table = overlapped_table(f, input.tables)) table->filter = &f;
+        else settings_of(f.sheet).autofilter = &f;
     }
 }
 
