@@ -277,7 +277,7 @@ void open_xlsx_on_note(const kstv_xlsx_note* note, void* user) {
     ImportedSheet* sheet = staged_sheet(user, note->sheet);
     if (sheet == nullptr) return;
     const std::string text = staged_text(note->text);
-    if (!text.empty()) sheet->notes.emplace_back(cell_key(note->col, note->row), text);
+    if (!text.empty()) sheet->notes.push_back({cell_key(note->col, note->row), text, staged_text(note->author)});
 }
 
 void open_xlsx_on_validation(const kstv_xlsx_validation* v, void* user) {
@@ -427,7 +427,11 @@ void apply_sheet_look(const ImportedSheet& in, SheetState& out) {
 }
 
 void apply_sheet_extras(const ImportedSheet& in, SheetState& out) {
-    for (const auto& [key, text] : in.notes) out.notes[key] = text;
+    for (const StagedNote& note : in.notes) {
+        out.notes[note.key] = note.text;
+        if (note.author.empty()) out.note_authors.erase(note.key);
+        else out.note_authors[note.key] = note.author;
+    }
     for (const auto& [r, rule] : in.validations)
         for (int32_t col = r.first_col; col <= r.last_col; ++col)
             for (int32_t row = r.first_row; row <= r.last_row; ++row) out.validations[cell_key(col, row)] = rule;

@@ -35,6 +35,11 @@ struct StagedRange {
     int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
 };
 
+struct StagedNote {
+    uint64_t key = 0;  // the cell's
+    std::string text, author;  // author "" none
+};
+
 struct ImportedSheet {
     std::string name;
     std::vector<ImportedCell, HugePageAllocator<ImportedCell>> cells;
@@ -50,7 +55,7 @@ struct ImportedSheet {
     bool has_page_setup = false;
     kstv_xlsx_pagesetup page{};
     std::vector<CfRule> cf_rules;
-    std::vector<std::pair<uint64_t, std::string>> notes;  // cell key, text
+    std::vector<StagedNote> notes;
     std::vector<std::pair<StagedRange, ValidationRule>> validations;
     std::vector<std::pair<StagedRange, std::string>> links;  // the address, or "#" and a place
     int64_t staged_validation_cells = 0, staged_link_cells = 0;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -60,6 +61,9 @@ inline std::string command_output(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
     return out;
 }
+
+// Whether Debian's Python has the independent workbook reader and writer.
+inline bool have_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0; }
 
 // A script of this folder (the fixtures' producers and checkers).
 inline std::string files_script(const char* name) {

@@ -9,8 +9,6 @@
 namespace kestova::calc::test {
 namespace {
 
-bool have_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0; }
-
 class TabsFilters : public FilesTest {
 protected:
     void SetUp() override {
