@@ -54,11 +54,14 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     out.v_align = s.v_align <= 3 ? s.v_align : 0;
     out.wrap = s.wrap ? 1 : 0;
     out.indent = s.indent;
+    // Each edge as drawn (a file's double, dashed and dotted lines included); one without a style
+    // of its own takes the line style.
     const int32_t weight = s.border_line <= 1 ? 1 : (s.border_line == 2 ? 2 : 3);
-    if (s.borders & 1) out.border_top = weight;
-    if (s.borders & 2) out.border_right = weight;
-    if (s.borders & 4) out.border_bottom = weight;
-    if (s.borders & 8) out.border_left = weight;
+    const auto side = [&](uint8_t style) { return style >= 1 && style <= 6 ? int32_t{style} : weight; };
+    if (s.borders & 1) out.border_top = side(s.top_style);
+    if (s.borders & 2) out.border_right = side(s.right_style);
+    if (s.borders & 4) out.border_bottom = side(s.bottom_style);
+    if (s.borders & 8) out.border_left = side(s.left_style);
     out.script = s.script == 1 || s.script == 2 ? s.script : 0;
     out.rotation = s.rotation >= -90 && s.rotation <= 90 ? s.rotation : 0;
     return out;
