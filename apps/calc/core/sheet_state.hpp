@@ -135,6 +135,10 @@ struct CfRule {
     int32_t n = 0;            // N of top and bottom N; for icon sets 1 circles, else arrows
     std::string formula;
     int32_t color_index = 0;  // scale preset and bar colour
+    // A colour scale's low, middle and high colours as a file gave them, where no preset has
+    // them (0xAARRGGBB; all 0: the preset's).
+    uint32_t scale_low = 0, scale_mid = 0, scale_high = 0;
+    bool has_scale_colors() const { return scale_low != 0 || scale_mid != 0 || scale_high != 0; }
     bool operator==(const CfRule&) const = default;
 };
 
