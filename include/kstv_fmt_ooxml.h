@@ -433,6 +433,12 @@ typedef void (*kstv_xlsx_shape_fn)(const kstv_xlsx_shape* shape, void* user);
  * kstv_xlsx_autofilter), 10 a tab colour that does not read. */
 typedef void (*kstv_xlsx_unread_fn)(int32_t sheet_index, int32_t what, void* user);
 
+/* Whether a sheet is hidden: state 0 visible, 1 hidden, 2 very hidden. */
+typedef struct kstv_xlsx_sheet_state {
+    int32_t sheet;
+    int32_t state;
+} kstv_xlsx_sheet_state;
+
 /* The colour of a sheet's tab, 0xFFRRGGBB; theme and indexed colours are resolved through the
  * workbook's theme and the standard palette, as cell colours are. */
 typedef struct kstv_xlsx_tab_color {
@@ -481,6 +487,9 @@ typedef struct kstv_xlsx_autofilter {
 typedef void (*kstv_xlsx_tab_color_fn)(const kstv_xlsx_tab_color* tab, void* user);
 /* A sheet's AutoFilter, after its tab colour; texts and lists are valid during the call only. */
 typedef void (*kstv_xlsx_autofilter_fn)(const kstv_xlsx_autofilter* filter, void* user);
+/* A sheet the workbook hides, right after its sheet callback: state 1 hidden, 2 very hidden (only
+ * a program's code shows it again). Visible sheets are not reported. */
+typedef void (*kstv_xlsx_sheet_state_fn)(int32_t sheet_index, int32_t state, void* user);
 
 /* The callbacks of kstv_fmt_import_xlsx_styled_v10; `size` is sizeof(kstv_xlsx_read_callbacks) as
  * the caller knows it (later members are taken as NULL). Only `cell` is required. */
@@ -503,6 +512,7 @@ typedef struct kstv_xlsx_read_callbacks {
     kstv_xlsx_unread_fn unread;
     kstv_xlsx_tab_color_fn tab_color;
     kstv_xlsx_autofilter_fn autofilter;
+    kstv_xlsx_sheet_state_fn sheet_state;
 } kstv_xlsx_read_callbacks;
 
 /* The whole reader, as described above. Results as for the styled reader; KSTV_ERR_INVALID_ARG
@@ -760,6 +770,11 @@ typedef struct kstv_xlsx_export_extras {
     int32_t tab_color_count;
     const kstv_xlsx_autofilter* autofilters;
     int32_t autofilter_count;
+    /* Sheets the workbook hides: states as the reader reports them (1 hidden, 2 very hidden; the
+     * last entry of a sheet wins, 0 shows it). Other programs open on the first sheet left
+     * visible; when every sheet would be hidden, the first is written visible. */
+    const kstv_xlsx_sheet_state* sheet_states;
+    int32_t sheet_state_count;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

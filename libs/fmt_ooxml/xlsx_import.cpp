@@ -307,6 +307,7 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const auto i = static_cast<int32_t>(s);
         if (cb.sheet) cb.sheet(i, sheets[s].name.c_str(), cb.user);
+        if (cb.sheet_state && sheets[s].state != 0) cb.sheet_state(i, sheets[s].state, cb.user);
         WorksheetPart part;
         if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
         deliver_settings(i, part, cb, areas[s]);

@@ -96,17 +96,22 @@ std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const Style
     parts.push_back({"_rels/.rels", build_package_rels_xlsx()});
     const std::vector<std::string> sheet_names = resolve_sheet_names(input.sheet_names, input.sheet_count);
     std::vector<const kstv_xlsx_autofilter*> filters(static_cast<std::size_t>(input.sheet_count), nullptr);
-    std::vector<int32_t> filter_sheets;
-    for (int32_t i = 0; i < input.sheet_count; ++i)
-        if (const XlsxSheetSettings* s = sheet_settings(input, i); s != nullptr && s->autofilter != nullptr) {
+    std::vector<int32_t> filter_sheets, states(static_cast<std::size_t>(input.sheet_count), 0);
+    for (int32_t i = 0; i < input.sheet_count; ++i) {
+        const XlsxSheetSettings* s = sheet_settings(input, i);
+        if (s == nullptr) continue;
+        states[static_cast<std::size_t>(i)] = s->state;
+        if (s->autofilter != nullptr) {
             filters[static_cast<std::size_t>(i)] = s->autofilter;
             filter_sheets.push_back(i);
         }
+    }
     parts.push_back({"xl/workbook.xml",
                      build_workbook_xml(sheet_names, input.print_areas, flags.has_formula,
                                         filter_database_names(sheet_names, filters) +
                                             defined_name_elements(input.names, input.sheet_count,
-                                                                  print_area_sheets(input), filter_sheets))});
+                                                                  print_area_sheets(input), filter_sheets),
+                                        std::move(states))});
     parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings, extra)});
     if (styles)
         parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry, highlight ? highlight_formats_element() : "")});

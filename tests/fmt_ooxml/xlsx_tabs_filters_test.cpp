@@ -427,3 +427,63 @@ TEST(XlsxTabsFilters, AFilterOverATableGoesIntoTheTablesPart) {
         EXPECT_TRUE(back.unread.empty());
     }
 }
+
+// Hidden sheets: the reader reports the states the workbook gives (visible ones not at all), the
+// writer writes them back, opens the workbook on its first visible sheet and keeps one visible.
+TEST(XlsxTabsFilters, HiddenSheetsReadAndWrittenAsTheyAre) {
+    TempDir dir;
+    const std::string path = (dir / "states.xlsx").string();
+    std::vector<Part> parts = workbook_parts({{"A", worksheet_xml(kRow)}, {"B", worksheet_xml(kRow)},
+                                              {"C", worksheet_xml(kRow)}, {"D", worksheet_xml(kRow)}});
+    std::string& workbook = parts[0].data;
+    for (const auto& [from, to] : {std::pair{"name=\"A\"", "name=\"A\" state=\"hidden\""},
+                                   std::pair{"name=\"B\"", "name=\"B\" state=\"veryHidden\""},
+                                   std::pair{"name=\"C\"", "name=\"C\" state=\"bogus\""}})
+        workbook.replace(workbook.find(from), std::string(from).size(), to);
+    write_package(path, parts);
+    static std::map<int32_t, int32_t> states;
+    states.clear();
+    kstv_xlsx_read_callbacks cb{};
+    cb.size = sizeof cb;
+    cb.cell = [](const kstv_xlsx_cell_ms*, void*) {};
+    cb.sheet_state = [](int32_t sheet, int32_t state, void*) { states[sheet] = state; };
+    kstv_error e{};
+    ASSERT_EQ(kstv_fmt_import_xlsx_styled_v10(path.c_str(), &cb, nullptr, nullptr, &e), KSTV_OK) << e.message;
+    EXPECT_EQ(states, (std::map<int32_t, int32_t>{{0, 1}, {1, 2}}));
+
+    const struct {
+        std::vector<kstv_xlsx_sheet_state> given;
+        const char* sheets;  // the <sheets> element written, after any <bookViews>
+        const char* views;   // "" none
+    } cases[] = {
+        {{{1, 1}, {2, 2}, {7, 1}, {0, 9}}, "A|B hidden|C veryHidden", ""},
+        {{{0, 1}, {1, 2}}, "A hidden|B veryHidden|C", "<bookViews><workbookView activeTab=\"2\"/></bookViews>"},
+        {{{0, 1}, {1, 1}, {2, 1}}, "A|B hidden|C hidden", ""},
+        {{{1, 1}, {1, 0}}, "A|B|C", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<kstv_xlsx_cell_ms> cells;
+        for (int32_t s = 0; s < 3; ++s) cells.push_back(number_cell(s, 0, 0, 1));
+        const char* names[] = {"A", "B", "C"};
+        kstv_xlsx_export_extras x{};
+        x.size = sizeof x;
+        x.sheet_states = c.given.data();
+        x.sheet_state_count = static_cast<int32_t>(c.given.size());
+        ASSERT_EQ(kstv_fmt_export_xlsx_styled_v5(path.c_str(), names, 3, cells.data(), 3, nullptr, 0, nullptr, 0, nullptr,
+                                                 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &x, &e),
+                  KSTV_OK)
+            << e.message;
+        const std::string book = read_part(path, "xl/workbook.xml");
+        std::string sheets;
+        for (size_t at = book.find("<sheet "); at != std::string::npos; at = book.find("<sheet ", at + 1)) {
+            const size_t name = book.find("name=\"", at) + 6;
+            if (!sheets.empty()) sheets += "|";
+            sheets += book.substr(name, book.find('"', name) - name);
+            const size_t end = book.find("/>", at), state = book.find("state=\"", at);
+            if (state < end) sheets += " " + book.substr(state + 7, book.find('"', state + 7) - state - 7);
+        }
+        EXPECT_EQ(sheets, c.sheets) << book;
+        const size_t views = book.find("<bookViews>");
+        EXPECT_EQ(views == std::string::npos ? "" : book.substr(views, book.find("<sheets>") - views), c.views) << book;
+    }
+}

@@ -276,6 +276,9 @@ struct SheetState {
     std::string name;
     kstv_sheet* sheet = nullptr;
     uint32_t tab_color = 0;
+    // Hidden (1) or very hidden (2) in the workbook file it came from, 0 visible: Calc shows every
+    // sheet, and a save hides it again as the file did.
+    int32_t file_state = 0;
     int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
     int32_t scroll_col = 0, scroll_row = 0, frozen_cols = 0, frozen_rows = 0;
     CellMap number_formats;

@@ -228,6 +228,7 @@ void CellGrid::save_xlsx(bool save_as) {
         for (const auto& [first, last] : view.hidden_cols->runs())
             for (int32_t col = first; col <= last; ++col) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
         const SheetState& state = *sheets[static_cast<size_t>(i)];
+        if (state.file_state != 0) job->sheet_states.push_back(kstv_xlsx_sheet_state{i, state.file_state});
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }

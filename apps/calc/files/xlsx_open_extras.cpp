@@ -418,8 +418,13 @@ void open_xlsx_on_autofilter(const kstv_xlsx_autofilter* f, void* user) {
     }
 }
 
+void open_xlsx_on_sheet_state(int32_t index, int32_t state, void* user) {
+    if (ImportedSheet* sheet = staged_sheet(user, index); sheet != nullptr && state >= 0 && state <= 2) sheet->state = state;
+}
+
 void apply_sheet_look(const ImportedSheet& in, SheetState& out) {
     out.tab_color = in.tab_color;
+    out.file_state = in.state;
     if (!in.has_autofilter) return;
     out.autofilter_on = true;
     out.autofilter_range = in.autofilter_range;
@@ -460,6 +465,7 @@ kstv_xlsx_read_callbacks open_xlsx_callbacks() {
     cb.unread = open_xlsx_on_unread;
     cb.tab_color = open_xlsx_on_tab_color;
     cb.autofilter = open_xlsx_on_autofilter;
+    cb.sheet_state = open_xlsx_on_sheet_state;
     return cb;
 }
 

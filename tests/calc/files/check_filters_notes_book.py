@@ -1,5 +1,5 @@
 # Reads a workbook with openpyxl and prints, one "<item>: <value>" line each and sorted: per sheet
-# its hidden rows (1 to 12), its own AutoFilter's range, its notes (cell, text, author) and per
+# its state (visible, hidden), its hidden rows (1 to 12), its own AutoFilter's range, its notes (cell, text, author) and per
 # table its range and filter columns.
 # Usage: check_filters_notes_book.py WORKBOOK
 import sys
@@ -24,6 +24,7 @@ def items(path):
     wb = openpyxl.load_workbook(path)
     out = {}
     for ws in wb.worksheets:
+        out[ws.title + " state"] = ws.sheet_state
         out[ws.title + " hidden rows"] = [r for r in range(1, 13) if ws.row_dimensions[r].hidden]
         out[ws.title + " filter range"] = ws.auto_filter.ref
         notes = []

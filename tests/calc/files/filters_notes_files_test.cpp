@@ -42,12 +42,13 @@ const char* const kTableFilterColumns =
 }  // namespace
 
 // The table's filter is the sheet's filter in Calc, with its conditions and the rows it hides; the
-// notes keep their authors; an Advanced Filter on another sheet hides rows there only. Saved, the
-// independent reader finds each of them as the producer wrote it, and nothing is named as lost.
+// notes keep their authors; an Advanced Filter on another sheet hides rows there only; the hidden
+// sheet stays hidden in the file. Saved, the independent reader finds each of them as the
+// producer wrote it, and nothing is named as lost.
 TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
     const std::string book = path("book.xlsx"), saved = path("saved.xlsx");
     ASSERT_TRUE(grid.open_path(book));
-    ASSERT_EQ(grid.sheets.size(), 3u);
+    ASSERT_EQ(grid.sheets.size(), 4u);
     ASSERT_EQ(grid.active_sheet, 0);
     EXPECT_TRUE(grid.autofilter_on);
     EXPECT_EQ(grid.autofilter_range.first_col, 0);
@@ -62,12 +63,14 @@ TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
     EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 4, 6}));
     EXPECT_TRUE(grid.hidden_rows.empty()) << "the rows are the filter's";
 
+    EXPECT_EQ(grid.sheets[static_cast<size_t>(sheet_named("Secret"))]->file_state, 1);
     const SheetState& notes = *grid.sheets[static_cast<size_t>(sheet_named("Notes"))];
     EXPECT_EQ(notes.notes.at(cell_key(0, 0)), "a note by me");
     EXPECT_EQ(notes.note_authors.at(cell_key(0, 0)), "me");
     EXPECT_EQ(notes.note_authors.at(cell_key(2, 2)), "Ana María");
 
     grid.switch_sheet(sheet_named("Plain"));
+    EXPECT_EQ(grid.cell_display_text(2, 0), "42") << "a formula over the hidden sheet";
     grid.run_advanced_filter("A1:B7", "D1:D2", "", false);
     EXPECT_EQ(hidden(), (std::vector<int32_t>{1, 3, 4}));
     grid.switch_sheet(sheet_named("Notes"));
@@ -81,7 +84,8 @@ TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
                                 "Sales filter range: None", "Sales hidden rows: [3, 5, 7]",
                                 "Notes notes: [('A1', 'a note by me', 'me'), ('C3', 'línea 1\\nlínea 2', "
                                 "'Ana María')]",
-                                "Notes hidden rows: []", "Plain hidden rows: [2, 4, 5]", "Plain filter range: None"});
+                                "Notes hidden rows: []", "Plain hidden rows: [2, 4, 5]", "Plain filter range: None",
+                                "Secret state: 'hidden'", "Plain state: 'visible'", "Sales state: 'visible'"});
 
     // Opened again, the table's filter is Calc's as before and clearing it shows its rows.
     ASSERT_TRUE(grid.open_path(saved));
@@ -125,7 +129,7 @@ TEST_F(FiltersNotes, ConditionsSetInCalcGoIntoTheTable) {
 TEST_F(FiltersNotes, HostileTableFilterAndAuthorsLeaveTheRest) {
     const std::string saved = path("hostile-saved.xlsx");
     ASSERT_TRUE(grid.open_path(path("hostile.xlsx")));
-    ASSERT_EQ(grid.sheets.size(), 3u);
+    ASSERT_EQ(grid.sheets.size(), 4u);
     EXPECT_FALSE(grid.autofilter_on);
     EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 4, 6}));  // the file's hidden rows, kept as such
     EXPECT_EQ(grid.cell_display_text(1, 7), "100");

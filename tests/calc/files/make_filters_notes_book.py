@@ -4,7 +4,8 @@
 #              filter hides, hidden (openpyxl writes a table's filter without its columns: they
 #              are put into the table part afterwards). Sheet Notes: notes by "me" (A1) and by "Ana
 #              María" (C3). Sheet Plain: a list A1:B7 of regions and amounts, nothing
-#              hidden, with criteria in D1:D2 (Amount >200) for an Advanced Filter.
+#              hidden, with criteria in D1:D2 (Amount >200) for an Advanced Filter. Sheet Secret:
+#              hidden, one number that Plain's C1 doubles.
 #   hostile.xlsx  book.xlsx with a table filter whose range is no range and a notes part without
 #              its authors list, whose notes name their authors by an index past the list and by
 #              a negative one.
@@ -47,6 +48,10 @@ def book(path):
         p.append([region, amount])
     p["D1"] = "Amount"
     p["D2"] = ">200"
+    p["C1"] = "=Secret!A1*2"
+    h = wb.create_sheet("Secret")
+    h["A1"] = 21
+    h.sheet_state = "hidden"
     wb.save(path)
     with_table_filter(path)
 
