@@ -433,6 +433,13 @@ typedef void (*kstv_xlsx_shape_fn)(const kstv_xlsx_shape* shape, void* user);
  * kstv_xlsx_autofilter), 10 a tab colour that does not read. */
 typedef void (*kstv_xlsx_unread_fn)(int32_t sheet_index, int32_t what, void* user);
 
+/* The paper a sheet prints on: the file format's paper-size code (1 Letter, 5 Legal, 9 A4 ...;
+ * 1 to 255). */
+typedef struct kstv_xlsx_paper_ms {
+    int32_t sheet;
+    int32_t paper_size;
+} kstv_xlsx_paper_ms;
+
 /* Whether a sheet is hidden: state 0 visible, 1 hidden, 2 very hidden. */
 typedef struct kstv_xlsx_sheet_state {
     int32_t sheet;
@@ -775,6 +782,9 @@ typedef struct kstv_xlsx_export_extras {
      * visible; when every sheet would be hidden, the first is written visible. */
     const kstv_xlsx_sheet_state* sheet_states;
     int32_t sheet_state_count;
+    /* Paper sizes (the last valid entry of a sheet wins; codes outside 1 to 255 are skipped). */
+    const kstv_xlsx_paper_ms* papers;
+    int32_t paper_count;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

@@ -154,7 +154,8 @@ bool bad_extras(const kstv_xlsx_export_extras& x) {
            bad_list(x.validations, x.validation_count) || bad_list(x.links, x.link_count) ||
            bad_list(x.pictures, x.picture_count) || bad_list(x.charts, x.chart_count) ||
            bad_list(x.shapes, x.shape_count) || bad_list(x.tab_colors, x.tab_color_count) ||
-           bad_list(x.autofilters, x.autofilter_count) || bad_list(x.sheet_states, x.sheet_state_count);
+           bad_list(x.autofilters, x.autofilter_count) || bad_list(x.sheet_states, x.sheet_state_count) ||
+           bad_list(x.papers, x.paper_count);
 }
 
 // The first table of the filter's sheet that shares a cell with it; null when none. A sheet's
@@ -189,6 +190,9 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
     spread(x.pictures, x.picture_count, &ooxml::XlsxSheetSettings::pictures);
     spread(x.charts, x.chart_count, &ooxml::XlsxSheetSettings::charts);
     spread(x.shapes, x.shape_count, &ooxml::XlsxSheetSettings::shapes);
+    for (int32_t i = 0; i < x.paper_count; ++i)
+        if (in_sheets(x.papers[i], sheet_count) && x.papers[i].paper_size >= 1 && x.papers[i].paper_size <= 255)
+            settings_of(x.papers[i].sheet).paper_size = x.papers[i].paper_size;
     for (int32_t i = 0; i < x.sheet_state_count; ++i)
         if (in_sheets(x.sheet_states[i], sheet_count) && x.sheet_states[i].state >= 0 && x.sheet_states[i].state <= 2)
             settings_of(x.sheet_states[i].sheet).state = x.sheet_states[i].state;

@@ -77,6 +77,7 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_tab_color> tab_colors;
     std::vector<kstv_xlsx_autofilter> autofilters;
     std::vector<kstv_xlsx_sheet_state> sheet_states;
+    std::vector<kstv_xlsx_paper_ms> papers;
     // Per filter its columns' conditions, per list condition its values (texts in object_texts).
     std::deque<std::vector<kstv_xlsx_filter_column>> filter_columns;
     std::deque<std::vector<const char*>> filter_values;

@@ -236,11 +236,14 @@ void CellGrid::save_xlsx(bool save_as) {
     job->names = gather_workbook_names(*this);
     job->default_font_name = book_font_name;
     job->default_font_size = book_font_size;
-    if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {
+    if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0 || center_horizontally != 0 ||
+        center_vertically != 0) {
         kstv_xlsx_pagesetup_ms setup{};
         setup.sheet = active_sheet;
         setup.orientation = orientation;
         setup.scale = scale_percent;
+        setup.center_horizontally = center_horizontally;
+        setup.center_vertically = center_vertically;
         if (custom_margins[0] > 0) {
             setup.has_margins = 1;
             setup.margin_left = custom_margins[0] / 72;
@@ -250,6 +253,8 @@ void CellGrid::save_xlsx(bool save_as) {
         }
         job->page_setups.push_back(setup);
     }
+    // The file's codes of Calc's papers other than Letter, which readers take when none is given.
+    if (paper_size == 1 || paper_size == 2) job->papers.push_back(kstv_xlsx_paper_ms{active_sheet, paper_size == 1 ? 9 : 5});
     if (print_area.a >= 0 && print_area.c >= print_area.a && print_area.d >= print_area.b)
         job->print_areas.push_back(kstv_xlsx_range_ms{active_sheet, print_area.b, print_area.a, print_area.d, print_area.c});
     job->frozen_rows = frozen_rows;
