@@ -253,22 +253,32 @@ TEST(XlsxTabsFilters, WrittenWhereTheFormatPlacesThemAndReadBack) {
     EXPECT_TRUE(back.unread.empty());
 }
 
-// A table has its own filter: a sheet filter that shares a cell with a table of its sheet is not
-// written, one beside it is. Bad lists are refused before anything is written.
-TEST(XlsxTabsFilters, AFilterOverATableIsLeftToTheTable) {
-    kstv_xlsx_table_column cols[] = {{"A", "", ""}, {"B", "", ""}};
+namespace {
+
+// Table T of sheet 0 over C4:D<last row + 1> with a header row and the two columns given.
+kstv_xlsx_table table_of(const kstv_xlsx_table_column* cols, int32_t last_row, int32_t totals_rows) {
     kstv_xlsx_table table{};
-    table.sheet = 0;
     table.name = "T";
     table.first_col = 2;
     table.first_row = 3;
     table.last_col = 3;
-    table.last_row = 6;
+    table.last_row = last_row;
     table.header_rows = 1;
+    table.totals_rows = totals_rows;
     table.columns = cols;
     table.column_count = 2;
     table.style = "";
     table.autofilter = 1;
+    return table;
+}
+
+}  // namespace
+
+// A table has its own filter: a sheet filter that shares a cell with a table of its sheet is not
+// written, one beside it is. Bad lists are refused before anything is written.
+TEST(XlsxTabsFilters, AFilterOverATableIsLeftToTheTable) {
+    kstv_xlsx_table_column cols[] = {{"A", "", ""}, {"B", "", ""}};
+    const kstv_xlsx_table table = table_of(cols, 6, 0);
     TempDir dir;
     for (const auto& [filter, written] : {std::pair{kstv_xlsx_autofilter{0, 0, 0, 3, 2, nullptr, 0}, false},
                                           std::pair{kstv_xlsx_autofilter{0, 0, 0, 2, 9, nullptr, 0}, true}}) {
@@ -385,18 +395,7 @@ TEST(XlsxTabsFilters, ATablesFilterIsTheSheetsFilter) {
 // columns), over the table's header and data rows; our reader reads them back as the sheet's.
 TEST(XlsxTabsFilters, AFilterOverATableGoesIntoTheTablesPart) {
     kstv_xlsx_table_column cols[] = {{"A", "", ""}, {"B", "sum", ""}};
-    kstv_xlsx_table table{};
-    table.sheet = 0;
-    table.name = "T";
-    table.first_col = 2;
-    table.first_row = 3;
-    table.last_col = 3;
-    table.last_row = 7;
-    table.header_rows = 1;
-    table.totals_rows = 1;
-    table.columns = cols;
-    table.column_count = 2;
-    table.style = "";
+    kstv_xlsx_table table = table_of(cols, 7, 1);
     const char* values[] = {"x", "y"};
     const kstv_xlsx_filter_column columns[] = {
         {3, 1, values, 2, 1, 0, nullptr, 0, nullptr, 0},  // the table's column D

@@ -8,7 +8,7 @@ namespace {
 class BorderSides : public FilesTest {
 protected:
     std::string book(const char* mode, const std::string& path) {
-        return command_output("/usr/bin/python3 '" + files_script("border_book.py") + "' " + mode + " '" + path + "'");
+        return files_script_output("border_book.py", std::string(mode) + " '" + path + "'");
     }
 };
 

@@ -6,18 +6,7 @@ import sys
 
 import openpyxl
 
-
-def columns(auto_filter):
-    out = []
-    for fc in auto_filter.filterColumn:
-        item = [fc.colId]
-        if fc.filters is not None:
-            item += ["values", sorted(fc.filters.filter), bool(fc.filters.blank)]
-        if fc.customFilters is not None:
-            item += ["custom", bool(fc.customFilters._and),
-                     [(c.operator or "equal", c.val) for c in fc.customFilters.customFilter]]
-        out.append(item)
-    return sorted(out)
+from check_tabs_filters_book import filter_columns
 
 
 def items(path):
@@ -37,7 +26,7 @@ def items(path):
             name = table.displayName
             out["table " + name + " range"] = table.ref
             out["table " + name + " filter"] = None if table.autoFilter is None else table.autoFilter.ref
-            out["table " + name + " filter columns"] = [] if table.autoFilter is None else columns(table.autoFilter)
+            out["table " + name + " filter columns"] = [] if table.autoFilter is None else filter_columns(table.autoFilter)
     return out
 
 

@@ -71,6 +71,15 @@ inline std::string files_script(const char* name) {
     return std::string(src != nullptr ? src : ".") + "/tests/calc/files/" + name;
 }
 
+// A Python script of this folder run by Debian's Python on `args` (shell words, quoted by the
+// caller): its exit status, or what it writes to its standard output.
+inline int run_files_script(const char* name, const std::string& args) {
+    return std::system(("/usr/bin/python3 '" + files_script(name) + "' " + args).c_str());
+}
+inline std::string files_script_output(const char* name, const std::string& args) {
+    return command_output("/usr/bin/python3 '" + files_script(name) + "' " + args);
+}
+
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {

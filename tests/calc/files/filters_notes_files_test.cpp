@@ -13,11 +13,11 @@ protected:
     void SetUp() override {
         FilesTest::SetUp();
         if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
-        ASSERT_EQ(std::system(("/usr/bin/python3 '" + files_script("make_filters_notes_book.py") + "' '" + dir.str() + "'").c_str()), 0);
+        ASSERT_EQ(run_files_script("make_filters_notes_book.py", "'" + dir.str() + "'"), 0);
     }
     // The checker's "<item>: <value>" lines of a workbook.
     std::string check(const std::string& path) {
-        return command_output("/usr/bin/python3 '" + files_script("check_filters_notes_book.py") + "' '" + path + "'");
+        return files_script_output("check_filters_notes_book.py", "'" + path + "'");
     }
     std::vector<int32_t> hidden(int32_t last_row = 11) const {
         std::vector<int32_t> rows;
