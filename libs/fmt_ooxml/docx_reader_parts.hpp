@@ -52,8 +52,8 @@ inline pugi::xml_node block_container_content(BodyReader* reader, pugi::xml_node
     return {};
 }
 
-// Visits the w:p and w:tbl elements among the children of `parent` in document order,
-// descending into block containers.
+// Visits the w:p and w:tbl elements, and the bookmark marks between them, among the children of
+// `parent` in document order, descending into block containers.
 template <class Visit>
 void walk_blocks(pugi::xml_node parent, BodyReader* reader, Visit&& visit) {
     std::vector<pugi::xml_node> resume;
@@ -70,7 +70,8 @@ void walk_blocks(pugi::xml_node parent, BodyReader* reader, Visit&& visit) {
             node = content.first_child();
             continue;
         }
-        if (named(node, "w:p") || named(node, "w:tbl")) visit(node);
+        if (named(node, "w:p") || named(node, "w:tbl") || named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd"))
+            visit(node);
         node = node.next_sibling();
     }
 }
