@@ -190,6 +190,7 @@ std::vector<Mark> paragraph_marks(const kstv_doctree* tree, int32_t paragraph, i
         if (start_para == paragraph) marks.push_back({std::clamp(c.offset, 0, length), 0, i, true, false, {}});
         if (end_para == paragraph) marks.push_back({at(c.end_offset), 1, i, false, false, {}});
     }
+    // Bookmark ids follow the comments', so that no two marks share one.
     const int32_t bookmarks = kstv_doctree_bookmark_count(tree);
     for (int32_t i = 0; i < bookmarks; ++i) {
         kstv_doctree_bookmark b{};
@@ -197,8 +198,9 @@ std::vector<Mark> paragraph_marks(const kstv_doctree* tree, int32_t paragraph, i
         const MarkRange r = clamp_range(b.paragraph, b.offset, b.end_paragraph, b.end_offset, paragraphs);
         const int32_t start = at(r.start), end = at(r.end);
         if (r.start_para == paragraph)
-            marks.push_back({start, 0, i, true, true, b.name != nullptr ? std::string(b.name, b.name_len) : std::string()});
-        if (r.end_para == paragraph) marks.push_back({r.end_para == r.start_para ? std::max(end, start) : end, 1, i, false, true, {}});
+            marks.push_back({start, 0, comments + i, true, true, b.name != nullptr ? std::string(b.name, b.name_len) : std::string()});
+        if (r.end_para == paragraph)
+            marks.push_back({r.end_para == r.start_para ? std::max(end, start) : end, 1, comments + i, false, true, {}});
     }
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) {
         return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
