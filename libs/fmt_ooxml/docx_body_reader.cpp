@@ -404,17 +404,10 @@ void read_paragraph(BodyReader& reader, pugi::xml_node p) {
 // Bookmarks inside a table stand where the paragraph after it begins.
 void read_table_bookmarks(BodyReader& reader, pugi::xml_node table) {
     const CommentAnchor after{reader.paragraphs, 0};
-    pugi::xml_node node = table.first_child();
-    while (node) {
+    walk_descendants(table, [&](pugi::xml_node node) {
         if (named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd")) read_bookmark_mark(reader, node, after);
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != table && !node.next_sibling()) node = node.parent();
-        if (node == table) break;
-        node = node.next_sibling();
-    }
+        return false;
+    });
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace kestova::ooxml::docx {
 
 namespace {
 
-void open_story_root(std::string& out, std::string_view root) {
+// `extra`: further attributes of the root (namespaces the part uses beside w and r).
+void open_story_root(std::string& out, std::string_view root, std::string_view extra = {}) {
     out += kXmlDeclaration;
     out += '<';
     out += root;
@@ -18,7 +19,9 @@ void open_story_root(std::string& out, std::string_view root) {
     out += kNsW;
     out += "\" xmlns:r=\"";
     out += kNsR;
-    out += "\">";
+    out += '"';
+    out += extra;
+    out += '>';
 }
 
 void text_run(std::string& out, std::string_view text) {
@@ -117,16 +120,8 @@ std::string comment_para_id(int32_t index) {
 
 std::string build_comments_part(const kstv_doctree* tree) {
     std::string out;
-    out += kXmlDeclaration;
-    out += "<w:comments xmlns:w=\"";
-    out += kNsW;
-    out += "\" xmlns:r=\"";
-    out += kNsR;
-    out += "\" xmlns:w14=\"";
-    out += kNsW14;
-    out += "\" xmlns:mc=\"";
-    out += kNsMc;
-    out += "\" mc:Ignorable=\"w14\">";
+    open_story_root(out, "w:comments",
+                    " xmlns:w14=\"" + std::string(kNsW14) + "\" xmlns:mc=\"" + std::string(kNsMc) + "\" mc:Ignorable=\"w14\"");
     const int32_t count = kstv_doctree_comment_count(tree);
     for (int32_t i = 0; i < count; ++i) {
         kstv_doctree_comment c{};

@@ -8,19 +8,6 @@
 using namespace kstv::test;
 namespace docx = kestova::ooxml::docx;
 
-namespace {
-
-// Imports a package whose body is `body` (plus extra parts) and checks it succeeded.
-Imported import_body(const TempDir& dir, const std::string& body, std::vector<Part> extra = {}) {
-    const std::string path = (dir / "doc.docx").string();
-    write_docx(path, body, std::move(extra));
-    Imported imported = import_with_callbacks(path);
-    EXPECT_EQ(imported.result, KSTV_OK) << imported.error.message;
-    return imported;
-}
-
-}  // namespace
-
 TEST(DocxImport, RunTextKeepsSpacesTabsAndBreaksInPlace) {
     struct Case {
         std::string body, text;

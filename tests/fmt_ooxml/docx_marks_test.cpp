@@ -10,14 +10,6 @@ using namespace kstv::test;
 
 namespace {
 
-Imported import_marks(const TempDir& dir, const std::string& body, std::vector<Part> extra = {}) {
-    const std::string path = (dir / "doc.docx").string();
-    write_docx(path, body, std::move(extra));
-    Imported imported = import_with_callbacks(path);
-    EXPECT_EQ(imported.result, KSTV_OK) << imported.error.message;
-    return imported;
-}
-
 // The tree's bookmarks as "name p:o-p:o", joined by spaces.
 std::string bookmarks_of(const kstv_doctree* tree) {
     std::string out;
@@ -85,7 +77,7 @@ TEST(DocxMarks, BookmarksAsRead) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const Imported imported = import_marks(dir, c.body);
+        const Imported imported = import_body(dir, c.body);
         ASSERT_TRUE(imported.tree) << c.what;
         EXPECT_EQ(bookmarks_of(*imported.tree), c.bookmarks) << c.what;
     }
@@ -213,7 +205,7 @@ TEST(DocxMarks, PageBordersAsRead) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const Imported imported = import_marks(dir, para(run("x")) + "<w:sectPr>" + c.borders + "</w:sectPr>");
+        const Imported imported = import_body(dir, para(run("x")) + "<w:sectPr>" + c.borders + "</w:sectPr>");
         ASSERT_TRUE(imported.tree) << c.what;
         kstv_doctree_page_border b{};
         ASSERT_EQ(kstv_doctree_section_page_border(*imported.tree, 0, &b), KSTV_OK) << c.what;
@@ -275,7 +267,7 @@ TEST(DocxMarks, WatermarksInHeaders) {
     const std::string rels = document_rels({{"rH", "header1.xml"}});
     for (const Case& c : cases) {
         TempDir dir;
-        const Imported imported = import_marks(
+        const Imported imported = import_body(
             dir, para(run("body")) + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>",
             {{"word/_rels/document.xml.rels", rels}, {"word/header1.xml", marks_header(c.header)}});
         ASSERT_TRUE(imported.tree) << c.what;
@@ -288,7 +280,7 @@ TEST(DocxMarks, WatermarksInHeaders) {
     }
     // A new text: the old shape goes, the header's text stays, the new shape is read back.
     TempDir dir;
-    const Imported imported = import_marks(
+    const Imported imported = import_body(
         dir, para(run("body")) + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>",
         {{"word/_rels/document.xml.rels", rels},
          {"word/header1.xml", marks_header(para(run("Head") + text_watermark("PowerPlusWaterMarkObject9", "OLD")))}});
@@ -347,7 +339,7 @@ TEST(DocxMarks, ResolvedCommentsAsRead) {
             "Type=\"http://schemas.microsoft.com/office/2011/relationships/commentsExtended\" Target=\"commentsExtended.xml\"/>"
             "</Relationships>";
         const Imported imported =
-            import_marks(dir, para(run("text")), {{"word/_rels/document.xml.rels", rels}, {"word/comments.xml", comments},
+            import_body(dir, para(run("text")), {{"word/_rels/document.xml.rels", rels}, {"word/comments.xml", comments},
                                                  {"word/commentsExtended.xml", c.extended}});
         ASSERT_TRUE(imported.tree) << c.what;
         ASSERT_EQ(kstv_doctree_comment_count(*imported.tree), 3) << c.what;

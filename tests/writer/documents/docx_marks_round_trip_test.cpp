@@ -4,8 +4,6 @@
 // still open with the rest of their content.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "documents_support.hpp"
 #include "fmt_edit.hpp"
 #include "save_warnings.hpp"
@@ -14,30 +12,13 @@
 namespace kestova::writer::test {
 namespace {
 
-std::string marks_script(const char* name) {
-    return std::string(kstv::test::source_dir()) + "/tests/writer/documents/" + name;
-}
-
-// The checker's cases for a saved file: one "<case>\tok" line each when all is well.
-std::vector<std::string> checked(const std::string& args) {
-    const auto [ok, out] = run_command("/usr/bin/python3 '" + marks_script("check_docx_marks.py") + "' " + args + " 2>&1");
-    std::vector<std::string> lines;
-    std::stringstream s(out);
-    for (std::string line; std::getline(s, line);) lines.push_back(line);
-    if (!ok) lines.insert(lines.begin(), "checker\tFAIL\t" + out);
-    return lines;
-}
-
-void expect_cases_ok(const std::vector<std::string>& cases, size_t expected) {
-    EXPECT_EQ(cases.size(), expected) << ::testing::PrintToString(cases);
-    for (const std::string& line : cases) EXPECT_NE(line.find("\tok"), std::string::npos) << line;
-}
+std::vector<std::string> checked(const std::string& args) { return checker_cases("check_docx_marks.py", args); }
 
 TEST(DocxMarksRoundTrip, AnotherProgramsBookmarksLinkAndBorderSurvive) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     kstv::test::TempDir dir;
     const std::string original = (dir / "marks.docx").string(), saved = (dir / "saved.docx").string();
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + marks_script("make_docx_marks.py") + "' '" + original + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script("make_docx_marks.py") + "' '" + original + "'").c_str()), 0);
     BareEditor bare;
     TextEditor& e = bare.editor;
     ASSERT_TRUE(load_docx(e, original));
@@ -52,7 +33,7 @@ TEST(DocxMarksRoundTrip, AnotherProgramsBookmarksLinkAndBorderSurvive) {
     EXPECT_FLOAT_EQ(e.page_border_width, 1.5f);
     EXPECT_TRUE(dropped_on_save(e).empty()) << ::testing::PrintToString(dropped_on_save(e));
     ASSERT_TRUE(export_docx(e, saved));
-    expect_cases_ok(checked("file '" + saved + "' '" + original + "'"), 5);
+    expect_all_ok(checked("file '" + saved + "' '" + original + "'"), 5);
     // Edited before the save, the bookmarks move with the text and the file keeps what they mark.
     e.do_insert(0, 0, "New ", 4);
     e.do_split(1, 6);
@@ -82,7 +63,7 @@ TEST(DocxMarksRoundTrip, WritersOwnMarksSurviveAndComeBack) {
     e.comments.push_back({1, "Luis", "done one", true, {}, {}});
     EXPECT_TRUE(dropped_on_save(e).empty()) << ::testing::PrintToString(dropped_on_save(e));
     ASSERT_TRUE(export_docx(e, saved));
-    expect_cases_ok(checked("own '" + saved + "'"), 7);
+    expect_all_ok(checked("own '" + saved + "'"), 7);
 
     BareEditor back;
     TextEditor& b = back.editor;
@@ -102,7 +83,7 @@ TEST(DocxMarksRoundTrip, WritersOwnMarksSurviveAndComeBack) {
     // Saved again unchanged, then with the watermark and the border taken away.
     const std::string twice = (dir / "twice.docx").string();
     ASSERT_TRUE(export_docx(b, twice));
-    expect_cases_ok(checked("own '" + twice + "'"), 7);
+    expect_all_ok(checked("own '" + twice + "'"), 7);
     b.watermark.clear();
     b.page_border = false;
     ASSERT_TRUE(export_docx(b, twice));
