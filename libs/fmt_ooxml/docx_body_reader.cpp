@@ -207,6 +207,12 @@ public:
         const int32_t p = current();
         return {p, static_cast<int32_t>(offset_ > INT32_MAX ? INT32_MAX : offset_)};
     }
+    // The same without making the paragraph: before it is made, the start of the one to come (a
+    // w:p of a picture alone makes none, and a bookmark in it marks the next paragraph's start).
+    CommentAnchor place() const {
+        if (current_ < 0) return {reader_.paragraphs, 0};
+        return {current_, static_cast<int32_t>(offset_ > INT32_MAX ? INT32_MAX : offset_)};
+    }
 
     // The last tree paragraph the w:p became, made now when it had no content (so that a
     // section can end on it); a page break at its very end moves on to the next paragraph.
@@ -331,7 +337,7 @@ void read_runs(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node par
             continue;
         }
         if (named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd")) {
-            read_bookmark_mark(reader, node, builder.here());
+            read_bookmark_mark(reader, node, builder.place());
             node = node.next_sibling();
             continue;
         }

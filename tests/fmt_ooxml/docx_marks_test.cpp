@@ -81,6 +81,16 @@ TEST(DocxMarks, BookmarksAsRead) {
         ASSERT_TRUE(imported.tree) << c.what;
         EXPECT_EQ(bookmarks_of(*imported.tree), c.bookmarks) << c.what;
     }
+    // A paragraph holding only a picture makes no paragraph: its bookmark marks the next one's start.
+    std::string picture = picture_para("rP", 9525, 9525);
+    picture.insert(std::string("<w:p>").size(), mark_start(0, "pic") + mark_end(0));
+    TempDir dir;
+    const Imported imported = import_body(dir, para(run("ab")) + picture + para(run("cd")),
+                                          {{"word/_rels/document.xml.rels", document_rels({{"rP", "media/a.png"}})},
+                                           {"word/media/a.png", png_bytes()}});
+    ASSERT_TRUE(imported.tree);
+    EXPECT_EQ(kstv_doctree_paragraph_count(*imported.tree), 2);
+    EXPECT_EQ(bookmarks_of(*imported.tree), "pic 1:0-1:0");
 }
 
 // The export writes what the tree holds: bookmarks with ids of their own, links to them, the
