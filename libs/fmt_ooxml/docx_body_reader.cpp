@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -206,6 +207,12 @@ public:
         const int32_t p = current();
         return {p, static_cast<int32_t>(offset_ > INT32_MAX ? INT32_MAX : offset_)};
     }
+    // The same without making the paragraph: before it is made, the start of the one to come (a
+    // w:p of a picture alone makes none, and a bookmark in it marks the next paragraph's start).
+    CommentAnchor place() const {
+        if (current_ < 0) return {reader_.paragraphs, 0};
+        return {current_, static_cast<int32_t>(offset_ > INT32_MAX ? INT32_MAX : offset_)};
+    }
 
     // The last tree paragraph the w:p became, made now when it had no content (so that a
     // section can end on it); a page break at its very end moves on to the next paragraph.
@@ -329,6 +336,11 @@ void read_runs(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node par
             node = node.next_sibling();
             continue;
         }
+        if (named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd")) {
+            read_bookmark_mark(reader, node, builder.place());
+            node = node.next_sibling();
+            continue;
+        }
         if (named(node, "w:commentRangeStart") || named(node, "w:commentRangeEnd")) {
             auto& anchors = named(node, "w:commentRangeStart") ? reader.comment_starts : reader.comment_ends;
             anchors[node.attribute("w:id").as_int(-1)] = builder.here();
@@ -340,13 +352,15 @@ void read_runs(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node par
         bool deleted = false;
         if (named(node, "w:hyperlink")) {
             content = node;
-            // The link's own target; empty for a bookmark link or an unknown id.
+            // The link's own target, and "#" and the bookmark for a place in the document.
             inner.target.clear();
             const char* id = node.attribute("r:id").value();
             if (reader.rels != nullptr && *id != '\0') {
                 const auto found = reader.rels->find(id);
                 if (found != reader.rels->end()) inner.target = found->second;
             }
+            const std::string_view anchor = node.attribute("w:anchor").value();
+            if (!anchor.empty()) inner.target.append(1, '#').append(anchor);
         } else if (is_revision_wrapper(node, &deleted)) {
             if (!deleted || reader.revisions) {
                 content = node;
@@ -393,12 +407,65 @@ void read_paragraph(BodyReader& reader, pugi::xml_node p) {
     }
 }
 
+// Bookmarks inside a table stand where the paragraph after it begins.
+void read_table_bookmarks(BodyReader& reader, pugi::xml_node table) {
+    const CommentAnchor after{reader.paragraphs, 0};
+    walk_descendants(table, [&](pugi::xml_node node) {
+        if (named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd")) read_bookmark_mark(reader, node, after);
+        return false;
+    });
+}
+
 }  // namespace
+
+void read_bookmark_mark(BodyReader& reader, pugi::xml_node mark, CommentAnchor at) {
+    const int32_t id = mark.attribute("w:id").as_int(-1);
+    const auto open = reader.open_bookmarks.find(id);
+    if (named(mark, "w:bookmarkEnd")) {
+        if (open == reader.open_bookmarks.end()) return;
+        reader.bookmarks[open->second].end = at;
+        reader.open_bookmarks.erase(open);
+        return;
+    }
+    if (open != reader.open_bookmarks.end()) {
+        BookmarkRange& earlier = reader.bookmarks[open->second];
+        earlier.end = earlier.start;
+        reader.open_bookmarks.erase(open);
+    }
+    reader.bookmarks.push_back({mark.attribute("w:name").value(), at, at});
+    reader.open_bookmarks[id] = reader.bookmarks.size() - 1;
+}
+
+void add_bookmarks(BodyReader& reader) {
+    for (const auto& [id, index] : reader.open_bookmarks) reader.bookmarks[index].end = reader.bookmarks[index].start;
+    reader.open_bookmarks.clear();
+    const int32_t count = kstv_doctree_paragraph_count(reader.tree);
+    if (count <= 0) return;
+    size_t last_length = 0;
+    kstv_doctree_paragraph_text(reader.tree, count - 1, nullptr, &last_length, nullptr);
+    const auto placed = [&](CommentAnchor a) {
+        if (a.paragraph < 0) return CommentAnchor{0, 0};
+        if (a.paragraph >= count) return CommentAnchor{count - 1, static_cast<int32_t>(std::min<size_t>(last_length, INT32_MAX))};
+        return a;
+    };
+    for (const BookmarkRange& b : reader.bookmarks) {
+        const CommentAnchor start = placed(b.start), end = placed(b.end);
+        const kstv_doctree_bookmark record{b.name.data(), b.name.size(), start.paragraph, start.offset, end.paragraph,
+                                           end.offset};
+        kstv_doctree_add_bookmark(reader.tree, &record);
+    }
+}
 
 void read_body(pugi::xml_node body, BodyReader& reader) {
     walk_blocks(body, &reader, [&](pugi::xml_node block) {
-        if (named(block, "w:tbl")) read_table(reader, block);
-        else read_paragraph(reader, block);
+        if (named(block, "w:tbl")) {
+            read_table(reader, block);
+            read_table_bookmarks(reader, block);
+        } else if (named(block, "w:p")) {
+            read_paragraph(reader, block);
+        } else {
+            read_bookmark_mark(reader, block, {reader.paragraphs, 0});
+        }
     });
     if (const pugi::xml_node sect_pr = body.child("w:sectPr")) read_section(reader, sect_pr);
 }

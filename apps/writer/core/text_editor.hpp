@@ -849,6 +849,13 @@ public:
     PageSection body_section;
     bool body_section_from_file = false;
     int32_t body_section_presets[3] = {0, 0, 0};  // orientation, page size, margins as read
+    // The page border as the last section's was read into page_border and its colour and width:
+    // while they still hold these, the file's border is written back as it was.
+    struct BorderAsRead {
+        bool on = false;
+        uint32_t color = 0;
+        float width = 0;
+    } page_border_as_read;
     std::vector<Story> stories;
     std::string kept_styles, kept_numbering;
     float file_default_size = 0;  // points; 0 when the document has no file of its own
