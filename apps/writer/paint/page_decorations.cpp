@@ -41,13 +41,12 @@ float width_of(kstv_canvas* canvas, const std::string& text, float size, float z
     return tabbed_text(canvas, text, 0, 0, size, zs, 0, false);
 }
 
-// The top of each paragraph's first line box, NaN for a paragraph without one.
-std::vector<float> first_line_tops(const std::vector<records::LineBox>& boxes, int32_t count) {
-    std::vector<float> tops(static_cast<size_t>(std::max(count, 0)), std::numeric_limits<float>::quiet_NaN());
+// The bottom of the lowest line laid out on a page; -inf without one.
+float body_end(const std::vector<records::LineBox>& boxes, int32_t page) {
+    float end = -std::numeric_limits<float>::infinity();
     for (const records::LineBox& box : boxes)
-        if (box.paragraph >= 0 && box.paragraph < count && std::isnan(tops[static_cast<size_t>(box.paragraph)]))
-            tops[static_cast<size_t>(box.paragraph)] = box.top;
-    return tops;
+        if (box.page == page) end = std::max(end, box.top + box.height);
+    return end;
 }
 
 // A header or footer text on one line: fields as their results, lines joined by wide gaps.
@@ -65,7 +64,6 @@ void TextEditor::paint_page_layers(PaintState& ps) {
     const float size = 9.5f * ps.pt_px;
     float ascent = 0.8f * size, descent = 0.25f * size;
     kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
-    const std::vector<float> tops = first_line_tops(line_boxes, paragraph_count());
     const int32_t page_count = std::max<int32_t>(static_cast<int32_t>(ps.pages.size()), 1);
     const int32_t position = setup.page_number_position;
     const int32_t place = position >= 0 ? position / 3 : -1, alignment = position >= 0 ? position % 3 : 0;
@@ -77,12 +75,14 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         if (ps.doc_top > top + page_h || top > ps.doc_top + ps.doc_h) continue;
         kstv_canvas_save(canvas);
         kstv_canvas_clip_rect(canvas, page.w > 0 ? page.x : ps.page_x, top, page.w > 0 ? page.w : ps.page_w, page_h);
-        std::vector<const Note*> footnotes;
-        for (const Note& note : notes) {
-            if (note.endnote) continue;
-            const float t = tops[static_cast<size_t>(note.anchor_para)];
-            if (t >= top && t < top + page_h) footnotes.push_back(&note);  // NaN: on no page
-        }
+        // The notes whose references the layout put on this page, and the lowest body line there.
+        std::vector<const paint::NoteRef*> footnotes;
+        int32_t note_lines = 0;
+        for (const paint::NoteRef& ref : ps.note_refs)
+            if (ref.page == page.index) {
+                footnotes.push_back(&ref);
+                note_lines += static_cast<int32_t>(ref.lines.size());
+            }
         std::string number;
         if (setup.page_number_field)
             number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
@@ -101,12 +101,16 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin, text_w, bar, 0xffd9d9d9);
         }
         if (!footnotes.empty()) {
-            float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(footnotes.size()) + 0.6f) * ascent;
+            // Below the body even where notes taller than the page's room were let in with its
+            // first line.
+            float a = std::max(paint::note_lines_top(note_lines, top + page_h - ps.top_margin, ascent),
+                               body_end(line_boxes, page.index) + ascent);
             kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
-            for (const Note* note : footnotes) {
-                draw(canvas, note->mark + " " + note->text, text_left, a + ascent, size, ps.zs, 0xff595959);
-                a += 1.4f * ascent;
-            }
+            for (const paint::NoteRef* ref : footnotes)
+                for (const std::string& line : ref->lines) {
+                    draw(canvas, line, text_left, a + ascent, size, ps.zs, 0xff595959);
+                    a += 1.4f * ascent;
+                }
         }
         if (setup.header_footer) {
             const float foot = top + page_h - ps.top_margin;

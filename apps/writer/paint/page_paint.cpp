@@ -169,6 +169,7 @@ void TextEditor::PaintState::next_page() {
     begin_page(page_top);
     y = page_top + top_margin;
     column = 0;
+    note_lines = 0;
     if (!editor.line_numbers_continuous) line_number = editor.line_number_start;
 }
 
@@ -333,6 +334,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
                       ps.text_left,  ps.text_w, ps.columns, ps.column_w, ps.column_gap};
 
     // 9. Paragraphs with their objects; 10. images in front of the text.
+    ps.find_note_refs();
     paint_paragraphs(ps);
     end_layout_cache();
     ps.grey_before_anything();

@@ -276,5 +276,66 @@ TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
 }
 
+// Footnotes of a .docx another program wrote (python3-docx's document with the notes added as
+// ECMA-376 lays them out): in the PDF each page's body ends above its notes, the line that no
+// longer fits above them begins the next page with its own note, and a save keeps both notes at
+// their references, as python3-docx reads them back.
+TEST_F(PdfPagesTest, FootnotesTakeTheirRoomFromTheBody) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_footnotes_docx.py";
+    // The paragraph that ends the first page when there are no notes.
+    const std::string plain = at("plain.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + plain + "'").first);
+    int32_t last = -1;
+    {
+        BareEditor b;
+        ASSERT_TRUE(load_docx(b.editor, plain));
+        paint_screen(b.editor);
+        for (const auto& box : b.editor.line_boxes)
+            if (box.page == 0) last = std::max(last, box.paragraph);
+    }
+    ASSERT_GT(last, 10);
+    const std::string moved = "Body paragraph " + std::to_string(last + 1) + " with";
+    const std::string docx = at("notes.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "' 3 " + std::to_string(last + 1)).first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_EQ(e.notes.size(), 2u);
+    const std::string pdf = write_pdf(e, "notes.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    const std::string first = page_text(pdf, 1), second = page_text(pdf, 2);
+    EXPECT_NE(first.find("The first note."), std::string::npos) << first;
+    EXPECT_EQ(first.find("The second note."), std::string::npos) << first;
+    EXPECT_EQ(first.find(moved), std::string::npos) << first;
+    EXPECT_NE(second.find(moved), std::string::npos) << second;
+    EXPECT_NE(second.find("The second note."), std::string::npos) << second;
+    // On each page every word of the notes lies below every word of the body.
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (int page = 1; page <= 2; ++page) {
+        const std::string n = std::to_string(page);
+        const std::string words = run_command("pdftotext -bbox -enc UTF-8 -f " + n + " -l " + n + " '" + pdf + "' -").second;
+        double body_bottom = 0, notes_top = 1e9;
+        for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it) {
+            const std::string w = (*it)[3].str();
+            if (w == "Body" || w == "paragraph") body_bottom = std::max(body_bottom, std::stod((*it)[2].str()));
+            if (w == "note.") notes_top = std::min(notes_top, std::stod((*it)[1].str()));
+        }
+        EXPECT_GT(body_bottom, 0) << page;
+        EXPECT_LT(body_bottom, notes_top) << "page " << page << "\n" << words;
+    }
+    const std::string saved = at("saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    std::vector<std::string> notes;
+    for (const std::string& fact : facts)
+        if (fact.rfind("FN\t", 0) == 0) notes.push_back(fact);
+    ASSERT_EQ(notes.size(), 2u) << ::testing::PrintToString(facts);
+    EXPECT_NE(notes[0].find("Body paragraph 3 with"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("The first note."), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find(moved), std::string::npos) << notes[1];
+    EXPECT_NE(notes[1].find("The second note."), std::string::npos) << notes[1];
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
