@@ -415,7 +415,7 @@ bool export_docx(TextEditor& e, const std::string& path) {
         const bool file_list = fmt.num_id > 0 && fmt.list_kind == fmt.num_kind;
         const bool own_numbered = fmt.list_kind == 2 && !file_list;
         if (fmt.list_kind != 0) {
-            const int32_t num = file_list ? fmt.num_id : own.number_of(fmt, previous_numbered);
+            const int32_t num = file_list ? fmt.num_id : own.number_of(fmt, previous_numbered && !fmt.restart_numbering);
             kstv_doctree_set_paragraph_list(tree, p, num, fmt.indent_level);
         }
         previous_numbered = own_numbered;
