@@ -460,8 +460,9 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         // 8. Spacing after.
         if (!pf.no_spacing) ps.y += 4 * pt_px;
         if (pf.space_after > 0) ps.y += pf.space_after * pt_px;
-        // 9. Images, tables and charts anchored here.
-        layout_images(ps, n);
+        // 9. Tables, images and charts anchored here. A file's table between a paragraph and a
+        // picture is anchored with the picture to that paragraph and comes first, as a save
+        // writes them.
         // Tables and charts may reach anywhere below: the grey goes first.
         if (services.paint_table)
             for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
@@ -471,6 +472,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                                          ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
                                          !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
                 }
+        layout_images(ps, n);
         for (int32_t c = 0; c < static_cast<int32_t>(charts.size()); ++c)
             if (charts[static_cast<size_t>(c)].anchor_para == n) {
                 ps.grey_before_anything();

@@ -337,5 +337,60 @@ TEST_F(PdfPagesTest, FootnotesTakeTheirRoomFromTheBody) {
     EXPECT_NE(notes[1].find("The second note."), std::string::npos) << notes[1];
 }
 
+// Pictures of a .docx python3-docx wrote: the one straight after a table stands below the table,
+// on screen, in the PDF and after a save (python3-docx reads the table before the picture's
+// paragraph), and a picture that would cross a page's bottom margin starts the next page.
+TEST_F(PdfPagesTest, PicturesKeepTheirPlaceInTheFlowAndTheirPages) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string png = at("p.png"), docx = at("flow.docx");
+    ASSERT_EQ(std::system(("convert -size 120x80 gradient:red-blue '" + png + "'").c_str()), 0);
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + std::string(kstv::test::source_dir()) +
+                            "/tests/writer/output/make_flow_pictures_docx.py' '" + docx + "' '" + png + "'")
+                    .first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_EQ(e.images.size(), 9u);
+    paint_screen(e);
+    ASSERT_FALSE(e.cell_boxes.empty());
+    ASSERT_EQ(e.image_rects.size(), 9u);
+    float table_bottom = 0;
+    for (const auto& c : e.cell_boxes) table_bottom = std::max(table_bottom, c.y + c.h);
+    EXPECT_GE(e.image_rects[0].y, table_bottom);
+    // Every picture lies inside the text area of one page.
+    const PaintGeometry& g = e.paint_geometry;
+    std::map<size_t, int> per_page;
+    for (const auto& r : e.image_rects) {
+        size_t page = 0;
+        while (page + 1 < e.page_tops.size() && e.page_tops[page + 1] + e.doc_area_top - e.scroll_y <= r.y) ++page;
+        const float top = e.page_tops[page] + e.doc_area_top - e.scroll_y;
+        EXPECT_GE(r.y, top + g.top_margin) << "picture " << r.index;
+        EXPECT_LE(r.y + r.height, top + g.page_h - g.top_margin + 0.5f) << "picture " << r.index;
+        ++per_page[page];
+    }
+    EXPECT_GE(per_page.size(), 3u);
+    // The PDF has each page's pictures on that page.
+    const std::string pdf = write_pdf(e, "flow.pdf");
+    const std::string list = run_command("pdfimages -list '" + pdf + "'").second;
+    std::map<size_t, int> in_pdf;
+    std::istringstream rows(list);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        size_t page = 0;
+        std::string kind;
+        if (fields >> page >> kind && kind != "num") ++in_pdf[page - 1];
+    }
+    EXPECT_EQ(in_pdf, per_page) << list;
+    // Saved, the body keeps its order: the table, then the small picture's paragraph.
+    const std::string saved = at("flow_saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::string order = run_command("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                                          "print(' '.join('T' if c.tag.endswith('}tbl') else ('I' if 'graphicData' in "
+                                          "c.xml else 'P') for c in d.element.body.iterchildren() if not "
+                                          "c.tag.endswith('}sectPr')))\" '" + saved + "'")
+                                  .second;
+    EXPECT_EQ(order.substr(0, 8), "P T I P ") << order;
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
