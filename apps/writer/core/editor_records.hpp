@@ -185,6 +185,7 @@ struct PageMark {
     float top = 0;
     int32_t index = 0;
     float x = 0, w = 0, h = 0;  // the sheet's left edge and size in window pixels
+    int32_t section = 0;        // the section the page begins in (section_of_paragraph)
 };
 
 // A page's sheet size in window pixels, as its section sets it.

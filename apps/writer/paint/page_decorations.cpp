@@ -56,6 +56,26 @@ std::string drawn_line(const std::string& text, int32_t page, int32_t pages) {
     return out;
 }
 
+// The header (or footer) text of a page: its section's own (for the section's first page the
+// first-page one where the section has a title page), else the one of the sections before it
+// that it follows. The document's own text where no section names one, and in place of the
+// story it was taken from, so that an edit of it shows.
+std::string page_story_text(const TextEditor& e, const records::PageMark& page, bool first_of_section, bool header) {
+    const std::string& own = header ? e.setup.header_text : e.setup.footer_text;
+    const int32_t own_story = header ? e.setup.header_story : e.setup.footer_story;
+    const auto section_at = [&](int32_t s) -> const records::PageSection& {
+        return s >= 0 && s < static_cast<int32_t>(e.page_sections.size()) ? e.page_sections[static_cast<size_t>(s)]
+                                                                           : e.body_section;
+    };
+    const int32_t kind = first_of_section && section_at(page.section).title_page ? 1 : 0;
+    int32_t story = -1;
+    for (int32_t s = std::min<int32_t>(page.section, static_cast<int32_t>(e.page_sections.size())); s >= 0 && story < 0; --s)
+        story = header ? section_at(s).headers[kind] : section_at(s).footers[kind];
+    if (story < 0) return kind == 1 ? std::string() : own;
+    if (story == own_story || story >= static_cast<int32_t>(e.stories.size())) return own;
+    return e.stories[static_cast<size_t>(story)].text;
+}
+
 }  // namespace
 
 void TextEditor::paint_page_layers(PaintState& ps) {
@@ -68,7 +88,9 @@ void TextEditor::paint_page_layers(PaintState& ps) {
     const int32_t position = setup.page_number_position;
     const int32_t place = position >= 0 ? position / 3 : -1, alignment = position >= 0 ? position % 3 : 0;
     const float bar = std::max(ps.s, 1.0f);
-    for (const PageMark& page : ps.pages) {
+    for (size_t p = 0; p < ps.pages.size(); ++p) {
+        const PageMark& page = ps.pages[p];
+        const bool first_of_section = p == 0 || ps.pages[p - 1].section != page.section;
         const float top = page.top, page_h = page.h > 0 ? page.h : ps.page_h;
         const float text_left = page.w > 0 ? ps.text_left_of(page) : ps.text_left;
         const float text_w = page.w > 0 ? ps.text_w_of(page) : ps.text_w;
@@ -88,8 +110,10 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
                      std::to_string(page_count);
         // A file's texts may hold fields (the page number among them) and several lines.
-        const std::string header_text = drawn_line(setup.header_text, page.index + 1, page_count);
-        const std::string footer_text = drawn_line(setup.footer_text, page.index + 1, page_count);
+        const std::string header_text =
+            drawn_line(page_story_text(*this, page, first_of_section, true), page.index + 1, page_count);
+        const std::string footer_text =
+            drawn_line(page_story_text(*this, page, first_of_section, false), page.index + 1, page_count);
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
             const float hw = width_of(canvas, header_text, size, ps.zs);

@@ -147,7 +147,7 @@ void TextEditor::PaintState::begin_page(float top) {
         draw_watermark(top);
         draw_page_border(top);
     }
-    pages.push_back({top, page_index, page_x, page_w, page_h});
+    pages.push_back({top, page_index, page_x, page_w, page_h, section});
     editor.page_tops.push_back(top + editor.scroll_y - doc_top);
     editor.page_sizes.push_back({page_w, page_h});
 }
@@ -285,6 +285,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     // Pages, objects, notes and comments stay inside the document area.
     clip_to_document_area(ps);
 
+    ps.section = section_of_paragraph(0);
     // 6. The first page, or the one sheet of a continuous view.
     if (ps.continuous) {
         const float sheet_h = std::max(ps.doc_h + scroll_y + ps.page_h, ps.page_h);

@@ -29,6 +29,7 @@ struct TextEditor::PaintState {
     float page_top = 0;  // top of the current page in window pixels
     float y = 0;         // top of the next line
     int32_t page_index = 0;
+    int32_t section = 0;  // of the paragraph being laid out
     int32_t columns = 1, column = 0;
     float column_w = 0, column_gap = 0;
     uint32_t page_color = 0xffffffff;

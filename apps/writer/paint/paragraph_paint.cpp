@@ -64,6 +64,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         if (n > 0 && section < static_cast<int32_t>(page_sections.size()) &&
             page_sections[static_cast<size_t>(section)].paragraph < n) {
             section = section_of_paragraph(n);
+            ps.section = section;
             if (section_starts_page(section)) {
                 int32_t w = page_width(), h = page_height();
                 section_page_size(section, &w, &h);

@@ -392,5 +392,52 @@ TEST_F(PdfPagesTest, PicturesKeepTheirPlaceInTheFlowAndTheirPages) {
     EXPECT_EQ(order.substr(0, 8), "P T I P ") << order;
 }
 
+// Each section's pages show that section's header and footer (the first-page one on a title
+// page, the section before's where a section follows it), in the PDF as on screen, and a save
+// keeps every section's own, as python3-docx reads them back.
+TEST_F(PdfPagesTest, EachSectionsPagesShowItsHeaderAndFooter) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string docx = at("sections.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + std::string(kstv::test::source_dir()) +
+                            "/tests/writer/output/make_section_headers_docx.py' '" + docx + "'")
+                    .first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    const std::string pdf = write_pdf(e, "sections.pdf");
+    const std::regex pages_line("Pages: +([0-9]+)");
+    std::smatch m;
+    const std::string info = run_command("pdfinfo '" + pdf + "'").second;
+    ASSERT_TRUE(std::regex_search(info, m, pages_line)) << info;
+    const int pages = std::stoi(m[1].str());
+    // The furniture of each page, and the body text it starts with, in page order.
+    std::vector<std::string> seen;
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = page_text(pdf, page);
+        std::string furniture;
+        for (const char* piece : {"First page header", "Header one", "Footer one", "Header two", "Footer two"})
+            if (text.find(piece) != std::string::npos) furniture += std::string(furniture.empty() ? "" : "+") + piece;
+        const char* body = text.find("Section three") != std::string::npos ? "three"
+                           : text.find("Section two") != std::string::npos ? "two"
+                                                                          : "one";
+        seen.push_back(std::string(body) + ": " + furniture);
+    }
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.front(), "one: First page header");
+    for (size_t i = 1; i + 2 < seen.size(); ++i) EXPECT_EQ(seen[i], "one: Header one+Footer one") << i;
+    EXPECT_EQ(seen[seen.size() - 2], "two: Header two+Footer two");
+    EXPECT_EQ(seen.back(), "three: Header two+Footer two");
+    const std::string saved = at("sections_saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    for (const char* fact : {"HDR\t0\tHeader one", "FTR\t0\tFooter one", "HDR\t1\tHeader two", "FTR\t1\tFooter two"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+    const std::string first = run_command("/usr/bin/python3 -c \"import docx,sys; s=docx.Document(sys.argv[1]).sections[0]; "
+                                          "print(s.different_first_page_header_footer, s.first_page_header.paragraphs[0].text)\" '" +
+                                          saved + "'")
+                                  .second;
+    EXPECT_EQ(first, "True First page header\n");
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
