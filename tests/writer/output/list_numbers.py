@@ -5,35 +5,17 @@ level's w:start (0 when absent); an item restarts the levels below it; a paragra
 numPr from itself, else from its style chain.
 Usage: list_numbers.py IN.docx
 """
+import os
 import sys
 import zipfile
 
 import docx
-from docx.oxml.ns import qn
 from lxml import etree
 
-NS = {"w": "http://schemas.openxmlformats.org/wordprocessingml/2006/main"}
-
-
-def val(node, name="w:val"):
-    return node.get(qn(name)) if node is not None else None
-
-
-def num_pr_of(document, paragraph):
-    num_id = level = None
-    ppr = paragraph._p.pPr
-    style = paragraph.style
-    nodes = [ppr] if ppr is not None else []
-    while style is not None:
-        nodes.append(style.element.pPr)
-        style = style.base_style
-    for node in nodes:
-        num_pr = node.find(qn("w:numPr")) if node is not None else None
-        if num_pr is None:
-            continue
-        num_id = num_id if num_id is not None else val(num_pr.find(qn("w:numId")))
-        level = level if level is not None else val(num_pr.find(qn("w:ilvl")))
-    return num_id, int(level or 0)
+# The numPr lookup (own, else the style chain's) is the facts reader's.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "documents"))
+from read_docx_facts import NS, numbering, val  # noqa: E402
 
 
 def main(path):
@@ -41,7 +23,7 @@ def main(path):
     root = etree.fromstring(zipfile.ZipFile(path).read("word/numbering.xml"))
     counters = {}
     for paragraph in document.paragraphs:
-        num_id, level = num_pr_of(document, paragraph)
+        num_id, level = numbering(document, paragraph)
         if num_id is None or num_id == "0":
             continue
         num = root.find("w:num[@w:numId='%s']" % num_id, NS)
