@@ -130,8 +130,11 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             float a = std::max(paint::note_lines_top(note_lines, top + page_h - ps.top_margin, ascent),
                                body_end(line_boxes, page.index) + ascent);
             kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
+            // Notes longer than the page's text area end at its bottom margin.
+            const float last_top = top + page_h - ps.top_margin;
             for (const paint::NoteRef* ref : footnotes)
                 for (const std::string& line : ref->lines) {
+                    if (a > last_top) break;
                     draw(canvas, line, text_left, a + ascent, size, ps.zs, 0xff595959);
                     a += 1.4f * ascent;
                 }

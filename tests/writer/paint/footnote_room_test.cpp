@@ -147,5 +147,25 @@ TEST_F(FootnoteRoomTest, AReferenceOnALaterLineOfAParagraphTakesThatLinesPage) {
     EXPECT_EQ(again, pages);
 }
 
+TEST_F(FootnoteRoomTest, ANoteLongerThanAPageTakesAPageOfItsOwnAndEndsAtTheMargin) {
+    std::string huge;
+    for (int i = 0; i < 20000; ++i) huge += "word ";
+    fill(12);
+    add_note(2, "\xC2\xB9", huge);
+    render_pages();
+    // Its reference line starts the next page with as much of the note as that page holds; the
+    // paragraphs after it go on past it.
+    EXPECT_EQ(page_of(1), 0);
+    EXPECT_EQ(page_of(2), 1);
+    EXPECT_EQ(page_of(3), 2);
+    const float sep = separator_top(1);
+    ASSERT_GT(sep, 0);
+    EXPECT_LT(lowest_line(1), sep);
+    const PaintGeometry& g = editor.paint_geometry;
+    const float bottom = page_top(1) + g.page_h - g.top_margin;
+    EXPECT_GT(count_color(g.text_left, sep, g.text_w, bottom - sep, 0xff595959, 80), 100);
+    EXPECT_EQ(count_color(g.text_left, bottom + 0.5f * g.top_margin, g.text_w, 0.5f * g.top_margin, 0xff595959, 80), 0);
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
