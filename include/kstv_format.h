@@ -277,6 +277,23 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_list(kstv_doctree* tree, int32_t
 KSTV_API kstv_result kstv_doctree_paragraph_list(const kstv_doctree* tree, int32_t paragraph, int32_t* num_id,
                                                  int32_t* level);
 
+/* A tab stop of a paragraph: its position in twentieths of a point from the text's left edge,
+ * its alignment (0 left, 1 centre, 2 right, 3 decimal) and leader (0 none, 1 dots, 2 hyphens,
+ * 3 underline). */
+typedef struct kstv_doctree_tab {
+    int32_t position;
+    int32_t alignment;
+    int32_t leader;
+} kstv_doctree_tab;
+/* Replaces the paragraph's tab stops with the first count of tabs (none when tabs is NULL or
+ * count is below 1; at most 64 are kept), in the order given. */
+KSTV_API kstv_result kstv_doctree_set_paragraph_tabs(kstv_doctree* tree, int32_t paragraph, const kstv_doctree_tab* tabs,
+                                                     int32_t count);
+/* Writes up to capacity tab stops into tabs; returns the number the paragraph has (0 when none
+ * or bad). */
+KSTV_API int32_t kstv_doctree_paragraph_tabs(const kstv_doctree* tree, int32_t paragraph, kstv_doctree_tab* tabs,
+                                             int32_t capacity);
+
 /* The paragraph is the last one of section `section` (an index of kstv_doctree_add_section; -1
  * none). The section after the last such paragraph runs to the end of the body. */
 KSTV_API kstv_result kstv_doctree_set_paragraph_section(kstv_doctree* tree, int32_t paragraph, int32_t section);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "docx_reader_parts.hpp"
@@ -25,6 +28,7 @@ struct ParaProps {
     bool has_spacing = false;
     int32_t before = 0, after = 0, line = 0;
     bool page_break_before = false;
+    std::vector<kstv_doctree_tab> tabs;
 };
 
 struct RunProps {
@@ -137,6 +141,19 @@ ParaProps read_para_props(const BodyReader& reader, pugi::xml_node ppr) {
     props.before = clamp_to_int32(before.as_llong());
     props.after = clamp_to_int32(after.as_llong());
     props.line = clamp_to_int32(line.as_llong());
+    // Tab stops: "clear" ones only take away a style's stop, and a bar is no stop for the text.
+    static constexpr std::pair<std::string_view, int32_t> kTabKinds[] = {
+        {"left", 0}, {"start", 0}, {"center", 1}, {"right", 2}, {"end", 2}, {"decimal", 3}};
+    static constexpr std::pair<std::string_view, int32_t> kLeaders[] = {
+        {"dot", 1}, {"middleDot", 1}, {"hyphen", 2}, {"underscore", 3}, {"heavy", 3}};
+    for (const pugi::xml_node tab : ppr.child("w:tabs").children("w:tab")) {
+        const std::string_view kind = tab.attribute("w:val").value(), leader = tab.attribute("w:leader").value();
+        const auto found = std::find_if(std::begin(kTabKinds), std::end(kTabKinds), [&](const auto& k) { return k.first == kind; });
+        if (found == std::end(kTabKinds) || !tab.attribute("w:pos")) continue;
+        const auto lead = std::find_if(std::begin(kLeaders), std::end(kLeaders), [&](const auto& k) { return k.first == leader; });
+        props.tabs.push_back({clamp_to_int32(tab.attribute("w:pos").as_llong()), found->second,
+                              lead == std::end(kLeaders) ? 0 : lead->second});
+    }
     if (const pugi::xml_node page_break = ppr.child("w:pageBreakBefore")) {
         const std::string_view value = page_break.attribute("w:val").value();
         props.page_break_before = value != "false" && value != "0";
@@ -239,6 +256,8 @@ private:
         if (props_.align != 0) kstv_doctree_set_paragraph_align(t, p, props_.align);
         if (props_.has_indent) kstv_doctree_set_paragraph_indent(t, p, props_.left, props_.right, props_.first_line);
         if (props_.has_spacing) kstv_doctree_set_paragraph_spacing(t, p, props_.before, props_.after, props_.line);
+        if (!props_.tabs.empty())
+            kstv_doctree_set_paragraph_tabs(t, p, props_.tabs.data(), static_cast<int32_t>(props_.tabs.size()));
         const bool page_break = continued ? break_pending_ : (props_.page_break_before || reader_.page_break_pending);
         if (page_break) kstv_doctree_set_paragraph_page_break(t, p, 1);
         if (!continued) reader_.page_break_pending = false;

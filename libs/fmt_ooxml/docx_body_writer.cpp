@@ -337,6 +337,21 @@ private:
 std::string build_paragraph_props(const kstv_doctree* tree, int32_t paragraph) {
     const kstv_ppr_fields fields = kstv_doctree_paragraph_ppr_fields(tree, paragraph);
     std::string out;
+    if (const int32_t count = kstv_doctree_paragraph_tabs(tree, paragraph, nullptr, 0); count > 0) {
+        std::vector<kstv_doctree_tab> tabs(static_cast<size_t>(count));
+        kstv_doctree_paragraph_tabs(tree, paragraph, tabs.data(), count);
+        static constexpr const char* kKinds[4] = {"left", "center", "right", "decimal"};
+        static constexpr const char* kLeaders[4] = {"none", "dot", "hyphen", "underscore"};
+        out += "<w:tabs>";
+        for (const kstv_doctree_tab& tab : tabs) {
+            out += "<w:tab";
+            attribute(out, "w:val", std::string_view(kKinds[tab.alignment >= 0 && tab.alignment < 4 ? tab.alignment : 0]));
+            if (tab.leader > 0 && tab.leader < 4) attribute(out, "w:leader", std::string_view(kLeaders[tab.leader]));
+            attribute(out, "w:pos", tab.position);
+            out += "/>";
+        }
+        out += "</w:tabs>";
+    }
     if (fields & (KSTV_PPR_SPACING_BEFORE | KSTV_PPR_SPACING_AFTER | KSTV_PPR_SPACING_LINE)) {
         int32_t before = 0, after = 0, line = 0;
         kstv_doctree_paragraph_spacing(tree, paragraph, &before, &after, &line);

@@ -40,6 +40,7 @@ struct TreeParagraph {
     int32_t num_id = 0;
     int32_t list_level = 0;
     int32_t section = -1;
+    std::vector<kstv_doctree_tab> tabs;
 
     // The texts of all runs, with nothing between them.
     std::string text() const;

@@ -104,6 +104,30 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_list(kstv_doctree* handle, int32
     });
 }
 
+KSTV_API kstv_result kstv_doctree_set_paragraph_tabs(kstv_doctree* handle, int32_t paragraph, const kstv_doctree_tab* tabs,
+                                                     int32_t count) {
+    // More stops than a line can use is a hostile file's: the rest are dropped.
+    constexpr int32_t kMostTabs = 64;
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        TreeParagraph* p = tree.paragraph(paragraph);
+        if (p == nullptr) return KSTV_ERR_NOT_FOUND;
+        p->tabs.clear();
+        if (tabs != nullptr && count > 0) p->tabs.assign(tabs, tabs + std::min(count, kMostTabs));
+        return KSTV_OK;
+    });
+}
+
+KSTV_API int32_t kstv_doctree_paragraph_tabs(const kstv_doctree* handle, int32_t paragraph, kstv_doctree_tab* tabs,
+                                             int32_t capacity) {
+    return read_value(handle, 0, [&](const DocumentTree& tree) {
+        const TreeParagraph* p = tree.paragraph(paragraph);
+        if (p == nullptr) return 0;
+        for (int32_t i = 0; tabs != nullptr && i < capacity && i < static_cast<int32_t>(p->tabs.size()); ++i)
+            tabs[i] = p->tabs[static_cast<size_t>(i)];
+        return static_cast<int32_t>(p->tabs.size());
+    });
+}
+
 KSTV_API kstv_result kstv_doctree_paragraph_list(const kstv_doctree* handle, int32_t paragraph, int32_t* num_id,
                                                  int32_t* level) {
     return read_value(handle, KSTV_ERR_NOT_FOUND, [&](const DocumentTree& tree) {

@@ -17,6 +17,7 @@
 #include "fmt_edit.hpp"
 #include "app_shell/child_processes.hpp"
 #include "docx_files.hpp"
+#include "list_labels.hpp"
 #include "shell_support.hpp"
 #include "support/scoped_env.hpp"
 
@@ -735,6 +736,39 @@ TEST_F(FormatWindowTest, IndentFormsAndNumberingStart) {
         EXPECT_EQ(e->para_fmts[0].number_format, 2);
         EXPECT_EQ(e->para_fmts[0].number_start, c.start);
     }
+}
+
+// Custom Numbering over the last two of five numbered paragraphs starts them as a list of their
+// own at the typed start; Enter inside the restarted item carries the list on.
+TEST_F(FormatWindowTest, CustomNumberingRestartsTheListAtItsFirstParagraph) {
+    text({"one", "two", "three", "four", "five"});
+    e->sync_para_fmts();
+    for (auto& f : e->para_fmts) f.list_kind = 2;
+    const auto numbers = [&] {
+        paint::ListLabels labels;
+        std::vector<int32_t> out;
+        for (const auto& f : e->para_fmts) {
+            labels.next(f);
+            out.push_back(labels.number());
+        }
+        return out;
+    };
+    ASSERT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    e->anchor_para = 3;
+    e->anchor_offset = 0;
+    e->set_caret(4, 2);
+    answer_menus({1});  // 1, 2, 3
+    {
+        DialogScript script({DialogScript::type_and_accept("1")});
+        w->on_command("par.number.custom");
+    }
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 1, 2}));
+    e->anchor_para = -1;
+    e->set_caret(3, 2);
+    e->do_split(3, 2);
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 1, 2, 3}));
+    w->on_command("edit.undo");
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 1, 2}));
 }
 
 TEST_F(FormatWindowTest, ParagraphStyleMenuChecksNoSpacingAlone) {

@@ -29,6 +29,9 @@ struct ParaFmt {
     std::string bullet;           // custom bullet text
     int32_t number_format = 0;    // numbering style (format_list_number kinds)
     int32_t number_start = 1;
+    // The editor's numbering starts again at number_start here even after a numbered paragraph
+    // (Custom Numbering's "Start at" on the first paragraph it changes).
+    bool restart_numbering = false;
     uint32_t text_color = 0;      // colour of characters without their own, 0 automatic
     int32_t indent_level = 0;     // left indent in quarter inches, 0 to 8
     float font_size = 0;          // points; 0 uses the editor's default size
@@ -187,6 +190,7 @@ struct PageMark {
     float top = 0;
     int32_t index = 0;
     float x = 0, w = 0, h = 0;  // the sheet's left edge and size in window pixels
+    int32_t section = 0;        // the section the page begins in (section_of_paragraph)
 };
 
 // A page's sheet size in window pixels, as its section sets it.
@@ -346,6 +350,10 @@ struct PrintPara {
     int32_t align = 0;           // 0 left, 1 centre, 2 right, 3 justify
     int32_t list = 0;            // 0 none, 1 bulleted, 2 numbered
     int32_t level = 0;           // indent level
+    std::string label;           // the list label the page view draws ("3.", "b)", "•"); empty: none
+    int32_t number = 0;          // the number of a numbered label; 0 for a bullet or no label
+    int32_t number_format = 0;   // how that number is written (format_list_number kinds)
+    int32_t list_id = 0;         // the file's list it belongs to; 0 the editor's own
     uint8_t page_break_before = 0;
 };
 

@@ -82,6 +82,15 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     if (after > 0) f.space_after = static_cast<float>(after) / 20.0f;
     if (line >= 240) f.line_spacing = std::min(static_cast<float>(line) / 240.0f, 3.0f);
     f.page_break_before = (kstv_doctree_paragraph_ppr_fields(tree, p) & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    // Tab stops the page can place: right of the text's edge, within the editor's 1440 points.
+    std::vector<kstv_doctree_tab> tabs(static_cast<size_t>(std::max(kstv_doctree_paragraph_tabs(tree, p, nullptr, 0), 0)));
+    kstv_doctree_paragraph_tabs(tree, p, tabs.data(), static_cast<int32_t>(tabs.size()));
+    for (const kstv_doctree_tab& tab : tabs)
+        if (tab.position > 0 && tab.position <= 1440 * 20)
+            f.tab_stops.push_back({static_cast<float>(tab.position) / 20.0f, std::clamp(tab.alignment, 0, 3),
+                                   std::clamp(tab.leader, 0, 3)});
+    std::stable_sort(f.tab_stops.begin(), f.tab_stops.end(),
+                     [](const records::TabStop& a, const records::TabStop& b) { return a.position < b.position; });
     f.style_id = tree_text([&](void* b, size_t* n) { return kstv_doctree_paragraph_style_id(tree, p, b, n, nullptr); });
     f.style_id_for = f.style;
     return f;

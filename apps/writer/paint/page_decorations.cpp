@@ -74,19 +74,38 @@ float draw_lines(kstv_canvas* canvas, const std::vector<std::string>& lines, X x
     return baseline + static_cast<float>(lines.size()) * step;
 }
 
-// The top of each paragraph's first line box, NaN for a paragraph without one.
-std::vector<float> first_line_tops(const std::vector<records::LineBox>& boxes, int32_t count) {
-    std::vector<float> tops(static_cast<size_t>(std::max(count, 0)), std::numeric_limits<float>::quiet_NaN());
+// The bottom of the lowest line laid out on a page; -inf without one.
+float body_end(const std::vector<records::LineBox>& boxes, int32_t page) {
+    float end = -std::numeric_limits<float>::infinity();
     for (const records::LineBox& box : boxes)
-        if (box.paragraph >= 0 && box.paragraph < count && std::isnan(tops[static_cast<size_t>(box.paragraph)]))
-            tops[static_cast<size_t>(box.paragraph)] = box.top;
-    return tops;
+        if (box.page == page) end = std::max(end, box.top + box.height);
+    return end;
 }
 
 // A header's or footer's lines, fields as their results: one line per paragraph or line break
 // of the file's text.
 std::vector<std::string> drawn_lines(const std::string& text, int32_t page, int32_t pages) {
     return lines_of(docx_structure::fields_drawn(text, page, pages));
+}
+
+// The header (or footer) text of a page: its section's own (for the section's first page the
+// first-page one where the section has a title page), else the one of the sections before it
+// that it follows. The document's own text where no section names one, and in place of the
+// story it was taken from, so that an edit of it shows.
+std::string page_story_text(const TextEditor& e, const records::PageMark& page, bool first_of_section, bool header) {
+    const std::string& own = header ? e.setup.header_text : e.setup.footer_text;
+    const int32_t own_story = header ? e.setup.header_story : e.setup.footer_story;
+    const auto section_at = [&](int32_t s) -> const records::PageSection& {
+        return s >= 0 && s < static_cast<int32_t>(e.page_sections.size()) ? e.page_sections[static_cast<size_t>(s)]
+                                                                           : e.body_section;
+    };
+    const int32_t kind = first_of_section && section_at(page.section).title_page ? 1 : 0;
+    int32_t story = -1;
+    for (int32_t s = std::min<int32_t>(page.section, static_cast<int32_t>(e.page_sections.size())); s >= 0 && story < 0; --s)
+        story = header ? section_at(s).headers[kind] : section_at(s).footers[kind];
+    if (story < 0) return kind == 1 ? std::string() : own;
+    if (story == own_story || story >= static_cast<int32_t>(e.stories.size())) return own;
+    return e.stories[static_cast<size_t>(story)].text;
 }
 
 }  // namespace
@@ -97,24 +116,27 @@ void TextEditor::paint_page_layers(PaintState& ps) {
     const float size = 9.5f * ps.pt_px;
     float ascent = 0.8f * size, descent = 0.25f * size;
     kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
-    const std::vector<float> tops = first_line_tops(line_boxes, paragraph_count());
     const int32_t page_count = std::max<int32_t>(static_cast<int32_t>(ps.pages.size()), 1);
     const int32_t position = setup.page_number_position;
     const int32_t place = position >= 0 ? position / 3 : -1, alignment = position >= 0 ? position % 3 : 0;
     const float bar = std::max(ps.s, 1.0f);
-    for (const PageMark& page : ps.pages) {
+    for (size_t p = 0; p < ps.pages.size(); ++p) {
+        const PageMark& page = ps.pages[p];
+        const bool first_of_section = p == 0 || ps.pages[p - 1].section != page.section;
         const float top = page.top, page_h = page.h > 0 ? page.h : ps.page_h;
         const float text_left = page.w > 0 ? ps.text_left_of(page) : ps.text_left;
         const float text_w = page.w > 0 ? ps.text_w_of(page) : ps.text_w;
         if (ps.doc_top > top + page_h || top > ps.doc_top + ps.doc_h) continue;
         kstv_canvas_save(canvas);
         kstv_canvas_clip_rect(canvas, page.w > 0 ? page.x : ps.page_x, top, page.w > 0 ? page.w : ps.page_w, page_h);
-        std::vector<const Note*> footnotes;
-        for (const Note& note : notes) {
-            if (note.endnote) continue;
-            const float t = tops[static_cast<size_t>(note.anchor_para)];
-            if (t >= top && t < top + page_h) footnotes.push_back(&note);  // NaN: on no page
-        }
+        // The notes whose references the layout put on this page, and the lowest body line there.
+        std::vector<const paint::NoteRef*> footnotes;
+        int32_t note_lines = 0;
+        for (const paint::NoteRef& ref : ps.note_refs)
+            if (ref.page == page.index) {
+                footnotes.push_back(&ref);
+                note_lines += static_cast<int32_t>(ref.lines.size());
+            }
         std::string number;
         if (setup.page_number_field)
             number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
@@ -126,8 +148,10 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         const float step = 1.4f * ascent;
         const Band band{std::max(top, ps.doc_top), std::min(top + page_h, ps.doc_top + ps.doc_h), ascent, descent};
         const auto at_left = [&](const std::string&) { return text_left; };
-        const std::vector<std::string> header_lines = drawn_lines(setup.header_text, page.index + 1, page_count);
-        const std::vector<std::string> footer_lines = drawn_lines(setup.footer_text, page.index + 1, page_count);
+        const std::vector<std::string> header_lines =
+            drawn_lines(page_story_text(*this, page, first_of_section, true), page.index + 1, page_count);
+        const std::vector<std::string> footer_lines =
+            drawn_lines(page_story_text(*this, page, first_of_section, false), page.index + 1, page_count);
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
             const auto centred = [&](const std::string& line) {
@@ -142,14 +166,19 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin, text_w, bar, 0xffd9d9d9);
         }
         if (!footnotes.empty()) {
-            size_t lines = 0;
-            for (const Note* note : footnotes) lines += line_count(note->mark) + line_count(note->text) - 1;
-            float a = top + page_h - ps.top_margin - (1.4f * static_cast<float>(lines) + 0.6f) * ascent;
+            // Below the body even where notes taller than the page's room were let in with its
+            // first line.
+            float a = std::max(paint::note_lines_top(note_lines, top + page_h - ps.top_margin, ascent),
+                               body_end(line_boxes, page.index) + ascent);
             kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
-            float baseline = a + ascent;
-            for (const Note* note : footnotes)
-                baseline = draw_lines(canvas, lines_of(note->mark + " " + note->text), at_left, baseline, step, band, size,
-                                      ps.zs, 0xff595959);
+            // Notes longer than the page's text area end at its bottom margin.
+            const float last_top = top + page_h - ps.top_margin;
+            for (const paint::NoteRef* ref : footnotes)
+                for (const std::string& line : ref->lines) {
+                    if (a > last_top) break;
+                    draw(canvas, line, text_left, a + ascent, size, ps.zs, 0xff595959);
+                    a += 1.4f * ascent;
+                }
         }
         if (setup.header_footer) {
             const float foot = top + page_h - ps.top_margin;

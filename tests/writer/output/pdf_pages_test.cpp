@@ -387,5 +387,168 @@ TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
 }
 
+// Footnotes of a .docx another program wrote (python3-docx's document with the notes added as
+// ECMA-376 lays them out): in the PDF each page's body ends above its notes, the line that no
+// longer fits above them begins the next page with its own note, and a save keeps both notes at
+// their references, as python3-docx reads them back.
+TEST_F(PdfPagesTest, FootnotesTakeTheirRoomFromTheBody) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_footnotes_docx.py";
+    // The paragraph that ends the first page when there are no notes.
+    const std::string plain = at("plain.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + plain + "'").first);
+    int32_t last = -1;
+    {
+        BareEditor b;
+        ASSERT_TRUE(load_docx(b.editor, plain));
+        paint_screen(b.editor);
+        for (const auto& box : b.editor.line_boxes)
+            if (box.page == 0) last = std::max(last, box.paragraph);
+    }
+    ASSERT_GT(last, 10);
+    const std::string moved = "Body paragraph " + std::to_string(last + 1) + " with";
+    const std::string docx = at("notes.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "' 3 " + std::to_string(last + 1)).first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_EQ(e.notes.size(), 2u);
+    const std::string pdf = write_pdf(e, "notes.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    const std::string first = page_text(pdf, 1), second = page_text(pdf, 2);
+    EXPECT_NE(first.find("The first note."), std::string::npos) << first;
+    EXPECT_EQ(first.find("The second note."), std::string::npos) << first;
+    EXPECT_EQ(first.find(moved), std::string::npos) << first;
+    EXPECT_NE(second.find(moved), std::string::npos) << second;
+    EXPECT_NE(second.find("The second note."), std::string::npos) << second;
+    // On each page every word of the notes lies below every word of the body.
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (int page = 1; page <= 2; ++page) {
+        const std::string n = std::to_string(page);
+        const std::string words = run_command("pdftotext -bbox -enc UTF-8 -f " + n + " -l " + n + " '" + pdf + "' -").second;
+        double body_bottom = 0, notes_top = 1e9;
+        for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it) {
+            const std::string w = (*it)[3].str();
+            if (w == "Body" || w == "paragraph") body_bottom = std::max(body_bottom, std::stod((*it)[2].str()));
+            if (w == "note.") notes_top = std::min(notes_top, std::stod((*it)[1].str()));
+        }
+        EXPECT_GT(body_bottom, 0) << page;
+        EXPECT_LT(body_bottom, notes_top) << "page " << page << "\n" << words;
+    }
+    const std::string saved = at("saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    std::vector<std::string> notes;
+    for (const std::string& fact : facts)
+        if (fact.rfind("FN\t", 0) == 0) notes.push_back(fact);
+    ASSERT_EQ(notes.size(), 2u) << ::testing::PrintToString(facts);
+    EXPECT_NE(notes[0].find("Body paragraph 3 with"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("The first note."), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find(moved), std::string::npos) << notes[1];
+    EXPECT_NE(notes[1].find("The second note."), std::string::npos) << notes[1];
+}
+
+// Pictures of a .docx python3-docx wrote: the one straight after a table stands below the table,
+// on screen, in the PDF and after a save (python3-docx reads the table before the picture's
+// paragraph), and a picture that would cross a page's bottom margin starts the next page.
+TEST_F(PdfPagesTest, PicturesKeepTheirPlaceInTheFlowAndTheirPages) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string png = at("p.png"), docx = at("flow.docx");
+    ASSERT_EQ(std::system(("convert -size 120x80 gradient:red-blue '" + png + "'").c_str()), 0);
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + std::string(kstv::test::source_dir()) +
+                            "/tests/writer/output/make_flow_pictures_docx.py' '" + docx + "' '" + png + "'")
+                    .first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_EQ(e.images.size(), 9u);
+    paint_screen(e);
+    ASSERT_FALSE(e.cell_boxes.empty());
+    ASSERT_EQ(e.image_rects.size(), 9u);
+    float table_bottom = 0;
+    for (const auto& c : e.cell_boxes) table_bottom = std::max(table_bottom, c.y + c.h);
+    EXPECT_GE(e.image_rects[0].y, table_bottom);
+    // Every picture lies inside the text area of one page.
+    const PaintGeometry& g = e.paint_geometry;
+    std::map<size_t, int> per_page;
+    for (const auto& r : e.image_rects) {
+        size_t page = 0;
+        while (page + 1 < e.page_tops.size() && e.page_tops[page + 1] + e.doc_area_top - e.scroll_y <= r.y) ++page;
+        const float top = e.page_tops[page] + e.doc_area_top - e.scroll_y;
+        EXPECT_GE(r.y, top + g.top_margin) << "picture " << r.index;
+        EXPECT_LE(r.y + r.height, top + g.page_h - g.top_margin + 0.5f) << "picture " << r.index;
+        ++per_page[page];
+    }
+    EXPECT_GE(per_page.size(), 3u);
+    // The PDF has each page's pictures on that page.
+    const std::string pdf = write_pdf(e, "flow.pdf");
+    const std::string list = run_command("pdfimages -list '" + pdf + "'").second;
+    std::map<size_t, int> in_pdf;
+    std::istringstream rows(list);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        size_t page = 0;
+        std::string kind;
+        if (fields >> page >> kind && kind != "num") ++in_pdf[page - 1];
+    }
+    EXPECT_EQ(in_pdf, per_page) << list;
+    // Saved, the body keeps its order: the table, then the small picture's paragraph.
+    const std::string saved = at("flow_saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::string order = run_command("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                                          "print(' '.join('T' if c.tag.endswith('}tbl') else ('I' if 'graphicData' in "
+                                          "c.xml else 'P') for c in d.element.body.iterchildren() if not "
+                                          "c.tag.endswith('}sectPr')))\" '" + saved + "'")
+                                  .second;
+    EXPECT_EQ(order.substr(0, 8), "P T I P ") << order;
+}
+
+// Each section's pages show that section's header and footer (the first-page one on a title
+// page, the section before's where a section follows it), in the PDF as on screen, and a save
+// keeps every section's own, as python3-docx reads them back.
+TEST_F(PdfPagesTest, EachSectionsPagesShowItsHeaderAndFooter) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string docx = at("sections.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + std::string(kstv::test::source_dir()) +
+                            "/tests/writer/output/make_section_headers_docx.py' '" + docx + "'")
+                    .first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    const std::string pdf = write_pdf(e, "sections.pdf");
+    const std::regex pages_line("Pages: +([0-9]+)");
+    std::smatch m;
+    const std::string info = run_command("pdfinfo '" + pdf + "'").second;
+    ASSERT_TRUE(std::regex_search(info, m, pages_line)) << info;
+    const int pages = std::stoi(m[1].str());
+    // The furniture of each page, and the body text it starts with, in page order.
+    std::vector<std::string> seen;
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = page_text(pdf, page);
+        std::string furniture;
+        for (const char* piece : {"First page header", "Header one", "Footer one", "Header two", "Footer two"})
+            if (text.find(piece) != std::string::npos) furniture += std::string(furniture.empty() ? "" : "+") + piece;
+        const char* body = text.find("Section three") != std::string::npos ? "three"
+                           : text.find("Section two") != std::string::npos ? "two"
+                                                                          : "one";
+        seen.push_back(std::string(body) + ": " + furniture);
+    }
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.front(), "one: First page header");
+    for (size_t i = 1; i + 2 < seen.size(); ++i) EXPECT_EQ(seen[i], "one: Header one+Footer one") << i;
+    EXPECT_EQ(seen[seen.size() - 2], "two: Header two+Footer two");
+    EXPECT_EQ(seen.back(), "three: Header two+Footer two");
+    const std::string saved = at("sections_saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    for (const char* fact : {"HDR\t0\tHeader one", "FTR\t0\tFooter one", "HDR\t1\tHeader two", "FTR\t1\tFooter two"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+    const std::string first = run_command("/usr/bin/python3 -c \"import docx,sys; s=docx.Document(sys.argv[1]).sections[0]; "
+                                          "print(s.different_first_page_header_footer, s.first_page_header.paragraphs[0].text)\" '" +
+                                          saved + "'")
+                                  .second;
+    EXPECT_EQ(first, "True First page header\n");
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
