@@ -1,6 +1,7 @@
 #include "docx_body_writer.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -159,11 +160,13 @@ struct Mark {
     bool start = true;
     bool bookmark = false;
     std::string name;  // a bookmark's start
+    int32_t not_before = kNoFloor;  // a bookmark's end: its start's offset in the same paragraph
+    static constexpr int32_t kNoFloor = INT32_MIN;
 };
 
 // A range's two ends in the paragraphs there are: the start inside them, the end not before it.
 struct MarkRange {
-    int32_t start_para = 0, start = 0, end_para = 0, end = -1;  // end -1: the end of its paragraph
+    int32_t start_para = 0, start = 0, end_para = 0, end = -1;  // -1: the end of its paragraph
 };
 
 MarkRange clamp_range(int32_t paragraph, int32_t offset, int32_t end_paragraph, int32_t end_offset, int32_t paragraphs) {
@@ -177,36 +180,55 @@ MarkRange clamp_range(int32_t paragraph, int32_t offset, int32_t end_paragraph, 
     return r;
 }
 
-std::vector<Mark> paragraph_marks(const kstv_doctree* tree, int32_t paragraph, int32_t length) {
-    std::vector<Mark> marks;
-    const int32_t paragraphs = kstv_doctree_paragraph_count(tree);
-    const auto at = [&](int32_t offset) { return offset < 0 ? length : std::clamp(offset, 0, length); };
-    const int32_t comments = kstv_doctree_comment_count(tree);
-    for (int32_t i = 0; i < comments; ++i) {
-        kstv_doctree_comment c{};
-        if (kstv_doctree_comment_at(tree, i, &c) != KSTV_OK) continue;
-        int32_t start_para = c.paragraph < 0 ? 0 : c.paragraph;
-        int32_t end_para = c.end_paragraph < start_para ? start_para : c.end_paragraph;
-        if (start_para == paragraph) marks.push_back({std::clamp(c.offset, 0, length), 0, i, true, false, {}});
-        if (end_para == paragraph) marks.push_back({at(c.end_offset), 1, i, false, false, {}});
+// The comment and bookmark marks of every paragraph, gathered in one pass over the records; their
+// offsets (-1: the paragraph's end) are fitted to the paragraph's text when it is written.
+class ParagraphMarks {
+public:
+    explicit ParagraphMarks(const kstv_doctree* tree) : marks_(static_cast<size_t>(std::max(kstv_doctree_paragraph_count(tree), 0))) {
+        const int32_t paragraphs = static_cast<int32_t>(marks_.size());
+        const int32_t comments = kstv_doctree_comment_count(tree);
+        for (int32_t i = 0; i < comments; ++i) {
+            kstv_doctree_comment c{};
+            if (kstv_doctree_comment_at(tree, i, &c) != KSTV_OK) continue;
+            const int32_t start_para = c.paragraph < 0 ? 0 : c.paragraph;
+            const int32_t end_para = c.end_paragraph < start_para ? start_para : c.end_paragraph;
+            add(start_para, {std::max(c.offset, 0), 0, i, true, false, {}, Mark::kNoFloor});
+            add(end_para, {c.end_offset, 1, i, false, false, {}, Mark::kNoFloor});
+        }
+        // Bookmark ids follow the comments', so that no two marks share one.
+        const int32_t bookmarks = kstv_doctree_bookmark_count(tree);
+        for (int32_t i = 0; i < bookmarks && paragraphs > 0; ++i) {
+            kstv_doctree_bookmark b{};
+            if (kstv_doctree_bookmark_at(tree, i, &b) != KSTV_OK) continue;
+            const MarkRange r = clamp_range(b.paragraph, b.offset, b.end_paragraph, b.end_offset, paragraphs);
+            add(r.start_para, {r.start, 0, comments + i, true, true,
+                               b.name != nullptr ? std::string(b.name, b.name_len) : std::string(), Mark::kNoFloor});
+            // An end in its start's paragraph stands no earlier than the start.
+            add(r.end_para, {r.end, 1, comments + i, false, true, {}, r.end_para == r.start_para ? r.start : Mark::kNoFloor});
+        }
     }
-    // Bookmark ids follow the comments', so that no two marks share one.
-    const int32_t bookmarks = kstv_doctree_bookmark_count(tree);
-    for (int32_t i = 0; i < bookmarks; ++i) {
-        kstv_doctree_bookmark b{};
-        if (kstv_doctree_bookmark_at(tree, i, &b) != KSTV_OK) continue;
-        const MarkRange r = clamp_range(b.paragraph, b.offset, b.end_paragraph, b.end_offset, paragraphs);
-        const int32_t start = at(r.start), end = at(r.end);
-        if (r.start_para == paragraph)
-            marks.push_back({start, 0, comments + i, true, true, b.name != nullptr ? std::string(b.name, b.name_len) : std::string()});
-        if (r.end_para == paragraph)
-            marks.push_back({r.end_para == r.start_para ? std::max(end, start) : end, 1, comments + i, false, true, {}});
+
+    // The paragraph's marks in order, at offsets within its `length` bytes.
+    std::vector<Mark> of(int32_t paragraph, int32_t length) const {
+        if (paragraph < 0 || static_cast<size_t>(paragraph) >= marks_.size()) return {};
+        std::vector<Mark> marks = marks_[static_cast<size_t>(paragraph)];
+        const auto at = [&](int32_t offset) { return offset < 0 ? length : std::min(offset, length); };
+        for (Mark& m : marks) {
+            m.offset = at(m.offset);
+            if (m.not_before != Mark::kNoFloor) m.offset = std::max(m.offset, at(m.not_before));
+        }
+        std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) {
+            return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+        });
+        return marks;
     }
-    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) {
-        return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
-    });
-    return marks;
-}
+
+private:
+    void add(int32_t paragraph, Mark mark) {
+        if (paragraph >= 0 && static_cast<size_t>(paragraph) < marks_.size()) marks_[static_cast<size_t>(paragraph)].push_back(std::move(mark));
+    }
+    std::vector<std::vector<Mark>> marks_;
+};
 
 void write_mark(std::string& out, const Mark& m) {
     if (m.bookmark) {
@@ -496,7 +518,8 @@ int32_t written_list(const kstv_doctree* tree, int32_t paragraph, DocxWriteSetti
     return kind_list_number(settings, plan, kind == 2 ? 2 : 1);
 }
 
-void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragraph, BodyContext& context) {
+void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragraph, BodyContext& context,
+                     const ParagraphMarks& marks) {
     DocxWriteSettings& settings = context.settings;
     std::string style = read_tree_text([&](void* buffer, size_t* length) {
         return kstv_doctree_paragraph_style_id(tree, paragraph, buffer, length, nullptr);
@@ -544,7 +567,7 @@ void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragra
         if (runs.back().revision.kind != KSTV_REVISION_DELETED) length += static_cast<int32_t>(runs.back().text.size());
     }
     RunWriter writer(out, settings, context.next_rel, context.body.links, context.next_revision);
-    writer.write(runs, paragraph_marks(tree, paragraph, length));
+    writer.write(runs, marks.of(paragraph, length));
     out += "</w:p>";
 }
 
@@ -789,6 +812,7 @@ void append_deleted_text(std::string& out, std::string_view text) { append_text_
 
 DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& settings, NumberingPlan& numbering) {
     BodyContext context{settings, &numbering, {}, 1, 1, {}};
+    const ParagraphMarks marks(tree);
     DocumentBody& body = context.body;
     std::string& out = body.xml;
     out.reserve(4096);
@@ -814,7 +838,7 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
             body.pictures.push_back(std::move(picture));
             last_was_table = false;
         } else {
-            write_paragraph(out, tree, kstv_doctree_block_paragraph(tree, block), context);
+            write_paragraph(out, tree, kstv_doctree_block_paragraph(tree, block), context, marks);
             last_was_table = false;
         }
     }

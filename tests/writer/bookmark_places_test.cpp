@@ -62,17 +62,33 @@ TEST_F(BookmarkPlacesTest, EndsMoveWithTheText) {
 }
 
 TEST_F(BookmarkPlacesTest, UndoAndRedoPutThemBack) {
-    const std::vector<Bookmark> before = editor.bookmarks;
-    editor.do_split(0, 8);
-    editor.do_insert(1, 0, "new ", 4);
-    editor.do_merge(0);
-    const std::vector<Bookmark> after = editor.bookmarks;
-    EXPECT_EQ(after, (std::vector<Bookmark>{{"word", 0, 6, 0, 14}, {"here", 0, 5, 0, 5}, {"both", 0, 15, 1, 6}}));
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(editor.undo());
+    // Each step of edits undone and redone one at a time: the bookmarks are where they were before
+    // and after it, also where an erase or a join brought ends together.
+    const std::vector<std::function<void(TextEditor&)>> edits = {
+        [](TextEditor& e) { e.do_split(0, 8); },
+        [](TextEditor& e) { e.do_insert(1, 0, "new ", 4); },
+        [](TextEditor& e) { e.do_merge(0); },
+        [](TextEditor& e) { e.do_erase(0, 5, 10); },  // "word" and the start of "both" meet "here"
+        [](TextEditor& e) { e.do_erase(0, 0, 5); },
+        [](TextEditor& e) { e.do_split(0, 0); },      // an empty paragraph before, then joined away
+        [](TextEditor& e) { e.do_merge(0); },
+    };
+    std::vector<std::vector<Bookmark>> states{editor.bookmarks};
+    for (const auto& edit : edits) {
+        edit(editor);
+        states.push_back(editor.bookmarks);
+    }
+    EXPECT_EQ(states[3], (std::vector<Bookmark>{{"word", 0, 6, 0, 14}, {"here", 0, 5, 0, 5}, {"both", 0, 15, 1, 6}}));
+    EXPECT_EQ(states[4], (std::vector<Bookmark>{{"word", 0, 5, 0, 5}, {"here", 0, 5, 0, 5}, {"both", 0, 5, 1, 6}}));
+    for (size_t i = edits.size(); i > 0; --i) {
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(editor.bookmarks, states[i - 1]) << "undo of edit " << i;
+    }
     EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"Alpha beta gamma", "second line"}));
-    EXPECT_EQ(editor.bookmarks, before);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(editor.redo());
-    EXPECT_EQ(editor.bookmarks, after);
+    for (size_t i = 1; i <= edits.size(); ++i) {
+        ASSERT_TRUE(editor.redo());
+        EXPECT_EQ(editor.bookmarks, states[i]) << "redo of edit " << i;
+    }
 }
 
 }  // namespace

@@ -370,6 +370,13 @@ records::PageBorder written_page_border(const TextEditor& e) {
     return b;
 }
 
+bool page_border_simplified(const TextEditor& e) {
+    const records::PageBorder& read = e.body_section.border;
+    if (!e.page_border || read.sides == 0 || written_page_border(e) == read) return false;
+    return !read.uniform || read.line != KSTV_BORDER_LINE_SINGLE ||
+           read.sides != (KSTV_BORDER_SIDE_TOP | KSTV_BORDER_SIDE_LEFT | KSTV_BORDER_SIDE_BOTTOM | KSTV_BORDER_SIDE_RIGHT);
+}
+
 namespace {
 
 void add_section(kstv_doctree* tree, const records::PageSection& section) {

@@ -61,6 +61,9 @@ records::PageSection written_body_section(const TextEditor& e);
 // The last section's page border as written: the file's while the editor's border stays as it
 // was read, else the editor's line all around the page (none when it has no border).
 records::PageBorder written_page_border(const TextEditor& e);
+// True when the border as written leaves out sides or lines of the file's that one line all
+// around cannot show (the editor's border was changed).
+bool page_border_simplified(const TextEditor& e);
 // The sections into the tree: every section that ends at a paragraph (in order), then the last
 // with the given stories as its default header and footer (-1: as it names them); the paragraph
 // each of the first ends at is marked after the paragraphs are added (mark_sections).

@@ -2,6 +2,7 @@
 #include "save_warnings.hpp"
 
 #include "app_shell/default_log.hpp"
+#include "docx_structure.hpp"
 #include "kstv_format.h"
 
 namespace kestova::writer {
@@ -25,6 +26,7 @@ constexpr WarningText kTexts[] = {
     {"run_effects", "all capitals, double strikethrough, hidden text, outline, emboss and engrave"},
     {"charts", "charts made in Kestova Writer"},
     {"watermark", "a watermark that is not a line of text (a picture or a shape)"},
+    {"page_border", "the sides and lines of the opened file's page border (the changed border is saved as one line all around)"},
 };
 
 std::string text_of(const TextEditor& e, const std::string& key) {
@@ -51,6 +53,7 @@ std::vector<std::string> dropped_on_save(const TextEditor& e) {
     add_if(e.unkept.counts[KSTV_UNKEPT_RUN_EFFECTS] > 0, "run_effects");
     add_if(!e.charts.empty(), "charts");
     add_if(e.unkept.counts[KSTV_UNKEPT_WATERMARK] > 0, "watermark");
+    add_if(docx_structure::page_border_simplified(e), "page_border");
     return keys;
 }
 

@@ -1,5 +1,7 @@
 #include "bookmark_places.hpp"
 
+#include <utility>
+
 namespace kestova::writer::bookmark_places {
 
 namespace {
@@ -57,6 +59,49 @@ void on_merge(Bookmarks& bookmarks, int32_t paragraph, int32_t length) {
             --p;
         }
     });
+}
+
+namespace {
+
+int32_t* end_field(records::Bookmark& b, bool start, bool paragraph) {
+    if (start) return paragraph ? &b.paragraph : &b.offset;
+    return paragraph ? &b.end_paragraph : &b.end_offset;
+}
+
+}  // namespace
+
+std::vector<BookmarkEnd> ends_between(const Bookmarks& bookmarks, int32_t p1, int32_t o1, int32_t p2, int32_t o2) {
+    std::vector<BookmarkEnd> ends;
+    const auto inside = [&](int32_t p, int32_t o) {
+        return std::pair{p, o} >= std::pair{p1, o1} && std::pair{p, o} <= std::pair{p2, o2};
+    };
+    for (size_t i = 0; i < bookmarks.size(); ++i) {
+        const records::Bookmark& b = bookmarks[i];
+        const auto index = static_cast<int32_t>(i);
+        if (inside(b.paragraph, b.offset)) ends.push_back({index, true, b.paragraph, b.offset});
+        if (inside(b.end_paragraph, b.end_offset)) ends.push_back({index, false, b.end_paragraph, b.end_offset});
+    }
+    return ends;
+}
+
+std::vector<BookmarkEnd> still_at(const Bookmarks& bookmarks, const std::vector<BookmarkEnd>& ends, int32_t paragraph,
+                                  int32_t offset) {
+    std::vector<BookmarkEnd> out;
+    for (const BookmarkEnd& end : ends) {
+        if (end.index < 0 || static_cast<size_t>(end.index) >= bookmarks.size()) continue;
+        records::Bookmark b = bookmarks[static_cast<size_t>(end.index)];
+        if (*end_field(b, end.start, true) == paragraph && *end_field(b, end.start, false) == offset) out.push_back(end);
+    }
+    return out;
+}
+
+void put_back(Bookmarks& bookmarks, const std::vector<BookmarkEnd>& ends) {
+    for (const BookmarkEnd& end : ends) {
+        if (end.index < 0 || static_cast<size_t>(end.index) >= bookmarks.size()) continue;
+        records::Bookmark& b = bookmarks[static_cast<size_t>(end.index)];
+        *end_field(b, end.start, true) = end.paragraph;
+        *end_field(b, end.start, false) = end.offset;
+    }
 }
 
 }  // namespace kestova::writer::bookmark_places

@@ -10,7 +10,8 @@
 namespace kestova::writer {
 
 size_t EditEffect::bytes() const {
-    size_t total = sizeof(EditEffect) + fmts.heap_bytes() + moved.capacity() * sizeof(AnchorRef);
+    size_t total = sizeof(EditEffect) + fmts.heap_bytes() + moved.capacity() * sizeof(AnchorRef) +
+                   bookmark_ends.capacity() * sizeof(bookmark_places::BookmarkEnd);
     if (rewrite) total += sizeof(FormatRewrite) + rewrite->before.bytes() + rewrite->after.bytes();
     if (table_change) {
         total += sizeof(TableChange) + table_change->indices.capacity() * sizeof(int32_t);
@@ -226,6 +227,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         const size_t end = std::min(row.size(), s + static_cast<size_t>(std::max(e.length, 0)));
         e.fmts = row.slice(s, end);
         row.erase(s, end);
+        e.bookmark_ends = bookmark_places::ends_between(bookmarks, p, static_cast<int32_t>(s), p, static_cast<int32_t>(end));
         bookmark_places::on_erase(bookmarks, p, static_cast<int32_t>(s), static_cast<int32_t>(end - s));
         if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(end - s));
         break;
@@ -257,6 +259,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         }
         e.moved = move_anchors_onto(p + 1, p);
         shift_paragraph_anchors(p + 1, -1);
+        e.bookmark_ends = bookmark_places::ends_between(bookmarks, p, e.offset, p + 1, 0);
         bookmark_places::on_merge(bookmarks, p, e.offset);
         if (!restore_tracked) tracked::on_merge(tracked_changes, p, e.offset);
         break;
@@ -280,13 +283,16 @@ void TextEditor::revert_effect(const EditEffect& e) {
         if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(e.fmts.size()));
         break;
     }
-    case EditEffect::erase:
+    case EditEffect::erase: {
         insert_fmts(char_fmts, p, e.offset, e.fmts);
+        const auto parted = bookmark_places::still_at(bookmarks, e.bookmark_ends, p, e.offset);
         bookmark_places::on_insert(bookmarks, p, e.offset, static_cast<int32_t>(e.fmts.size()));
+        bookmark_places::put_back(bookmarks, parted);
         if (!restore_tracked && !tracked_changes.empty())
             tracked::on_insert(tracked_changes, p, e.offset,
                                read_paragraph(p).substr(static_cast<size_t>(std::max(e.offset, 0)), e.fmts.size()));
         break;
+    }
     case EditEffect::formats:
         if (e.rewrite) put_rewrite(effects_.formats, char_fmts, para_fmts, e.rewrite->first, e.rewrite->before);
         break;
@@ -313,7 +319,9 @@ void TextEditor::revert_effect(const EditEffect& e) {
             outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
         restore_anchors(e.moved, p, p + 1);
+        const auto parted = bookmark_places::still_at(bookmarks, e.bookmark_ends, p, e.offset);
         bookmark_places::on_split(bookmarks, p, e.offset);
+        bookmark_places::put_back(bookmarks, parted);
         if (!restore_tracked) tracked::on_split(tracked_changes, p, e.offset);
         break;
     }

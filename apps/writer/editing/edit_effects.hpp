@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bookmark_places.hpp"
 #include "char_runs.hpp"
 #include "editor_records.hpp"
 #include "format_undo.hpp"
@@ -52,6 +53,8 @@ struct EditEffect {
     bool outline_entry = false;                // an outline_levels entry was added (split) or dropped (merge)
     int32_t outline_value = 0;
     std::vector<AnchorRef> moved;              // merge: anchors that sat on the absorbed paragraph
+    // erase, merge: the bookmark ends the edit brought together, where they stood before it.
+    std::vector<bookmark_places::BookmarkEnd> bookmark_ends;
     std::shared_ptr<const FormatRewrite> rewrite;  // formats
     std::shared_ptr<const TableChange> table_change;  // tables
     // The tracked changes before and after a primitive that recorded one; redo and undo put them

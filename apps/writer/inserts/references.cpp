@@ -55,7 +55,9 @@ void TextEditor::insert_cross_reference() {
     if (doc == nullptr || window == nullptr) return;
     const char* title = tr("cross_reference");
     std::vector<std::string> candidates;
-    for (const Bookmark& b : bookmarks) candidates.push_back("Bookmark: " + b.name);
+    // Bookmarks whose names start with "_" are a file's hidden ones (_GoBack, _Toc...): kept, not offered.
+    for (const Bookmark& b : bookmarks)
+        if (b.name.empty() || b.name[0] != '_') candidates.push_back("Bookmark: " + b.name);
     const int32_t count = std::min(static_cast<int32_t>(para_fmts.size()), paragraph_count());
     for (int32_t p = 0; p < count; ++p) {
         const int32_t style = para_fmts[static_cast<size_t>(p)].style;

@@ -34,6 +34,14 @@ TEST(DocxMarksRoundTrip, AnotherProgramsBookmarksLinkAndBorderSurvive) {
     EXPECT_TRUE(dropped_on_save(e).empty()) << ::testing::PrintToString(dropped_on_save(e));
     ASSERT_TRUE(export_docx(e, saved));
     expect_all_ok(checked("file '" + saved + "' '" + original + "'"), 5);
+    // A changed border is one line all around: the file's double lines are named as left out.
+    e.page_border_width = 3.0f;
+    EXPECT_EQ(dropped_on_save(e), std::vector<std::string>{"page_border"});
+    e.page_border = false;
+    EXPECT_TRUE(dropped_on_save(e).empty());
+    e.page_border = true;
+    e.page_border_width = 1.5f;
+    EXPECT_TRUE(dropped_on_save(e).empty());
     // Edited before the save, the bookmarks move with the text and the file keeps what they mark.
     e.do_insert(0, 0, "New ", 4);
     e.do_split(1, 6);

@@ -498,7 +498,7 @@ TEST(SaveWarnings, TextsFromTheStringTable) {
     for (const char* lang : {"en", "es"}) {
         const auto texts = load_save_warning_texts(std::string(kstv::test::source_dir()) + "/resources", lang);
         for (const std::string& key : keys) EXPECT_TRUE(texts.count(key)) << lang << " " << key;
-        for (const char* key : {"title", "intro"})
+        for (const char* key : {"title", "intro", "page_border"})
             EXPECT_TRUE(texts.count(key)) << lang << " " << key;
     }
 }

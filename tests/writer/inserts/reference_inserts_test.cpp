@@ -110,6 +110,7 @@ TEST_F(ReferenceInsertsTest, CitationsBookmarksAndCrossReferences) {
     ASSERT_EQ(e->bookmarks.size(), 1u);
     // The bookmark marks its marker.
     EXPECT_EQ(e->bookmarks[0], (TextEditor::Bookmark{"here", 0, 5, 0, 11}));
+    e->bookmarks.push_back({"_GoBack", 1, 0, 1, 0});  // a file's hidden bookmark is not offered
     caret_at(3, 3);
     run("ins.crossref", {DialogScript::choose_row(0)});
     run("ref.crossref", {DialogScript::choose_row(2)});
