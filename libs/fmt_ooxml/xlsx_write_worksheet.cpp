@@ -403,7 +403,9 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
         append_merges(x, *settings);
         append_conditional_formats(x, settings->cf_rules);
         append_validations(x, *settings);
-        if (attachments) append_hyperlinks(x, *settings, *attachments);
+        // Links to places in the workbook need no relationship: a sheet with only those has none.
+        static const SheetAttachments kNoAttachments;
+        append_hyperlinks(x, *settings, attachments != nullptr ? *attachments : kNoAttachments);
         append_page(x, *settings);
         append_header_footer(x, *settings);
     }

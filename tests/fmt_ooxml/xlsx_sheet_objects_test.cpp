@@ -367,3 +367,30 @@ TEST(XlsxSheetObjects, NotesOutsideTheSheetAreNamed) {
     EXPECT_NE(message.find("note at 'XFE1' of sheet 'S'"), std::string::npos) << message;
     EXPECT_NE(message.find("note at 'A0' of sheet 'S'"), std::string::npos) << message;
 }
+
+// A sheet whose only links go to places in the workbook has no relationships, and its links are
+// written all the same.
+TEST(XlsxSheetObjects, LinksToPlacesAloneAreWritten) {
+    TempDir dir;
+    const std::string path = dir.str() + "/places.xlsx";
+    const kstv_xlsx_cell_ms cell = number_cell(0, 0, 1, 5);
+    const kstv_xlsx_link links[] = {{0, 0, 1, 0, 1, "", "'Other'!A1", ""}, {1, 2, 0, 2, 0, "", "Data!B1", "back"}};
+    kstv_xlsx_export_extras extras{};
+    extras.size = sizeof extras;
+    extras.links = links;
+    extras.link_count = 2;
+    const char* names[] = {"Data", "Other"};
+    kstv_error e{};
+    ASSERT_EQ(kstv_fmt_export_xlsx_styled_v5(path.c_str(), names, 2, &cell, 1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                             0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &extras, &e),
+              KSTV_OK)
+        << e.message;
+    EXPECT_FALSE(has_part(path, "xl/worksheets/_rels/sheet1.xml.rels"));
+    const Objects o = read_objects(path);
+    ASSERT_EQ(o.links.size(), 2u);
+    EXPECT_EQ(o.links[0].location, "'Other'!A1");
+    EXPECT_EQ(o.links[0].record.first_col, 1);
+    EXPECT_EQ(o.links[1].location, "Data!B1");
+    EXPECT_EQ(o.links[1].tooltip, "back");
+    EXPECT_EQ(o.links[1].record.sheet, 1);
+}

@@ -1,6 +1,7 @@
 # Reads a workbook with openpyxl and prints, one "<item>: <value>" line each and sorted: per sheet
-# its state (visible, hidden), its hidden rows (1 to 12), its own AutoFilter's range, its notes (cell, text, author) and per
-# table its range and filter columns.
+# its state (visible, hidden), its hidden rows (1 to 12), its own AutoFilter's range, its notes
+# (cell, text, author) and links (cell, address, place), and per table its range and filter
+# columns.
 # Usage: check_filters_notes_book.py WORKBOOK
 import sys
 
@@ -22,6 +23,8 @@ def items(path):
                 if cell.comment is not None:
                     notes.append((cell.coordinate, cell.comment.text, cell.comment.author))
         out[ws.title + " notes"] = sorted(notes)
+        out[ws.title + " links"] = sorted((c.coordinate, c.hyperlink.target, c.hyperlink.location)
+                                          for row in ws.iter_rows() for c in row if c.hyperlink is not None)
         for table in ws.tables.values():
             name = table.displayName
             out["table " + name + " range"] = table.ref

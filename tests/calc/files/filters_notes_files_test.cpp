@@ -43,8 +43,8 @@ const char* const kTableFilterColumns =
 
 // The table's filter is the sheet's filter in Calc, with its conditions and the rows it hides; the
 // notes keep their authors; an Advanced Filter on another sheet hides rows there only; the hidden
-// sheet stays hidden in the file. Saved, the independent reader finds each of them as the
-// producer wrote it, and nothing is named as lost.
+// sheet stays hidden in the file, and a sheet's only link, to a place, stays. Saved, the
+// independent reader finds each of them as the producer wrote it, and nothing is named as lost.
 TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
     const std::string book = path("book.xlsx"), saved = path("saved.xlsx");
     ASSERT_TRUE(grid.open_path(book));
@@ -85,7 +85,8 @@ TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
                                 "Notes notes: [('A1', 'a note by me', 'me'), ('C3', 'línea 1\\nlínea 2', "
                                 "'Ana María')]",
                                 "Notes hidden rows: []", "Plain hidden rows: [2, 4, 5]", "Plain filter range: None",
-                                "Secret state: 'hidden'", "Plain state: 'visible'", "Sales state: 'visible'"});
+                                "Secret state: 'hidden'", "Plain state: 'visible'", "Sales state: 'visible'",
+                                "Plain links: [('F1', None, 'Notes!A1')]"});
 
     // Opened again, the table's filter is Calc's as before and clearing it shows its rows.
     ASSERT_TRUE(grid.open_path(saved));

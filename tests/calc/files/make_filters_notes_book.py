@@ -4,7 +4,8 @@
 #              filter hides, hidden (openpyxl writes a table's filter without its columns: they
 #              are put into the table part afterwards). Sheet Notes: notes by "me" (A1) and by "Ana
 #              María" (C3). Sheet Plain: a list A1:B7 of regions and amounts, nothing
-#              hidden, with criteria in D1:D2 (Amount >200) for an Advanced Filter. Sheet Secret:
+#              hidden, with criteria in D1:D2 (Amount >200) for an Advanced Filter, and in F1 its
+#              only link, to a place in the workbook (Notes!A1). Sheet Secret:
 #              hidden, one number that Plain's C1 doubles.
 #   hostile.xlsx  book.xlsx with a table filter whose range is no range and a notes part without
 #              its authors list, whose notes name their authors by an index past the list and by
@@ -17,6 +18,7 @@ import zipfile
 
 import openpyxl
 from openpyxl.comments import Comment
+from openpyxl.worksheet.hyperlink import Hyperlink
 from openpyxl.worksheet.table import Table, TableStyleInfo
 
 SALES = [("East", 150, "a"), ("North", 300, "b"), ("West", 120, "c"), ("East", 20, "d"), ("West", 900, "e"),
@@ -49,6 +51,8 @@ def book(path):
     p["D1"] = "Amount"
     p["D2"] = ">200"
     p["C1"] = "=Secret!A1*2"
+    p["F1"] = "to Notes"
+    p["F1"].hyperlink = Hyperlink(ref="F1", location="Notes!A1")
     h = wb.create_sheet("Secret")
     h["A1"] = 21
     h.sheet_state = "hidden"
