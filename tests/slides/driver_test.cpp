@@ -131,10 +131,17 @@ TEST(SlidesDriver, EditingCases) {
                          0.01);
              EXPECT_EQ(find(run, "deck")["size"][0], 12192000);
          }},
-        {"the demo deck", "dump deck\n", [](const Answers& run) {
-             EXPECT_EQ(titles(find(run, "deck")),
-                       (std::vector<std::string>{"Kestova Slides", "Objetivos del proyecto", "Proximos pasos"}));
+        {"the demo deck in English", "dump deck\n", [](const Answers& run) {
+             const json deck = find(run, "deck");
+             EXPECT_EQ(titles(deck), (std::vector<std::string>{"Kestova Slides", "Project goals", "Next steps"}));
+             EXPECT_EQ(deck["slides"][0]["boxes"][1]["text"], "Native presentations, no freezes");
          }, "--demo"},
+        {"the demo deck in Spanish", "dump deck\n", [](const Answers& run) {
+             const json deck = find(run, "deck");
+             EXPECT_EQ(titles(deck),
+                       (std::vector<std::string>{"Kestova Slides", "Objetivos del proyecto", "Próximos pasos"}));
+             EXPECT_EQ(deck["slides"][0]["boxes"][1]["text"], "Presentaciones nativas, sin congelamientos");
+         }, "--demo --lang es"},
     });
 }
 

@@ -394,7 +394,8 @@ public:
     uint64_t expand_slide(uint64_t index);
     // The slides expand_slide would create, changing nothing.
     uint64_t expandable_lines(uint64_t index) const;
-    void build_sample_deck();
+    // The three-slide deck "--demo" shows, its texts in the UI language.
+    void build_sample_deck(bool spanish);
 
     // Slide objects (slide_objects.cpp).
     int64_t add_shape(uint64_t s, const Shape& shape);
