@@ -142,6 +142,13 @@ TEST(SlidesDriver, EditingCases) {
                        (std::vector<std::string>{"Kestova Slides", "Objetivos del proyecto", "Próximos pasos"}));
              EXPECT_EQ(deck["slides"][0]["boxes"][1]["text"], "Presentaciones nativas, sin congelamientos");
          }, "--demo --lang es"},
+        {"file dialogs in Spanish", "answer cancel\ncmd file.open\nanswer cancel\ncmd file.saveas\ndump dialogs\n",
+         [](const Answers& run) {
+             const json dialogs = find(run, "dialogs");
+             ASSERT_EQ(dialogs.size(), 2u);
+             EXPECT_EQ(dialogs[0]["title"], "Abrir presentación");
+             EXPECT_EQ(dialogs[1]["title"], "Guardar presentación como");
+         }, "--lang es"},
     });
 }
 

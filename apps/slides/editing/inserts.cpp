@@ -97,10 +97,10 @@ void MainWindow::insert_vertical_text_box() {
 
 void MainWindow::insert_picture() {
     if (window == nullptr) return;
-    const char* const filters[] = {"Images", "*.png;*.jpg;*.jpeg;*.bmp;*.gif", "All files", "*.*"};
+    const char* const filters[] = {tr("filter.images"), "*.png;*.jpg;*.jpeg;*.bmp;*.gif", tr("all_files"), "*.*"};
     kstv_error err{};
     bool failed = false;
-    const std::string path = open_path(window, "Insert Picture", filters, 2, &err, &failed);
+    const std::string path = open_path(window, tr("filedialog.insert_picture"), filters, 2, &err, &failed);
     if (failed) {
         slides_log().error("slides: open image dialog failed: {} ({})", err.message, static_cast<int>(err.code));
         return;
@@ -160,8 +160,8 @@ bool MainWindow::insert_picture_file(const std::string& path) {
 
 void MainWindow::insert_audio_video(bool video) {
     if (window == nullptr || current() == nullptr) return;
-    const char* const video_filters[] = {"Video", "*.mp4;*.webm;*.mkv;*.mov;*.avi", "All files", "*.*"};
-    const char* const audio_filters[] = {"Audio", "*.mp3;*.wav;*.m4a;*.aac;*.ogg", "All files", "*.*"};
+    const char* const video_filters[] = {tr("filter.video"), "*.mp4;*.webm;*.mkv;*.mov;*.avi", tr("all_files"), "*.*"};
+    const char* const audio_filters[] = {tr("filter.audio"), "*.mp3;*.wav;*.m4a;*.aac;*.ogg", tr("all_files"), "*.*"};
     kstv_error err{};
     bool failed = false;
     const std::string path =
@@ -185,7 +185,7 @@ void MainWindow::insert_audio_video(bool video) {
 
 void MainWindow::insert_object() {
     if (window == nullptr || current() == nullptr) return;
-    const char* const filters[] = {"All files", "*.*", "Documents", "*.pdf;*.docx;*.xlsx;*.pptx;*.txt;*.csv"};
+    const char* const filters[] = {tr("all_files"), "*.*", tr("filter.documents"), "*.pdf;*.docx;*.xlsx;*.pptx;*.txt;*.csv"};
     kstv_error err{};
     bool failed = false;
     const std::string path = open_path(window, tr("insert_object"), filters, 2, &err, &failed);
