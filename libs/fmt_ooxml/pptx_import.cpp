@@ -158,6 +158,12 @@ std::string read_notes_text(Package& package, const RelationshipMap& rels) {
     return text;
 }
 
+// show is an xsd:boolean, true when absent.
+bool hidden_from_show(pugi::xml_node sld) {
+    const char* show = sld.attribute("show").value();
+    return std::strcmp(show, "0") == 0 || std::strcmp(show, "false") == 0;
+}
+
 uint32_t read_color_entry(pugi::xml_node scheme, const char* name) {
     const pugi::xml_node entry = scheme.child(name);
     if (!entry) return 0;
@@ -359,6 +365,8 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
             if (!notes.empty()) ++notes_count;
             callbacks.slide(&record, callbacks.slide_user);
         }
+        if (sld && slots.rich.hidden != nullptr && hidden_from_show(sld))
+            slots.rich.hidden(index, slots.rich.user);
         if (sld && slots.rich.background != nullptr) {
             if (const uint32_t color = slide_background(sld, theme)) slots.rich.background(index, color, slots.rich.user);
         }

@@ -42,7 +42,16 @@ const char* preset_of(int kind) {
     }
 }
 
-std::string solid_fill(uint32_t color) { return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"/></a:solidFill>"; }
+// A colour between clear and opaque keeps its alpha; a clear one is written opaque, as callers
+// pass colours without an alpha byte of their own.
+std::string solid_fill(uint32_t color) {
+    const uint32_t alpha = color >> 24;
+    if (alpha == 0 || alpha == 0xFF)
+        return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"/></a:solidFill>";
+    const uint32_t thousandths = (alpha * 100000u + 127u) / 255u;
+    return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"><a:alpha val=\"" + std::to_string(thousandths) +
+           "\"/></a:srgbClr></a:solidFill>";
+}
 
 const char* dash_name(int32_t code) {
     static const char* const names[] = {"solid",  "dash",    "dot",        "dashDot",   "lgDash",       "lgDashDot",
@@ -616,6 +625,13 @@ std::vector<Element> drawing_order(const SlideContent& content, const kstv_pptx_
     return order;
 }
 
+bool hidden_slide(int slide) {
+    const ExportSlots& slots = export_slots();
+    const kstv_pptx_rich_export& rich = slots.rich;
+    return slots.rich_in_force && rich.hidden_slides != nullptr && slide >= 0 && slide < rich.hidden_slide_count &&
+           rich.hidden_slides[slide] != 0;
+}
+
 std::string background_xml(int slide) {
     const ExportSlots& slots = export_slots();
     const kstv_pptx_rich_export& rich = slots.rich;
@@ -632,7 +648,8 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
     std::string out;
     out.reserve(1024 + 256 * (content.media.size() + content.shapes.size() + content.boxes.size()));
     out += kXmlDeclaration;
-    out += "<p:sld" + slide_root_namespaces() + "><p:cSld>" + background_xml(content.slide) + "<p:spTree>";
+    out += "<p:sld" + slide_root_namespaces() + (hidden_slide(content.slide) ? " show=\"0\"" : "") + "><p:cSld>" +
+           background_xml(content.slide) + "<p:spTree>";
     out += kGroupHeader;
     int id = 2;
     std::vector<int> shape_ids(content.shapes.size(), 1), box_ids(content.boxes.size(), 1);

@@ -15,13 +15,23 @@ std::string placeholder_type(pugi::xml_node ph) {
     return *type ? std::string(type) : std::string("body");
 }
 
+// The colour a shape's style gives for `ref` (a:lnRef, a:fillRef): its colour when the index
+// names a theme entry, 0 for index 0 or no style. Without a style, a shape has no line or fill
+// but what its own properties give.
+uint32_t style_color(pugi::xml_node element, const char* ref, const ThemeColors& theme) {
+    const pugi::xml_node node = element.child("p:style").child(ref);
+    if (!node || parse_int32(node.attribute("idx").value()) <= 0) return 0;
+    return read_color(node, theme);
+}
+
 void read_line(pugi::xml_node sp_pr, const ThemeColors& theme, kstv_pptx_shape& shape) {
     const pugi::xml_node ln = sp_pr.child("a:ln");
+    if (ln.child("a:noFill")) return;
+    const uint32_t color = ln ? read_solid_fill(ln, theme) : 0;
+    shape.line = color != 0 ? color : style_color(sp_pr.parent(), "a:lnRef", theme);
     if (!ln) return;
     const double w = parse_double(ln.attribute("w").value());
     if (w > 0) shape.line_width = line_points(w);
-    const uint32_t color = read_solid_fill(ln, theme);
-    if (color != 0) shape.line = color;
     if (shape.kind != 2) return;
     const char* tail = ln.child("a:tailEnd").attribute("type").value();
     const char* head = ln.child("a:headEnd").attribute("type").value();
@@ -104,7 +114,11 @@ void read_shape(pugi::xml_node sp, const Transform& t, const SlideContext& c) {
         shape.cy = rect.cy;
     }
     const pugi::xml_node sp_pr = sp.child("p:spPr");
-    if (sp_pr && !sp_pr.child("a:noFill")) shape.fill = read_solid_fill(sp_pr, *c.theme);
+    if (sp_pr && !sp_pr.child("a:noFill")) {
+        shape.fill = read_solid_fill(sp_pr, *c.theme);
+        if (shape.fill == 0 && !sp_pr.child("a:gradFill") && !sp_pr.child("a:blipFill") && !sp_pr.child("a:pattFill"))
+            shape.fill = style_color(sp, "a:fillRef", *c.theme);
+    }
     read_line(sp_pr, *c.theme, shape);
     deliver_shape(sp, shape, false, c);
 }

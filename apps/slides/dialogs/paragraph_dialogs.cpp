@@ -84,7 +84,7 @@ void MainWindow::prompt_paragraph() {
     push_undo();
     box = active_text_box();
     const int32_t align = paragraph_dialogs::field_integer(alignment);
-    if (align >= 0 && align <= 3) box->align = align;
+    if (align >= 0 && align <= 3) box->set_align(align);
     // Decimal fields confirmed as shown keep the exact stored value.
     if (::slides::field_edited(spacing, shown[1])) {
         const double factor = ::slides::field_number(spacing, -paragraph_dialogs::kIntegerLimit,

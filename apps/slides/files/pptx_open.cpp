@@ -80,7 +80,7 @@ TextBox text_box_of(const kstv_pptx_box& rec, bool first_on_slide) {
         b.color = rec.color;
     }
     if (rec.font != nullptr && rec.font[0] != '\0') b.font = rec.font;
-    b.align = rec.align == 2 ? 1 : rec.align == 3 ? 2 : rec.align == 4 ? 3 : 0;
+    b.align = model_align(rec.align);
     b.is_title = first_on_slide && rec.y < 0.3;
     return b;
 }
@@ -116,7 +116,7 @@ Shape shape_of(const kstv_pptx_shape& rec) {
     sh.w = static_cast<float>(rec.cx);
     sh.h = static_cast<float>(rec.cy);
     sh.fill = rec.fill;
-    sh.line = rec.line != 0 ? rec.line : 0xFF2E4D74;
+    sh.line = rec.line;  // 0: the file draws no outline
     sh.line_width = rec.line_width > 0 ? static_cast<float>(rec.line_width) : 1.5f;
     return sh;
 }
@@ -304,6 +304,11 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         b->bold = b->italic = b->underline = b->strike = b->has_color = false;
     }
     b->paragraphs.clear();
+    // Paragraphs aligned alike take the box's alignment; where they differ each keeps its own, and
+    // one the file leaves unaligned is left-aligned.
+    bool mixed_align = false;
+    for (int32_t i = 1; rec->paragraphs != nullptr && i < rec->paragraph_count; ++i)
+        mixed_align = mixed_align || rec->paragraphs[i].align != rec->paragraphs[0].align;
     for (int32_t i = 0; rec->paragraphs != nullptr && i < rec->paragraph_count; ++i) {
         const kstv_pptx_paragraph& in = rec->paragraphs[i];
         Paragraph p;
@@ -312,6 +317,7 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         p.bullet = in.bullet;
         p.number_scheme = std::clamp(in.number_scheme, 0, 7);
         p.start_at = std::clamp(in.start_at, 1, 32767);
+        if (mixed_align) p.align = model_align(in.align);
         b->paragraphs.push_back(p);
     }
 }
@@ -412,6 +418,10 @@ void on_import_background(int slide, uint32_t color, void* user) {
     if (s == nullptr || color == 0) return;
     s->has_background = true;
     s->background = color;
+}
+
+void on_import_hidden(int slide, void* user) {
+    if (Slide* s = slide_for(ctx(user), slide); s != nullptr) s->hidden = true;
 }
 
 void on_import_transition(const kstv_pptx_transition* rec, int slide, void* user) {
@@ -611,7 +621,8 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     kstv_pptx_import_features_arm(on_import_body_props, on_import_table, nullptr, nullptr, c.get());
     kstv_pptx_import_shape_ext_arm(on_import_shape_ext, c.get());
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
-                                     on_import_chart,     on_import_look,      on_import_background,  c.get()};
+                                     on_import_chart,     on_import_look,      on_import_background,  c.get(),
+                                     on_import_hidden};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,

@@ -50,7 +50,7 @@ kstv_pptx_box box_record(const TextBox& b, int32_t slide, const std::string& tex
     r.has_color = b.has_color;
     r.color = b.color;
     r.font = or_null(font);
-    r.align = b.align == 1 ? 2 : b.align == 2 ? 3 : b.align == 3 ? 4 : 1;
+    r.align = file_align(b.align);
     r.link = or_null(link);
     return r;
 }
@@ -153,6 +153,7 @@ struct PptxExportJob {
     std::string theme_name, major_font, minor_font;
     kstv_pptx_look look{};
     std::vector<uint32_t> slide_backgrounds;
+    std::vector<uint8_t> hidden_slides;
     // Pictures: a file's own bytes (shared with the deck), or pixels to encode on the worker.
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> sources;
     std::vector<std::string> picture_exts;
@@ -250,7 +251,8 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(shape_styles), n(shape_styles), ptr(table_texts), n(table_texts),
                                      ptr(charts),       n(charts),       ptr(order),       n(order),
                                      &look,             ptr(slide_backgrounds), n(slide_backgrounds),
-                                     report_progress, this};
+                                     report_progress, this,
+                                     ptr(hidden_slides), n(hidden_slides)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -315,7 +317,10 @@ void add_look(PptxExportJob& job, const Presentation& deck) {
     look.colors[1] = dark ? text : background;
     look.text_color = text;
     look.background = background;
-    for (const Slide& s : deck.slides) job.slide_backgrounds.push_back(s.has_background ? s.background | 0xFF000000u : 0);
+    for (const Slide& s : deck.slides) {
+        job.slide_backgrounds.push_back(s.has_background ? s.background | 0xFF000000u : 0);
+        job.hidden_slides.push_back(s.hidden ? 1 : 0);
+    }
 }
 
 // The paragraphs and runs of a box as the writer takes them: the runs' own formats over the box's
@@ -326,7 +331,8 @@ void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text)
     for (size_t k = 0; k < lines; ++k) {
         const Paragraph p = b.paragraph(k);
         paragraphs.push_back({std::clamp(p.level, 0, 8), p.list_style == 1 || p.list_style == 2 ? p.list_style : 0,
-                              p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767), 0});
+                              p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767),
+                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0});
     }
     std::vector<kstv_pptx_run> runs;
     const auto add_run = [&](const std::string& run_text, const TextRun* r) {

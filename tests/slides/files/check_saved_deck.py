@@ -142,6 +142,22 @@ def main():
         case("a column chart", bar is not None and bar.get("val") == "col", etree.tostring(chart)[:200])
     case("a chart part with the values", values == [4, 7, 5, 8], values)
 
+    s8 = saved.slide(8)
+    case("slide 8 hidden", s8.get("show") in ("0", "false"), s8.get("show"))
+    case("slides 1 to 7 shown", all(saved.slide(n).get("show") in (None, "1", "true") for n in range(1, 8)),
+         [saved.slide(n).get("show") for n in range(1, 8)])
+    aligns = [(p.find("a:pPr", NS).get("algn") if p.find("a:pPr", NS) is not None else None) or "l"
+              for p in s8.iterfind(".//p:txBody/a:p", NS) if "".join(p.itertext())]
+    case("paragraphs keep their own alignment", aligns == ["l", "ctr", "r"], aligns)
+    shapes = [sp for sp in s8.iterfind(".//p:sp", NS) if sp.find("p:spPr/a:prstGeom", NS) is not None
+              and sp.find("p:spPr/a:prstGeom", NS).get("prst") in ("rect", "triangle") and not "".join(sp.itertext())]
+    alpha = [a.get("val") for a in s8.iterfind(".//p:spPr/a:solidFill/a:srgbClr/a:alpha", NS)]
+    case("a half-transparent fill", len(alpha) == 1 and abs(int(alpha[0]) - 50000) <= 500, alpha)
+    triangle = [sp for sp in shapes if sp.find("p:spPr/a:prstGeom", NS).get("prst") == "triangle"]
+    drawn_outline = [sp for sp in triangle if sp.find("p:spPr/a:ln/a:solidFill", NS) is not None]
+    case("no outline the file did not give", len(triangle) == 1 and not drawn_outline,
+         [etree.tostring(sp) for sp in triangle])
+
     media = [n for n in saved.names if n.startswith("ppt/media/")]
     case("JPEG media byte-identical", any(saved.zip.read(n) == jpeg for n in media), media)
 

@@ -1,4 +1,4 @@
-// Builds the seven-slide interchange deck with pptxgenjs, a presentation writer that shares no
+// Builds the eight-slide interchange deck with pptxgenjs, a presentation writer that shares no
 // code with ours. Run by the interop test:
 //   node make_pptxgenjs_deck.mjs NODE_MODULES OUT.pptx PICTURE.png PICTURE.jpg
 // The two pictures are written by the test itself (our PNG encoder, our JPEG writer).
@@ -74,5 +74,20 @@ const s7 = pptx.addSlide();
 s7.background = { color: "FFF2CC" };
 s7.addText("Ñandú, café, Ελληνικά, 日本語", { x: 0.5, y: 0.5, w: 8, h: 1, fontSize: 24 });
 s7.addText("Turned", { x: 3, y: 2.5, w: 3, h: 1, fontSize: 24, rotate: 30 });
+
+// 8, hidden from the show: paragraphs aligned left (by default), centre and right; a half-transparent
+// fill; a triangle the file gives no outline.
+const s8 = pptx.addSlide();
+s8.hidden = true;
+s8.addText(
+  [
+    { text: "Left by default", options: { breakLine: true } },
+    { text: "Centred", options: { align: "center", breakLine: true } },
+    { text: "Right", options: { align: "right" } },
+  ],
+  { x: 0.5, y: 0.3, w: 6, h: 1.5, fontSize: 18 },
+);
+s8.addShape(pptx.ShapeType.rect, { x: 0.5, y: 2.2, w: 2, h: 1.2, fill: { color: "FF0000", transparency: 50 } });
+s8.addShape(pptx.ShapeType.triangle, { x: 3, y: 2.2, w: 2, h: 1.2, fill: { color: "7030A0" } });
 
 await pptx.writeFile({ fileName: out });
