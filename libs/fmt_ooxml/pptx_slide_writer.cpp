@@ -60,7 +60,14 @@ const char* dash_name(int32_t code) {
 }
 
 // An a:ln of the width in points (0 not given), the colour and the dash code.
-std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow) {
+// Line ends of the caller's codes (1 triangle, 2 stealth, 3 diamond, 4 oval) as a:headEnd and
+// a:tailEnd types.
+const char* line_end_name(int32_t code) {
+    static const char* const names[] = {nullptr, "triangle", "stealth", "diamond", "oval"};
+    return code > 0 && code <= 4 ? names[code] : nullptr;
+}
+
+std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow, int32_t start = 0, int32_t end = 0) {
     std::string out = "<a:ln";
     if (width > 0) {
         double w = width * 12700 + 0.5;
@@ -69,7 +76,9 @@ std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow) {
     }
     out += ">" + solid_fill(color);
     if (const char* name = dash_name(dash)) out += std::string("<a:prstDash val=\"") + name + "\"/>";
-    if (arrow) out += "<a:tailEnd type=\"triangle\"/>";
+    if (const char* head = line_end_name(start)) out += std::string("<a:headEnd type=\"") + head + "\"/>";
+    if (const char* tail = line_end_name(end)) out += std::string("<a:tailEnd type=\"") + tail + "\"/>";
+    else if (arrow) out += "<a:tailEnd type=\"triangle\"/>";
     out += "</a:ln>";
     return out;
 }
@@ -97,7 +106,8 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
     out.reserve(512);
     out += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + num(id) + "\" name=\"Shape " + num(id) + "\"";
     if (ext != nullptr) {
-        if (ext->shape > 3) out += kstv_attr("kstvShape", ext->shape);
+        // Arrows and lines name their kind too, so that their ends read back as the caller's own.
+        if (ext->shape >= 2) out += kstv_attr("kstvShape", ext->shape);
         if (ext->dash != 0) out += kstv_attr("kstvDash", ext->dash);
         if (ext->arrow_start != 0) out += kstv_attr("kstvArrowS", ext->arrow_start);
         if (ext->arrow_end != 0) out += kstv_attr("kstvArrowE", ext->arrow_end);
@@ -122,7 +132,9 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
         out += "\"><a:avLst/></a:prstGeom>";
     }
     out += shape.fill != 0 ? solid_fill(shape.fill) : std::string("<a:noFill/>");
-    if (shape.line != 0) out += line_xml(shape.line_width, shape.line, style ? style->dash : 0, shape.kind == 3);
+    if (shape.line != 0)
+        out += line_xml(shape.line_width, shape.line, style ? style->dash : 0, shape.kind == 3,
+                        ext != nullptr ? ext->arrow_start : 0, ext != nullptr ? ext->arrow_end : 0);
     out += "</p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody></p:sp>";
     return out;
 }

@@ -52,8 +52,19 @@ kstv_pptx_shape_geom read_geom(pugi::xml_node element) {
     return geom;
 }
 
+// An a:headEnd or a:tailEnd type as the caller's line-end code (an open "arrow" drawn as stealth).
+int32_t line_end_code(pugi::xml_node end) {
+    static const std::pair<const char*, int32_t> codes[] = {
+        {"triangle", 1}, {"stealth", 2}, {"arrow", 2}, {"diamond", 3}, {"oval", 4}};
+    const char* type = end.attribute("type").value();
+    for (const auto& [name, code] : codes)
+        if (std::strcmp(type, name) == 0) return code;
+    return 0;
+}
+
 kstv_pptx_shape_ext read_shape_ext(pugi::xml_node element) {
     kstv_pptx_shape_ext ext{};
+    bool own = false;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         const pugi::xml_node props = child.child("p:cNvPr");
         if (!props) continue;
@@ -61,7 +72,15 @@ kstv_pptx_shape_ext read_shape_ext(pugi::xml_node element) {
         ext.dash = parse_int32(kstv_attribute(props, "kstvDash").value());
         ext.arrow_start = parse_int32(kstv_attribute(props, "kstvArrowS").value());
         ext.arrow_end = parse_int32(kstv_attribute(props, "kstvArrowE").value());
+        own = kstv_attribute(props, "kstvShape") || kstv_attribute(props, "kstvArrowS") ||
+              kstv_attribute(props, "kstvArrowE");
         break;
+    }
+    // Another program's line ends are the outline's own.
+    if (!own) {
+        const pugi::xml_node ln = element.child("p:spPr").child("a:ln");
+        ext.arrow_start = line_end_code(ln.child("a:headEnd"));
+        ext.arrow_end = line_end_code(ln.child("a:tailEnd"));
     }
     return ext;
 }

@@ -158,6 +158,11 @@ def main():
     case("no outline the file did not give", len(triangle) == 1 and not drawn_outline,
          [etree.tostring(sp) for sp in triangle])
 
+    ends = [(ln.find("a:headEnd", NS).get("type") if ln.find("a:headEnd", NS) is not None else None,
+             ln.find("a:tailEnd", NS).get("type") if ln.find("a:tailEnd", NS) is not None else None)
+            for ln in s8.iterfind(".//p:spPr/a:ln", NS)]
+    case("the line's two ends", ("triangle", "stealth") in ends, ends)
+
     media = [n for n in saved.names if n.startswith("ppt/media/")]
     case("JPEG media byte-identical", any(saved.zip.read(n) == jpeg for n in media), media)
 

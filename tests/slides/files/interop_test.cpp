@@ -78,9 +78,12 @@ TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
     EXPECT_EQ(s8.boxes[0].line_align(0), 0);
     EXPECT_EQ(s8.boxes[0].line_align(1), 1);
     EXPECT_EQ(s8.boxes[0].line_align(2), 2);
-    ASSERT_EQ(s8.shapes.size(), 2u);
+    ASSERT_EQ(s8.shapes.size(), 3u);
     EXPECT_EQ(s8.shapes[0].fill, 0x80FF0000u) << "half transparent";
     EXPECT_EQ(s8.shapes[1].line >> 24, 0u) << "no outline";
+    EXPECT_EQ(s8.shapes[2].kind, 3) << "a line with its ends, not a block arrow";
+    EXPECT_EQ(s8.shapes[2].arrow_start, 1);
+    EXPECT_EQ(s8.shapes[2].arrow_end, 2);
 
     w.export_pptx(at("saved.pptx"))->wait();
     const auto [ok, findings] = run_tool("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_deck.py' '" +

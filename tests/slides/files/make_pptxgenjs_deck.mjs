@@ -76,7 +76,7 @@ s7.addText("Ñandú, café, Ελληνικά, 日本語", { x: 0.5, y: 0.5, w: 8
 s7.addText("Turned", { x: 3, y: 2.5, w: 3, h: 1, fontSize: 24, rotate: 30 });
 
 // 8, hidden from the show: paragraphs aligned left (by default), centre and right; a half-transparent
-// fill; a triangle the file gives no outline.
+// fill; a triangle the file gives no outline; a line with a triangle at its start and an arrow at its end.
 const s8 = pptx.addSlide();
 s8.hidden = true;
 s8.addText(
@@ -89,5 +89,8 @@ s8.addText(
 );
 s8.addShape(pptx.ShapeType.rect, { x: 0.5, y: 2.2, w: 2, h: 1.2, fill: { color: "FF0000", transparency: 50 } });
 s8.addShape(pptx.ShapeType.triangle, { x: 3, y: 2.2, w: 2, h: 1.2, fill: { color: "7030A0" } });
+s8.addShape(pptx.ShapeType.line, {
+  x: 0.5, y: 4, w: 5, h: 0, line: { color: "0000FF", width: 2, beginArrowType: "triangle", endArrowType: "arrow" },
+});
 
 await pptx.writeFile({ fileName: out });
