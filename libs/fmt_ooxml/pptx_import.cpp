@@ -343,6 +343,7 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
         slots.rich.chart != nullptr ? read_content_types(package) : ContentTypes{};
     ImportCounters counters;
     int notes_count = 0;
+    const uint32_t page = slots.rich.background != nullptr ? master_background(package, theme) : 0;
     const bool needs_rels = callbacks.box || callbacks.picture || callbacks.slide || slots.box_fx ||
                             slots.picture_crop;
     if (listed > slides.size())
@@ -368,7 +369,13 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
         if (sld && slots.rich.hidden != nullptr && hidden_from_show(sld))
             slots.rich.hidden(index, slots.rich.user);
         if (sld && slots.rich.background != nullptr) {
-            if (const uint32_t color = slide_background(sld, theme)) slots.rich.background(index, color, slots.rich.user);
+            // A slide without a background of its own shows its layout's, when that is not the master's.
+            uint32_t color = slide_background(sld, theme);
+            if (color == 0) {
+                color = layout_background(package, needs_rels ? rels : read_part_relationships(package, slides[i]), theme);
+                if (color == page) color = 0;
+            }
+            if (color != 0) slots.rich.background(index, color, slots.rich.user);
         }
         if (slots.transition != nullptr) {
             kstv_pptx_transition details{};

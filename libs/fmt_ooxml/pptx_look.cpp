@@ -21,6 +21,25 @@ uint32_t slide_background(pugi::xml_node sld, const ThemeColors& theme) {
     return background_of(sld.child("p:cSld"), theme);
 }
 
+uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme) {
+    for (const auto& [id, rel] : slide_rels) {
+        if (rel.external || rel.type.find("slideLayout") == std::string::npos) continue;
+        XmlPart layout;
+        package.read_xml(rel.target, layout);
+        return layout.ok() ? background_of(layout.doc.child("p:sldLayout").child("p:cSld"), theme) : 0;
+    }
+    return 0;
+}
+
+uint32_t master_background(Package& package, const ThemeColors& theme) {
+    XmlPart master;
+    package.read_xml("ppt/slideMasters/slideMaster1.xml", master);
+    const uint32_t own = master.ok() ? background_of(master.doc.child("p:sldMaster").child("p:cSld"), theme) : 0;
+    if (own != 0) return own;
+    const uint32_t bg1 = resolve_scheme_color(theme, "bg1");
+    return bg1 != 0 ? bg1 : 0xFFFFFFFFu;
+}
+
 void read_color_map(Package& package, ThemeColors& theme) {
     XmlPart master;
     package.read_xml("ppt/slideMasters/slideMaster1.xml", master);

@@ -143,6 +143,9 @@ def main():
     case("a chart part with the values", values == [4, 7, 5, 8], values)
 
     s8 = saved.slide(8)
+    grey = s8.find("p:cSld/p:bg/p:bgPr/a:solidFill/a:srgbClr", NS)
+    case("slide 8 keeps its layout's background", grey is not None and grey.get("val") == "E7E6E6",
+         None if grey is None else grey.get("val"))
     case("slide 8 hidden", s8.get("show") in ("0", "false"), s8.get("show"))
     case("slides 1 to 7 shown", all(saved.slide(n).get("show") in (None, "1", "true") for n in range(1, 8)),
          [saved.slide(n).get("show") for n in range(1, 8)])

@@ -73,6 +73,9 @@ TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
     EXPECT_NEAR(w.deck.slides[6].boxes.at(1).rotation, 30, 1e-3);
     const Slide& s8 = w.deck.slides[7];
     EXPECT_TRUE(s8.hidden);
+    EXPECT_TRUE(s8.has_background) << "its layout's";
+    EXPECT_EQ(s8.background, 0xFFE7E6E6u);
+    EXPECT_FALSE(w.deck.slides[0].has_background);
     EXPECT_FALSE(w.deck.slides[6].hidden);
     ASSERT_EQ(s8.boxes.size(), 1u);
     EXPECT_EQ(s8.boxes[0].line_align(0), 0);

@@ -75,9 +75,10 @@ s7.background = { color: "FFF2CC" };
 s7.addText("Ñandú, café, Ελληνικά, 日本語", { x: 0.5, y: 0.5, w: 8, h: 1, fontSize: 24 });
 s7.addText("Turned", { x: 3, y: 2.5, w: 3, h: 1, fontSize: 24, rotate: 30 });
 
-// 8, hidden from the show: paragraphs aligned left (by default), centre and right; a half-transparent
+// 8, hidden from the show, on a layout with a grey background of its own: paragraphs aligned left (by default), centre and right; a half-transparent
 // fill; a triangle the file gives no outline; a line with a triangle at its start and an arrow at its end.
-const s8 = pptx.addSlide();
+pptx.defineSlideMaster({ title: "GREY", background: { color: "E7E6E6" } });
+const s8 = pptx.addSlide({ masterName: "GREY" });
 s8.hidden = true;
 s8.addText(
   [
