@@ -368,10 +368,14 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
         }
         if (sld && slots.rich.hidden != nullptr && hidden_from_show(sld))
             slots.rich.hidden(index, slots.rich.user);
+        const bool own_background = !sld.child("p:cSld").child("p:bg").empty();
+        if (sld && slots.rich.background_picture != nullptr && own_background)
+            deliver_background_picture(package, sld, needs_rels ? rels : read_part_relationships(package, slides[i]),
+                                       index, slots.rich);
         if (sld && slots.rich.background != nullptr) {
             // A slide without a background of its own shows its layout's, when that is not the master's.
             uint32_t color = slide_background(sld, theme);
-            if (color == 0) {
+            if (color == 0 && !own_background) {
                 color = layout_background(package, needs_rels ? rels : read_part_relationships(package, slides[i]), theme);
                 if (color == page) color = 0;
             }

@@ -644,7 +644,14 @@ bool hidden_slide(int slide) {
            rich.hidden_slides[slide] != 0;
 }
 
-std::string background_xml(int slide) {
+std::string background_xml(const SlideContent& content, RelationshipList& rels) {
+    if (const MediaEntry* picture = content.background) {
+        const std::string id =
+            rels.add(rel_type("image"), "../media/image" + num(picture->number) + "." + picture->ext, false);
+        return "<p:bg><p:bgPr><a:blipFill dpi=\"0\" rotWithShape=\"1\"><a:blip r:embed=\"" + id +
+               "\"/><a:srcRect/><a:stretch><a:fillRect/></a:stretch></a:blipFill><a:effectLst/></p:bgPr></p:bg>";
+    }
+    const int slide = content.slide;
     const ExportSlots& slots = export_slots();
     const kstv_pptx_rich_export& rich = slots.rich;
     if (!slots.rich_in_force || rich.slide_backgrounds == nullptr || slide >= rich.slide_background_count) return {};
@@ -661,7 +668,7 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
     out.reserve(1024 + 256 * (content.media.size() + content.shapes.size() + content.boxes.size()));
     out += kXmlDeclaration;
     out += "<p:sld" + slide_root_namespaces() + (hidden_slide(content.slide) ? " show=\"0\"" : "") + "><p:cSld>" +
-           background_xml(content.slide) + "<p:spTree>";
+           background_xml(content, rels) + "<p:spTree>";
     out += kGroupHeader;
     int id = 2;
     std::vector<int> shape_ids(content.shapes.size(), 1), box_ids(content.boxes.size(), 1);

@@ -283,6 +283,9 @@ struct Slide {
     int32_t layout = 1;  // 0 title slide, 1 title and content, 2 blank
     bool has_background = false;
     uint32_t background = 0xFFFFFFFF;
+    // A picture a file stretches over the slide, over its background colour; never edited, so
+    // copies share it. Setting a background colour drops it.
+    std::shared_ptr<const Picture> background_picture{};
     bool hidden = false;
     std::string name;
     std::vector<Chart> charts{};

@@ -101,6 +101,7 @@ void MainWindow::prompt_design_ideas() {
     Slide* s = current();
     s->has_background = true;
     s->background = row.background;
+    s->background_picture.reset();
     for (TextBox& b : s->boxes) {
         if (!b.is_title && !(b.is_placeholder && b.placeholder_kind == 0)) continue;
         b.has_color = true;
@@ -149,6 +150,7 @@ void MainWindow::prompt_slide_background() {
     } else {
         target->has_background = false;
     }
+    target->background_picture.reset();
     request_repaint();
 }
 

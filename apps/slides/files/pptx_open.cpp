@@ -212,6 +212,20 @@ void on_import_picture(const kstv_pptx_picture* rec, const kstv_pptx_picture_cro
     s->order.push_back({ElementKind::picture, static_cast<uint32_t>(s->pictures.size() - 1)});
 }
 
+void on_import_background_picture(const kstv_pptx_picture* rec, void* user) {
+    if (rec == nullptr || rec->data == nullptr || rec->size <= 0) return;
+    Slide* s = slide_for(ctx(user), rec->slide);
+    if (s == nullptr) return;
+    auto p = std::make_shared<Picture>();
+    if (!decode_picture(*rec, *p, true)) return;
+    p->w = p->h = 1;
+    if (rec->ext != nullptr && rec->ext[0] != '\0') {
+        p->source = std::make_shared<const std::vector<uint8_t>>(rec->data, rec->data + rec->size);
+        p->source_ext = rec->ext;
+    }
+    s->background_picture = std::move(p);
+}
+
 void on_import_table(const kstv_pptx_table* rec, void* user) {
     if (rec == nullptr) return;
     PptxImportContext* c = ctx(user);
@@ -625,7 +639,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     kstv_pptx_import_shape_ext_arm(on_import_shape_ext, c.get());
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
                                      on_import_chart,     on_import_look,      on_import_background,  c.get(),
-                                     on_import_hidden};
+                                     on_import_hidden,    on_import_background_picture};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,

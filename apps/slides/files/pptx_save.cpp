@@ -154,6 +154,8 @@ struct PptxExportJob {
     kstv_pptx_look look{};
     std::vector<uint32_t> slide_backgrounds;
     std::vector<uint8_t> hidden_slides;
+    std::vector<kstv_pptx_picture> background_pictures;  // into the pictures kept below
+    std::vector<std::shared_ptr<const Picture>> background_sources;
     // Pictures: a file's own bytes (shared with the deck), or pixels to encode on the worker.
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> sources;
     std::vector<std::string> picture_exts;
@@ -252,7 +254,8 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(charts),       n(charts),       ptr(order),       n(order),
                                      &look,             ptr(slide_backgrounds), n(slide_backgrounds),
                                      report_progress, this,
-                                     ptr(hidden_slides), n(hidden_slides)};
+                                     ptr(hidden_slides), n(hidden_slides),
+                                     ptr(background_pictures), n(background_pictures)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -317,9 +320,23 @@ void add_look(PptxExportJob& job, const Presentation& deck) {
     look.colors[1] = dark ? text : background;
     look.text_color = text;
     look.background = background;
-    for (const Slide& s : deck.slides) {
+    for (size_t i = 0; i < deck.slides.size(); ++i) {
+        const Slide& s = deck.slides[i];
         job.slide_backgrounds.push_back(s.has_background ? s.background | 0xFF000000u : 0);
         job.hidden_slides.push_back(s.hidden ? 1 : 0);
+        // A picture background goes back out as the file's own bytes.
+        const std::shared_ptr<const Picture>& picture = s.background_picture;
+        if (picture == nullptr || picture->source == nullptr || picture->source->empty() ||
+            picture->source->size() > static_cast<size_t>(INT32_MAX))
+            continue;
+        job.background_sources.push_back(picture);
+        kstv_pptx_picture r{};
+        r.slide = static_cast<int32_t>(i);
+        r.cx = r.cy = 1;
+        r.data = picture->source->data();
+        r.size = static_cast<int32_t>(picture->source->size());
+        r.ext = picture->source_ext.c_str();
+        job.background_pictures.push_back(r);
     }
 }
 

@@ -109,6 +109,7 @@ void MainWindow::paint_slide(kstv_canvas* c, const Slide& slide, float s, float 
     if (numbered && !deck.slides.empty() && &slide >= deck.slides.data() &&
         &slide < deck.slides.data() + deck.slides.size())
         number = &slide - deck.slides.data();
+    paint_background_picture(c, slide, opacity);
     TextBox copy;
     for (const ElementRef& e : slide.drawing_order()) {
         const int64_t k = e.index;

@@ -142,6 +142,10 @@ def main():
         case("a column chart", bar is not None and bar.get("val") == "col", etree.tostring(chart)[:200])
     case("a chart part with the values", values == [4, 7, 5, 8], values)
 
+    blip = saved.slide(4).find("p:cSld/p:bg/p:bgPr/a:blipFill/a:blip", NS)
+    background = saved.zip.read(saved.rels(saved.slides[3])[blip.get("{%s}embed" % NS["r"])]) if blip is not None else b""
+    case("slide 4's picture background, byte-identical", background == jpeg, len(background))
+
     s8 = saved.slide(8)
     grey = s8.find("p:cSld/p:bg/p:bgPr/a:solidFill/a:srgbClr", NS)
     case("slide 8 keeps its layout's background", grey is not None and grey.get("val") == "E7E6E6",

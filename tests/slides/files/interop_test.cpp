@@ -67,6 +67,9 @@ TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
     ASSERT_EQ(s3.boxes.size(), 1u);
     EXPECT_EQ(s3.boxes[0].fill, 0xFF1F4E79u);
     EXPECT_EQ(s3.boxes[0].anchor, 1);
+    ASSERT_NE(w.deck.slides[3].background_picture, nullptr);
+    EXPECT_EQ(w.deck.slides[3].background_picture->px_width, 40);
+    EXPECT_EQ(w.deck.slides[3].pictures.size(), 2u) << "the background is not one of the slide's pictures";
     EXPECT_EQ(w.deck.slides[5].charts.size(), 1u);
     EXPECT_TRUE(w.deck.slides[6].has_background);
     EXPECT_EQ(w.deck.slides[6].background, 0xFFFFF2CCu);

@@ -46,8 +46,9 @@ s3.addText("Inside a shape", {
   valign: "middle", align: "center", fontSize: 20,
 });
 
-// 4: a PNG and a JPEG.
+// 4: a PNG and a JPEG, on the JPEG as the slide's background.
 const s4 = pptx.addSlide();
+s4.background = { data: dataUrl(jpeg, "image/jpeg") };
 s4.addImage({ data: dataUrl(png, "image/png"), x: 0.5, y: 0.5, w: 3, h: 2 });
 s4.addImage({ data: dataUrl(jpeg, "image/jpeg"), x: 4, y: 0.5, w: 3, h: 2 });
 
