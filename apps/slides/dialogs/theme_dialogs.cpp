@@ -66,7 +66,7 @@ void MainWindow::prompt_theme(bool colors_only) {
     if (window == nullptr) return;
     const char* items[6];
     for (size_t i = 0; i < 6; ++i) items[i] = kThemeRows[i].name;
-    const int32_t choice = kstv_ui_list_dialog(window, colors_only ? "Colors" : "Themes", items, 6, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr(colors_only ? "dialog.colors" : "dialog.themes"), items, 6, 0, nullptr);
     if (choice < 0 || choice > 5) return;
     push_undo();
     const ThemeRow& row = kThemeRows[choice];

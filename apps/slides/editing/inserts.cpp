@@ -218,7 +218,7 @@ void MainWindow::insert_wordart() {
     fields[1].label = tr("style");
     fields[1].choices = tr("word_art_styles");
     fields[1].selected = 1;
-    if (kstv_ui_form_dialog(window, "WordArt", fields, 2) != 1 || current() == nullptr) return;
+    if (kstv_ui_form_dialog(window, tr("dialog.word_art"), fields, 2) != 1 || current() == nullptr) return;
     WordArt art;
     art.text = strnlen(text, sizeof text) > 0 ? std::string(text, strnlen(text, sizeof text)) : tr("word_art_empty");
     art.style = fields[1].selected == 0 ? 0 : fields[1].selected == 2 ? 2 : 1;
@@ -245,7 +245,7 @@ void MainWindow::insert_at_caret(const std::string& text) {
 void MainWindow::insert_symbol() {
     if (window == nullptr || active_text_box() == nullptr) return;
     static const char* const kSymbols[] = {"•", "–", "—", "…", "©", "®", "™", "€", "£", "°", "½", "×", "→", "✓", "★"};
-    const int32_t choice = kstv_ui_list_dialog(window, "Insert Symbol", kSymbols, 15, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.insert_symbol"), kSymbols, 15, 0, nullptr);
     if (choice < 0 || choice >= 15 || active_text_box() == nullptr) return;
     push_undo();
     insert_at_caret(kSymbols[choice]);
@@ -258,7 +258,7 @@ void MainWindow::insert_equation() {
     if (window == nullptr || current() == nullptr) return;
     static const char* const kEquations[] = {"a² + b² = c²", "E = mc²", "f(x) = ax² + bx + c", "Σᵢ₌₁ⁿ i = n(n+1)/2",
                                              "∫₀¹ x² dx = ⅓"};
-    const int32_t choice = kstv_ui_list_dialog(window, "Insert Equation", kEquations, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.insert_equation"), kEquations, 5, 0, nullptr);
     if (choice < 0 || choice >= 5 || current() == nullptr) return;
     push_undo();
     TextBox box = text_box_at(0.25f, 0.4f, 0.5f, 0.2f, kEquations[choice]);
