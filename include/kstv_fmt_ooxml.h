@@ -433,6 +433,19 @@ typedef void (*kstv_xlsx_shape_fn)(const kstv_xlsx_shape* shape, void* user);
  * kstv_xlsx_autofilter), 10 a tab colour that does not read. */
 typedef void (*kstv_xlsx_unread_fn)(int32_t sheet_index, int32_t what, void* user);
 
+/* The paper a sheet prints on: the file format's paper-size code (1 Letter, 5 Legal, 9 A4 ...;
+ * 1 to 255). */
+typedef struct kstv_xlsx_paper_ms {
+    int32_t sheet;
+    int32_t paper_size;
+} kstv_xlsx_paper_ms;
+
+/* Whether a sheet is hidden: state 0 visible, 1 hidden, 2 very hidden. */
+typedef struct kstv_xlsx_sheet_state {
+    int32_t sheet;
+    int32_t state;
+} kstv_xlsx_sheet_state;
+
 /* The colour of a sheet's tab, 0xFFRRGGBB; theme and indexed colours are resolved through the
  * workbook's theme and the standard palette, as cell colours are. */
 typedef struct kstv_xlsx_tab_color {
@@ -463,7 +476,10 @@ typedef struct kstv_xlsx_filter_column {
  * columns' conditions, at most one per column. Reading, a column the reader cannot hold (dynamic
  * filters, top and bottom items, colour and icon filters, dates by groups, an operator it does not
  * know, a column outside the range or given twice) is left out and reported as unread kind 9, as
- * is an AutoFilter whose range does not read; a range of one row has no data rows. */
+ * is an AutoFilter whose range does not read; a range of one row has no data rows. A sheet without
+ * an AutoFilter of its own reports that of its first table whose filter has a condition that
+ * reads, over the table's header and data rows; the conditions of its other tables, and of any
+ * table on a sheet with its own AutoFilter, are reported as unread kind 9. */
 typedef struct kstv_xlsx_autofilter {
     int32_t sheet;
     int32_t first_row;
@@ -478,6 +494,9 @@ typedef struct kstv_xlsx_autofilter {
 typedef void (*kstv_xlsx_tab_color_fn)(const kstv_xlsx_tab_color* tab, void* user);
 /* A sheet's AutoFilter, after its tab colour; texts and lists are valid during the call only. */
 typedef void (*kstv_xlsx_autofilter_fn)(const kstv_xlsx_autofilter* filter, void* user);
+/* A sheet the workbook hides, right after its sheet callback: state 1 hidden, 2 very hidden (only
+ * a program's code shows it again). Visible sheets are not reported. */
+typedef void (*kstv_xlsx_sheet_state_fn)(int32_t sheet_index, int32_t state, void* user);
 
 /* The callbacks of kstv_fmt_import_xlsx_styled_v10; `size` is sizeof(kstv_xlsx_read_callbacks) as
  * the caller knows it (later members are taken as NULL). Only `cell` is required. */
@@ -500,6 +519,7 @@ typedef struct kstv_xlsx_read_callbacks {
     kstv_xlsx_unread_fn unread;
     kstv_xlsx_tab_color_fn tab_color;
     kstv_xlsx_autofilter_fn autofilter;
+    kstv_xlsx_sheet_state_fn sheet_state;
 } kstv_xlsx_read_callbacks;
 
 /* The whole reader, as described above. Results as for the styled reader; KSTV_ERR_INVALID_ARG
@@ -749,13 +769,22 @@ typedef struct kstv_xlsx_export_extras {
     /* Tab colours (0 none; the last entry of a sheet wins) and AutoFilters (the last valid one of
      * a sheet wins). A filter is written with the hidden _xlnm._FilterDatabase name over its range,
      * which replaces any such name of the sheet among the armed names; one that overlaps a table of
-     * its sheet is not written (a table has its own), nor is a condition of a column outside the
-     * range, a column given twice or kind 1 with nothing to pass. Rows the filter hides are the
-     * caller's hidden rows. */
+     * its sheet (the first in the armed list) gives its conditions to the table's own filter, which
+     * covers the table's header and data rows, and is not written itself. A condition of a column
+     * outside the range (or the table), a column given twice or kind 1 with nothing to pass is not
+     * written. Rows the filter hides are the caller's hidden rows. */
     const kstv_xlsx_tab_color* tab_colors;
     int32_t tab_color_count;
     const kstv_xlsx_autofilter* autofilters;
     int32_t autofilter_count;
+    /* Sheets the workbook hides: states as the reader reports them (1 hidden, 2 very hidden; the
+     * last entry of a sheet wins, 0 shows it). Other programs open on the first sheet left
+     * visible; when every sheet would be hidden, the first is written visible. */
+    const kstv_xlsx_sheet_state* sheet_states;
+    int32_t sheet_state_count;
+    /* Paper sizes (the last valid entry of a sheet wins; codes outside 1 to 255 are skipped). */
+    const kstv_xlsx_paper_ms* papers;
+    int32_t paper_count;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

@@ -37,7 +37,7 @@
 
 #include "kstv_common.h"
 
-#define KSTV_FORMAT_ABI_VERSION 7
+#define KSTV_FORMAT_ABI_VERSION 8
 
 typedef struct kstv_doctree kstv_doctree; /* opaque handle */
 
@@ -129,7 +129,8 @@ KSTV_API kstv_result kstv_doctree_set_run_color(kstv_doctree* tree, int32_t para
 KSTV_API kstv_result kstv_doctree_set_run_font(kstv_doctree* tree, int32_t paragraph, int32_t run,
                                                const char* family, int32_t size_half_points);
 
-/* Stores len bytes of href as the link target (negative len: zero-terminated); NULL clears it. */
+/* Stores len bytes of href as the link target (negative len: zero-terminated); NULL clears it.
+ * A target inside the document is "#" followed by the bookmark's name. */
 KSTV_API kstv_result kstv_doctree_set_run_href(kstv_doctree* tree, int32_t paragraph, int32_t run, const char* href,
                                                int32_t len);
 
@@ -276,6 +277,23 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_list(kstv_doctree* tree, int32_t
 KSTV_API kstv_result kstv_doctree_paragraph_list(const kstv_doctree* tree, int32_t paragraph, int32_t* num_id,
                                                  int32_t* level);
 
+/* A tab stop of a paragraph: its position in twentieths of a point from the text's left edge,
+ * its alignment (0 left, 1 centre, 2 right, 3 decimal) and leader (0 none, 1 dots, 2 hyphens,
+ * 3 underline). */
+typedef struct kstv_doctree_tab {
+    int32_t position;
+    int32_t alignment;
+    int32_t leader;
+} kstv_doctree_tab;
+/* Replaces the paragraph's tab stops with the first count of tabs (none when tabs is NULL or
+ * count is below 1; at most 64 are kept), in the order given. */
+KSTV_API kstv_result kstv_doctree_set_paragraph_tabs(kstv_doctree* tree, int32_t paragraph, const kstv_doctree_tab* tabs,
+                                                     int32_t count);
+/* Writes up to capacity tab stops into tabs; returns the number the paragraph has (0 when none
+ * or bad). */
+KSTV_API int32_t kstv_doctree_paragraph_tabs(const kstv_doctree* tree, int32_t paragraph, kstv_doctree_tab* tabs,
+                                             int32_t capacity);
+
 /* The paragraph is the last one of section `section` (an index of kstv_doctree_add_section; -1
  * none). The section after the last such paragraph runs to the end of the body. */
 KSTV_API kstv_result kstv_doctree_set_paragraph_section(kstv_doctree* tree, int32_t paragraph, int32_t section);
@@ -408,6 +426,63 @@ KSTV_API int32_t kstv_doctree_add_comment(kstv_doctree* tree, const kstv_doctree
 KSTV_API int32_t kstv_doctree_comment_count(const kstv_doctree* tree);
 KSTV_API kstv_result kstv_doctree_comment_at(const kstv_doctree* tree, int32_t index, kstv_doctree_comment* out);
 
+/* ---- Bookmarks ----
+ * A named place or range of the body, from (paragraph, offset) to (end_paragraph, end_offset):
+ * top-level paragraphs and byte offsets of their text; a place has its end equal to its start.
+ * Names are kept as given (a file may repeat one); a writer gives each bookmark its own id. */
+typedef struct kstv_doctree_bookmark {
+    const char* name;
+    size_t name_len;
+    int32_t paragraph;
+    int32_t offset;
+    int32_t end_paragraph;
+    int32_t end_offset;
+} kstv_doctree_bookmark;
+/* A NULL name stores an empty one. */
+KSTV_API int32_t kstv_doctree_add_bookmark(kstv_doctree* tree, const kstv_doctree_bookmark* bookmark);
+KSTV_API int32_t kstv_doctree_bookmark_count(const kstv_doctree* tree);
+KSTV_API kstv_result kstv_doctree_bookmark_at(const kstv_doctree* tree, int32_t index, kstv_doctree_bookmark* out);
+
+/* ---- Page borders ----
+ * The border a section draws around its pages. The fields describe it as far as one line around
+ * the page can: the sides drawn, and the line of the first of them. `xml`, when given, is the
+ * w:pgBorders element as a file held it: a writer writes it back in place of the fields. */
+#define KSTV_BORDER_SIDE_TOP    1
+#define KSTV_BORDER_SIDE_LEFT   2
+#define KSTV_BORDER_SIDE_BOTTOM 4
+#define KSTV_BORDER_SIDE_RIGHT  8
+#define KSTV_BORDER_LINE_SINGLE 1
+#define KSTV_BORDER_LINE_DOUBLE 2
+#define KSTV_BORDER_LINE_DOTTED 3
+#define KSTV_BORDER_LINE_DASHED 4
+#define KSTV_BORDER_LINE_THICK  5
+#define KSTV_BORDER_LINE_OTHER  6 /* a line of another kind, or a picture border */
+typedef struct kstv_doctree_page_border {
+    int32_t sides;         /* KSTV_BORDER_SIDE_* bits; 0 no border */
+    int32_t line;          /* KSTV_BORDER_LINE_* */
+    int32_t width_eighths; /* the line's width in eighths of a point */
+    uint32_t color;        /* 0xFFRRGGBB; 0 automatic */
+    int32_t space;         /* points between the line and the text (or the page's edge) */
+    int32_t from_edge;     /* 1: space measured from the page's edge */
+    int32_t uniform;       /* 1: every drawn side has the same line, width, colour and space */
+    const char* xml;       /* empty when none */
+    size_t xml_len;
+} kstv_doctree_page_border;
+/* Replaces the section's border; NULL or sides 0 with no xml removes it. */
+KSTV_API kstv_result kstv_doctree_set_section_page_border(kstv_doctree* tree, int32_t section,
+                                                          const kstv_doctree_page_border* border);
+/* The section's border, all 0 when it has none. KSTV_ERR_INVALID_ARG for a NULL out,
+ * KSTV_ERR_NOT_FOUND for a bad section. */
+KSTV_API kstv_result kstv_doctree_section_page_border(const kstv_doctree* tree, int32_t section,
+                                                      kstv_doctree_page_border* out);
+
+/* ---- Watermark ----
+ * A line of text drawn large and pale behind the text of every page of the last section (a file
+ * holds it as a shape in that section's headers); empty for none. */
+KSTV_API kstv_result kstv_doctree_set_watermark(kstv_doctree* tree, const char* text, int32_t len);
+/* KSTV_ERR_INVALID_ARG "null io_size" (checked first), KSTV_ERR_NOT_FOUND for a bad handle. */
+KSTV_API kstv_result kstv_doctree_watermark(const kstv_doctree* tree, void* buffer, size_t* io_len, kstv_error* error);
+
 /* ---- Table layout ---- */
 /* The widths of the table's grid columns in twentieths of a point, count of them (stored up to
  * the table's column count). */
@@ -461,7 +536,8 @@ KSTV_API kstv_result kstv_doctree_kept_part(const kstv_doctree* tree, const char
 #define KSTV_UNKEPT_NESTED_TABLES    5 /* tables inside table cells (their text is kept as lines of the cell) */
 #define KSTV_UNKEPT_CELL_FORMATS     6 /* formatting and pictures inside table cells (their text is kept) */
 #define KSTV_UNKEPT_RUN_EFFECTS      7 /* all capitals, double strikethrough, hidden text, outline, emboss, engrave */
-#define KSTV_UNKEPT_KINDS            8
+#define KSTV_UNKEPT_WATERMARK        8 /* a watermark that is not one line of text (a picture, a shape) */
+#define KSTV_UNKEPT_KINDS            9
 /* Adds count to what was met of that kind (1 .. KSTV_UNKEPT_KINDS - 1). */
 KSTV_API kstv_result kstv_doctree_note_unkept(kstv_doctree* tree, int32_t what, int32_t count);
 /* How many of that kind were met; 0 when none or bad. */

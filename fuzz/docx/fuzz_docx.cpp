@@ -50,12 +50,24 @@ void sized(F&& get) {
 }
 
 struct Shape {
-    int32_t blocks, paragraphs, tables, images;
+    int32_t blocks, paragraphs, tables, images, bookmarks;
     bool operator==(const Shape&) const = default;
 };
 
 Shape walk(const kstv_doctree* t) {
-    Shape s{kstv_doctree_block_count(t), kstv_doctree_paragraph_count(t), 0, 0};
+    Shape s{kstv_doctree_block_count(t), kstv_doctree_paragraph_count(t), 0, 0, kstv_doctree_bookmark_count(t)};
+    for (int32_t i = 0; i < s.bookmarks; ++i) {
+        kstv_doctree_bookmark b{};
+        if (kstv_doctree_bookmark_at(t, i, &b) != KSTV_OK) KSTV_FUZZ_FAIL("unexpected result");
+        // Every bookmark stands in the paragraphs there are.
+        if (b.paragraph < 0 || b.paragraph >= s.paragraphs || b.end_paragraph < 0 || b.end_paragraph >= s.paragraphs)
+            KSTV_FUZZ_FAIL("unexpected result");
+    }
+    for (int32_t i = 0; i < kstv_doctree_section_count(t); ++i) {
+        kstv_doctree_page_border border{};
+        if (kstv_doctree_section_page_border(t, i, &border) != KSTV_OK) KSTV_FUZZ_FAIL("unexpected result");
+    }
+    sized([&](char* buf, size_t* len) { return kstv_doctree_watermark(t, buf, len, nullptr); });
     for (int32_t b = 0; b < s.blocks; ++b) {
         const int32_t kind = kstv_doctree_block_kind(t, b);
         if (kind == KSTV_DOCTREE_BLOCK_TABLE) {
@@ -132,6 +144,17 @@ std::string written_document(bool rich) {
         kstv_doctree_add_image(t, png, sizeof png - 1, 32, 16);
         const char jpeg[] = "\xFF\xD8\xFF\xE0 not much of a picture";
         kstv_doctree_add_image(t, jpeg, sizeof jpeg - 1, 8, 8);
+        const kstv_doctree_bookmark bookmarks[] = {{"_GoBack", 7, 1, 3, 1, 3}, {"span", 4, 0, 1, 2, 4}};
+        for (const kstv_doctree_bookmark& b : bookmarks) kstv_doctree_add_bookmark(t, &b);
+        kstv_doctree_set_run_href(t, 0, 0, "#span", -1);
+        kstv_doctree_section section{};
+        for (int i = 0; i < 3; ++i) section.headers[i] = section.footers[i] = -1;
+        kstv_doctree_add_section(t, &section);
+        const kstv_doctree_page_border border{15, KSTV_BORDER_LINE_DOUBLE, 12, 0xFFC00000u, 24, 1, 1, nullptr, 0};
+        kstv_doctree_set_section_page_border(t, 0, &border);
+        kstv_doctree_set_watermark(t, "DRAFT", -1);
+        const kstv_doctree_comment comment{"Ana", 3, "A", 1, nullptr, 0, "done", 4, 1, 0, 1, 4, 1};
+        kstv_doctree_add_comment(t, &comment);
     }
     kstv_docx_export_options options{"Header line\nsecond", "Footer", 1};
     kstv_docx_core_props props{"A title", "Someone", "Subject", "k1, k2", "Cat", "Draft",
@@ -193,9 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kstv_doctree_destroy(again);
     // An empty document is written with one empty paragraph, as word processors expect.
     if (first.blocks > 0 && !(first == second)) {
-        std::fprintf(stderr, "read: %d blocks, %d paragraphs, %d tables, %d images; again: %d, %d, %d, %d\n",
-                     first.blocks, first.paragraphs, first.tables, first.images, second.blocks, second.paragraphs,
-                     second.tables, second.images);
+        std::fprintf(stderr, "read: %d blocks, %d paragraphs, %d tables, %d images, %d bookmarks; again: %d, %d, %d, %d, %d\n",
+                     first.blocks, first.paragraphs, first.tables, first.images, first.bookmarks, second.blocks,
+                     second.paragraphs, second.tables, second.images, second.bookmarks);
         KSTV_FUZZ_FAIL("the written document reads back with the same blocks");
     }
     return 0;

@@ -1,7 +1,7 @@
 // What the Writer reader harnesses share: one headless editor per process (no window, so no box
 // is ever shown), its paragraphs as text, and the promises every reader keeps: valid UTF-8
-// without C0 controls other than tab, a bounded paragraph count, and a document left as it was
-// when a file is refused.
+// without C0 controls other than tab and line feed (a break inside a paragraph), a bounded
+// paragraph count, and a document left as it was when a file is refused.
 #pragma once
 
 #include <spdlog/spdlog.h>
@@ -55,7 +55,7 @@ void check_writer_load(Load&& load) {
     if (after.size() > kestova::writer::kMaxImportParagraphs + 1) KSTV_FUZZ_FAIL("paragraph cap");
     if (after.size() != e.para_fmts.size()) KSTV_FUZZ_FAIL("one format per paragraph");
     for (const std::string& p : after)
-        if (!kstv::test::clean_utf8(p)) KSTV_FUZZ_FAIL("reader text is clean UTF-8");
+        if (!kstv::test::clean_reader_text(p)) KSTV_FUZZ_FAIL("reader text is clean UTF-8, tab and line feed its only controls");
     for (const auto& f : e.para_fmts) {
         // Normal, Heading 1-6, Title, Subtitle, Quote: the styles a document tree's codes give.
         const bool known = (f.style >= 0 && f.style <= 5) || f.style == 11 || (f.style >= 14 && f.style <= 16);

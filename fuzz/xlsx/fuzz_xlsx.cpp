@@ -177,6 +177,10 @@ void on_autofilter(const kstv_xlsx_autofilter* f, void* user) {
     }
 }
 
+void on_sheet_state(int32_t sheet, int32_t state, void* user) {
+    if (sheet < 0 || sheet >= static_cast<Seen*>(user)->sheets || state < 1 || state > 2) KSTV_FUZZ_FAIL("unexpected result");
+}
+
 std::string written_workbook(bool rich) {
     const std::string path = kstv::fuzz::scratch_dir() + "/seed.xlsx";
     std::vector<kstv_xlsx_cell_ms> cells;
@@ -294,9 +298,13 @@ std::string written_workbook(bool rich) {
     const char* kept[] = {"Name", ""};
     const kstv_xlsx_filter_column filter_columns[] = {{0, 1, kept, 2, 1, 0, nullptr, 0, nullptr, 0},
                                                       {1, 2, nullptr, 0, 0, 4, "2", 6, "9", 1}};
-    const kstv_xlsx_autofilter filters[] = {{1, 0, 0, 5, 3, filter_columns, 2}};
+    // Sheet 1's own filter, and one over sheet 0's table, which goes into the table's part.
+    const kstv_xlsx_autofilter filters[] = {{1, 0, 0, 5, 3, filter_columns, 2}, {0, 0, 0, 2, 1, filter_columns, 2}};
     extras.autofilters = filters;
-    extras.autofilter_count = 1;
+    extras.autofilter_count = 2;
+    const kstv_xlsx_sheet_state states[] = {{1, 1}};
+    extras.sheet_states = states;
+    extras.sheet_state_count = 1;
     // Defined names of both scopes and a table with a totals row.
     const kstv_xlsx_defined_name defined[] = {{"tax_rate", -1, "0.2", 0},
                                               {"local", 0, "_xlfn.CONCAT(\"a\",Sheet1!$A$1)", 1},
@@ -411,6 +419,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     callbacks.unread = on_unread;
     callbacks.tab_color = on_tab_color;
     callbacks.autofilter = on_autofilter;
+    callbacks.sheet_state = on_sheet_state;
     kstv_result rc = kstv_fmt_import_xlsx_styled_v10(path.c_str(), &callbacks, &seen, &seen.sheets, &err);
     if (rc != KSTV_OK && rc != KSTV_ERR_NOT_FOUND) KSTV_FUZZ_FAIL("unexpected result");
     if (rc == KSTV_ERR_NOT_FOUND) return 0;  // not an archive: the other readers would say the same

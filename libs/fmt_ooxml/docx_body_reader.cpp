@@ -2,8 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "docx_reader_parts.hpp"
@@ -24,6 +28,7 @@ struct ParaProps {
     bool has_spacing = false;
     int32_t before = 0, after = 0, line = 0;
     bool page_break_before = false;
+    std::vector<kstv_doctree_tab> tabs;
 };
 
 struct RunProps {
@@ -136,6 +141,19 @@ ParaProps read_para_props(const BodyReader& reader, pugi::xml_node ppr) {
     props.before = clamp_to_int32(before.as_llong());
     props.after = clamp_to_int32(after.as_llong());
     props.line = clamp_to_int32(line.as_llong());
+    // Tab stops: "clear" ones only take away a style's stop, and a bar is no stop for the text.
+    static constexpr std::pair<std::string_view, int32_t> kTabKinds[] = {
+        {"left", 0}, {"start", 0}, {"center", 1}, {"right", 2}, {"end", 2}, {"decimal", 3}};
+    static constexpr std::pair<std::string_view, int32_t> kLeaders[] = {
+        {"dot", 1}, {"middleDot", 1}, {"hyphen", 2}, {"underscore", 3}, {"heavy", 3}};
+    for (const pugi::xml_node tab : ppr.child("w:tabs").children("w:tab")) {
+        const std::string_view kind = tab.attribute("w:val").value(), leader = tab.attribute("w:leader").value();
+        const auto found = std::find_if(std::begin(kTabKinds), std::end(kTabKinds), [&](const auto& k) { return k.first == kind; });
+        if (found == std::end(kTabKinds) || !tab.attribute("w:pos")) continue;
+        const auto lead = std::find_if(std::begin(kLeaders), std::end(kLeaders), [&](const auto& k) { return k.first == leader; });
+        props.tabs.push_back({clamp_to_int32(tab.attribute("w:pos").as_llong()), found->second,
+                              lead == std::end(kLeaders) ? 0 : lead->second});
+    }
     if (const pugi::xml_node page_break = ppr.child("w:pageBreakBefore")) {
         const std::string_view value = page_break.attribute("w:val").value();
         props.page_break_before = value != "false" && value != "0";
@@ -206,6 +224,12 @@ public:
         const int32_t p = current();
         return {p, static_cast<int32_t>(offset_ > INT32_MAX ? INT32_MAX : offset_)};
     }
+    // The same without making the paragraph: before it is made, the start of the one to come (a
+    // w:p of a picture alone makes none, and a bookmark in it marks the next paragraph's start).
+    CommentAnchor place() const {
+        if (current_ < 0) return {reader_.paragraphs, 0};
+        return {current_, static_cast<int32_t>(offset_ > INT32_MAX ? INT32_MAX : offset_)};
+    }
 
     // The last tree paragraph the w:p became, made now when it had no content (so that a
     // section can end on it); a page break at its very end moves on to the next paragraph.
@@ -232,6 +256,8 @@ private:
         if (props_.align != 0) kstv_doctree_set_paragraph_align(t, p, props_.align);
         if (props_.has_indent) kstv_doctree_set_paragraph_indent(t, p, props_.left, props_.right, props_.first_line);
         if (props_.has_spacing) kstv_doctree_set_paragraph_spacing(t, p, props_.before, props_.after, props_.line);
+        if (!props_.tabs.empty())
+            kstv_doctree_set_paragraph_tabs(t, p, props_.tabs.data(), static_cast<int32_t>(props_.tabs.size()));
         const bool page_break = continued ? break_pending_ : (props_.page_break_before || reader_.page_break_pending);
         if (page_break) kstv_doctree_set_paragraph_page_break(t, p, 1);
         if (!continued) reader_.page_break_pending = false;
@@ -329,6 +355,11 @@ void read_runs(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node par
             node = node.next_sibling();
             continue;
         }
+        if (named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd")) {
+            read_bookmark_mark(reader, node, builder.place());
+            node = node.next_sibling();
+            continue;
+        }
         if (named(node, "w:commentRangeStart") || named(node, "w:commentRangeEnd")) {
             auto& anchors = named(node, "w:commentRangeStart") ? reader.comment_starts : reader.comment_ends;
             anchors[node.attribute("w:id").as_int(-1)] = builder.here();
@@ -340,13 +371,15 @@ void read_runs(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node par
         bool deleted = false;
         if (named(node, "w:hyperlink")) {
             content = node;
-            // The link's own target; empty for a bookmark link or an unknown id.
+            // The link's own target, and "#" and the bookmark for a place in the document.
             inner.target.clear();
             const char* id = node.attribute("r:id").value();
             if (reader.rels != nullptr && *id != '\0') {
                 const auto found = reader.rels->find(id);
                 if (found != reader.rels->end()) inner.target = found->second;
             }
+            const std::string_view anchor = node.attribute("w:anchor").value();
+            if (!anchor.empty()) inner.target.append(1, '#').append(anchor);
         } else if (is_revision_wrapper(node, &deleted)) {
             if (!deleted || reader.revisions) {
                 content = node;
@@ -393,12 +426,65 @@ void read_paragraph(BodyReader& reader, pugi::xml_node p) {
     }
 }
 
+// Bookmarks inside a table stand where the paragraph after it begins.
+void read_table_bookmarks(BodyReader& reader, pugi::xml_node table) {
+    const CommentAnchor after{reader.paragraphs, 0};
+    walk_descendants(table, [&](pugi::xml_node node) {
+        if (named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd")) read_bookmark_mark(reader, node, after);
+        return false;
+    });
+}
+
 }  // namespace
+
+void read_bookmark_mark(BodyReader& reader, pugi::xml_node mark, CommentAnchor at) {
+    const int32_t id = mark.attribute("w:id").as_int(-1);
+    const auto open = reader.open_bookmarks.find(id);
+    if (named(mark, "w:bookmarkEnd")) {
+        if (open == reader.open_bookmarks.end()) return;
+        reader.bookmarks[open->second].end = at;
+        reader.open_bookmarks.erase(open);
+        return;
+    }
+    if (open != reader.open_bookmarks.end()) {
+        BookmarkRange& earlier = reader.bookmarks[open->second];
+        earlier.end = earlier.start;
+        reader.open_bookmarks.erase(open);
+    }
+    reader.bookmarks.push_back({mark.attribute("w:name").value(), at, at});
+    reader.open_bookmarks[id] = reader.bookmarks.size() - 1;
+}
+
+void add_bookmarks(BodyReader& reader) {
+    for (const auto& [id, index] : reader.open_bookmarks) reader.bookmarks[index].end = reader.bookmarks[index].start;
+    reader.open_bookmarks.clear();
+    const int32_t count = kstv_doctree_paragraph_count(reader.tree);
+    if (count <= 0) return;
+    size_t last_length = 0;
+    kstv_doctree_paragraph_text(reader.tree, count - 1, nullptr, &last_length, nullptr);
+    const auto placed = [&](CommentAnchor a) {
+        if (a.paragraph < 0) return CommentAnchor{0, 0};
+        if (a.paragraph >= count) return CommentAnchor{count - 1, static_cast<int32_t>(std::min<size_t>(last_length, INT32_MAX))};
+        return a;
+    };
+    for (const BookmarkRange& b : reader.bookmarks) {
+        const CommentAnchor start = placed(b.start), end = placed(b.end);
+        const kstv_doctree_bookmark record{b.name.data(), b.name.size(), start.paragraph, start.offset, end.paragraph,
+                                           end.offset};
+        kstv_doctree_add_bookmark(reader.tree, &record);
+    }
+}
 
 void read_body(pugi::xml_node body, BodyReader& reader) {
     walk_blocks(body, &reader, [&](pugi::xml_node block) {
-        if (named(block, "w:tbl")) read_table(reader, block);
-        else read_paragraph(reader, block);
+        if (named(block, "w:tbl")) {
+            read_table(reader, block);
+            read_table_bookmarks(reader, block);
+        } else if (named(block, "w:p")) {
+            read_paragraph(reader, block);
+        } else {
+            read_bookmark_mark(reader, block, {reader.paragraphs, 0});
+        }
     });
     if (const pugi::xml_node sect_pr = body.child("w:sectPr")) read_section(reader, sect_pr);
 }

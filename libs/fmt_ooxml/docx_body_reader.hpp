@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "docx_story_reader.hpp"
 #include "docx_style_reader.hpp"
@@ -34,6 +35,12 @@ struct CommentAnchor {
     int32_t paragraph = -1, offset = 0;
 };
 
+// A bookmark met in the body: its name and where it starts and ends.
+struct BookmarkRange {
+    std::string name;
+    CommentAnchor start, end;
+};
+
 struct BodyReader {
     kstv_doctree* tree = nullptr;
     Package* package = nullptr;
@@ -48,6 +55,11 @@ struct BodyReader {
     std::unordered_map<int32_t, int32_t> footnote_index, endnote_index;
     // Comment anchors by comment id.
     std::unordered_map<int32_t, CommentAnchor> comment_starts, comment_ends, comment_refs;
+    // Bookmarks in the order they start; those still open by their ids (an index into bookmarks).
+    std::vector<BookmarkRange> bookmarks;
+    std::unordered_map<int32_t, size_t> open_bookmarks;
+    // Header stories holding a text watermark, with its text.
+    std::unordered_map<int32_t, std::string> watermarks;
     // Header and footer parts read so far: part name -> story index.
     std::unordered_map<std::string, int32_t> stories;
     std::unordered_set<int32_t> used_lists;
@@ -61,6 +73,13 @@ struct BodyReader {
 // Every block of `body` in document order: paragraphs (or image blocks) and tables, also those
 // inside content controls, custom XML and insertions; then the section of the body itself.
 void read_body(pugi::xml_node body, BodyReader& reader);
+
+// A w:bookmarkStart or w:bookmarkEnd standing at `at`. A start whose id is still open closes the
+// earlier bookmark where it began; an end without an open start is ignored.
+void read_bookmark_mark(BodyReader& reader, pugi::xml_node mark, CommentAnchor at);
+// The bookmarks into the tree: those left open end where they start, and places past the last
+// paragraph stand at its end.
+void add_bookmarks(BodyReader& reader);
 
 // A relationship target as a part name: "/x" names "x", anything else is taken under "word/".
 std::string docx_part_path(std::string_view target);

@@ -150,26 +150,57 @@ void write_run_piece(std::string& out, const RunData& r, std::string_view text, 
     out += "</w:r>";
 }
 
-// A comment mark at a byte offset of the paragraph: a range start, a range end (followed by
-// the reference run) or a lone reference.
+// A comment or bookmark mark at a byte offset of the paragraph: a range start, a range end (a
+// comment's followed by its reference run) or a lone reference.
 struct Mark {
     int32_t offset = 0;
     int32_t order = 0;  // starts before ends at the same offset
-    int32_t comment = 0;
+    int32_t id = 0;
     bool start = true;
+    bool bookmark = false;
+    std::string name;  // a bookmark's start
 };
 
-std::vector<Mark> comment_marks(const kstv_doctree* tree, int32_t paragraph, int32_t length) {
+// A range's two ends in the paragraphs there are: the start inside them, the end not before it.
+struct MarkRange {
+    int32_t start_para = 0, start = 0, end_para = 0, end = -1;  // end -1: the end of its paragraph
+};
+
+MarkRange clamp_range(int32_t paragraph, int32_t offset, int32_t end_paragraph, int32_t end_offset, int32_t paragraphs) {
+    MarkRange r;
+    const int32_t last = std::max(paragraphs - 1, 0);
+    r.start_para = std::clamp(paragraph, 0, last);
+    r.start = paragraph > last ? -1 : std::max(offset, 0);
+    r.end_para = std::clamp(end_paragraph, r.start_para, last);
+    r.end = end_paragraph > last ? -1 : end_offset;
+    if (r.end_para == r.start_para && r.end >= 0 && r.start >= 0 && r.end < r.start) r.end = r.start;
+    return r;
+}
+
+std::vector<Mark> paragraph_marks(const kstv_doctree* tree, int32_t paragraph, int32_t length) {
     std::vector<Mark> marks;
-    const int32_t count = kstv_doctree_comment_count(tree);
-    for (int32_t i = 0; i < count; ++i) {
+    const int32_t paragraphs = kstv_doctree_paragraph_count(tree);
+    const auto at = [&](int32_t offset) { return offset < 0 ? length : std::clamp(offset, 0, length); };
+    const int32_t comments = kstv_doctree_comment_count(tree);
+    for (int32_t i = 0; i < comments; ++i) {
         kstv_doctree_comment c{};
         if (kstv_doctree_comment_at(tree, i, &c) != KSTV_OK) continue;
         int32_t start_para = c.paragraph < 0 ? 0 : c.paragraph;
         int32_t end_para = c.end_paragraph < start_para ? start_para : c.end_paragraph;
-        if (start_para == paragraph) marks.push_back({std::clamp(c.offset, 0, length), 0, i, true});
-        if (end_para == paragraph)
-            marks.push_back({c.end_offset < 0 ? length : std::clamp(c.end_offset, 0, length), 1, i, false});
+        if (start_para == paragraph) marks.push_back({std::clamp(c.offset, 0, length), 0, i, true, false, {}});
+        if (end_para == paragraph) marks.push_back({at(c.end_offset), 1, i, false, false, {}});
+    }
+    // Bookmark ids follow the comments', so that no two marks share one.
+    const int32_t bookmarks = kstv_doctree_bookmark_count(tree);
+    for (int32_t i = 0; i < bookmarks; ++i) {
+        kstv_doctree_bookmark b{};
+        if (kstv_doctree_bookmark_at(tree, i, &b) != KSTV_OK) continue;
+        const MarkRange r = clamp_range(b.paragraph, b.offset, b.end_paragraph, b.end_offset, paragraphs);
+        const int32_t start = at(r.start), end = at(r.end);
+        if (r.start_para == paragraph)
+            marks.push_back({start, 0, comments + i, true, true, b.name != nullptr ? std::string(b.name, b.name_len) : std::string()});
+        if (r.end_para == paragraph)
+            marks.push_back({r.end_para == r.start_para ? std::max(end, start) : end, 1, comments + i, false, true, {}});
     }
     std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) {
         return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
@@ -178,20 +209,31 @@ std::vector<Mark> comment_marks(const kstv_doctree* tree, int32_t paragraph, int
 }
 
 void write_mark(std::string& out, const Mark& m) {
+    if (m.bookmark) {
+        out += m.start ? "<w:bookmarkStart" : "<w:bookmarkEnd";
+        attribute(out, "w:id", m.id);
+        if (m.start) {
+            out += " w:name=\"";
+            append_xml_escaped(out, m.name);
+            out += '"';
+        }
+        out += "/>";
+        return;
+    }
     if (m.start) {
         out += "<w:commentRangeStart";
-        attribute(out, "w:id", m.comment);
+        attribute(out, "w:id", m.id);
         out += "/>";
         return;
     }
     out += "<w:commentRangeEnd";
-    attribute(out, "w:id", m.comment);
+    attribute(out, "w:id", m.id);
     out += "/><w:r><w:commentReference";
-    attribute(out, "w:id", m.comment);
+    attribute(out, "w:id", m.id);
     out += "/></w:r>";
 }
 
-// The runs of a paragraph: comment marks in their places, runs of one link target in one
+// The runs of a paragraph: comment and bookmark marks in their places, runs of one link target in one
 // w:hyperlink, runs of one tracked change in one w:ins or w:del, revision ids counted by the body.
 class RunWriter {
 public:
@@ -232,7 +274,13 @@ private:
         if (text.empty() && r.note < 0) return;
         if (r.href != link_) {
             close_all();
-            if (!r.href.empty()) {
+            if (!r.href.empty() && r.href.front() == '#') {
+                // A link inside the document names its bookmark.
+                out_ += "<w:hyperlink w:anchor=\"";
+                append_xml_escaped(out_, std::string_view(r.href).substr(1));
+                out_ += "\">";
+                link_ = r.href;
+            } else if (!r.href.empty()) {
                 const int32_t rel = next_rel_++;
                 links_.push_back({rel, r.href});
                 out_ += "<w:hyperlink";
@@ -289,6 +337,21 @@ private:
 std::string build_paragraph_props(const kstv_doctree* tree, int32_t paragraph) {
     const kstv_ppr_fields fields = kstv_doctree_paragraph_ppr_fields(tree, paragraph);
     std::string out;
+    if (const int32_t count = kstv_doctree_paragraph_tabs(tree, paragraph, nullptr, 0); count > 0) {
+        std::vector<kstv_doctree_tab> tabs(static_cast<size_t>(count));
+        kstv_doctree_paragraph_tabs(tree, paragraph, tabs.data(), count);
+        static constexpr const char* kKinds[4] = {"left", "center", "right", "decimal"};
+        static constexpr const char* kLeaders[4] = {"none", "dot", "hyphen", "underscore"};
+        out += "<w:tabs>";
+        for (const kstv_doctree_tab& tab : tabs) {
+            out += "<w:tab";
+            attribute(out, "w:val", std::string_view(kKinds[tab.alignment >= 0 && tab.alignment < 4 ? tab.alignment : 0]));
+            if (tab.leader > 0 && tab.leader < 4) attribute(out, "w:leader", std::string_view(kLeaders[tab.leader]));
+            attribute(out, "w:pos", tab.position);
+            out += "/>";
+        }
+        out += "</w:tabs>";
+    }
     if (fields & (KSTV_PPR_SPACING_BEFORE | KSTV_PPR_SPACING_AFTER | KSTV_PPR_SPACING_LINE)) {
         int32_t before = 0, after = 0, line = 0;
         kstv_doctree_paragraph_spacing(tree, paragraph, &before, &after, &line);
@@ -325,7 +388,44 @@ std::string build_paragraph_props(const kstv_doctree* tree, int32_t paragraph) {
 
 }  // namespace
 
-std::string build_section_props(const kstv_doctree_section& s, const DocxWriteSettings& settings, bool last) {
+namespace {
+
+void border_side(std::string& out, const char* element, const kstv_doctree_page_border& b) {
+    static constexpr const char* kLines[] = {"none", "single", "double", "dotted", "dashed", "thick", "single"};
+    const int32_t line = b.line >= 0 && b.line <= KSTV_BORDER_LINE_OTHER ? b.line : KSTV_BORDER_LINE_SINGLE;
+    out += '<';
+    out += element;
+    attribute(out, "w:val", kLines[line]);
+    // Line borders are 1/4 to 12 points wide; the gap at most 31 points.
+    attribute(out, "w:sz", std::clamp(b.width_eighths, 2, 96));
+    attribute(out, "w:space", std::clamp(b.space, 0, 31));
+    attribute(out, "w:color", b.color == 0 ? std::string("auto") : hex_colour(b.color));
+    out += "/>";
+}
+
+std::string page_borders_xml(const kstv_doctree_page_border& b) {
+    if (b.xml != nullptr && b.xml_len > 0) return std::string(b.xml, b.xml_len);
+    if ((b.sides & 15) == 0) return {};
+    std::string out = "<w:pgBorders";
+    if (b.from_edge) attribute(out, "w:offsetFrom", "page");
+    out += '>';
+    static constexpr struct {
+        int32_t side;
+        const char* element;
+    } kSides[] = {{KSTV_BORDER_SIDE_TOP, "w:top"},
+                  {KSTV_BORDER_SIDE_LEFT, "w:left"},
+                  {KSTV_BORDER_SIDE_BOTTOM, "w:bottom"},
+                  {KSTV_BORDER_SIDE_RIGHT, "w:right"}};
+    for (const auto& side : kSides)
+        if (b.sides & side.side) border_side(out, side.element, b);
+    out += "</w:pgBorders>";
+    return out;
+}
+
+}  // namespace
+
+std::string build_section_props(const kstv_doctree_section& s, const kstv_doctree_page_border* border,
+                                const DocxWriteSettings& settings, bool last) {
     std::string out = "<w:sectPr>";
     const auto reference = [&](const char* element, int32_t story, const char* type) {
         const auto written = settings.stories.find(story);
@@ -370,6 +470,7 @@ std::string build_section_props(const kstv_doctree_section& s, const DocxWriteSe
         attribute(out, "w:gutter", s.margin_gutter);
         out += "/>";
     }
+    if (border != nullptr) out += page_borders_xml(*border);
     if (s.columns > 1) out += "<w:cols w:num=\"" + std::to_string(s.columns) + "\"/>";
     if (s.title_page) out += "<w:titlePg/>";
     out += "</w:sectPr>";
@@ -427,7 +528,11 @@ void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragra
             out += "/></w:numPr>";
         }
         out += props;
-        if (ends_section) out += build_section_props(sect, settings, false);
+        if (ends_section) {
+            kstv_doctree_page_border border{};
+            const bool bordered = kstv_doctree_section_page_border(tree, section, &border) == KSTV_OK;
+            out += build_section_props(sect, bordered ? &border : nullptr, settings, false);
+        }
         out += "</w:pPr>";
     }
     const int32_t count = kstv_doctree_run_count(tree, paragraph);
@@ -439,7 +544,7 @@ void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragra
         if (runs.back().revision.kind != KSTV_REVISION_DELETED) length += static_cast<int32_t>(runs.back().text.size());
     }
     RunWriter writer(out, settings, context.next_rel, context.body.links, context.next_revision);
-    writer.write(runs, comment_marks(tree, paragraph, length));
+    writer.write(runs, paragraph_marks(tree, paragraph, length));
     out += "</w:p>";
 }
 
@@ -721,7 +826,9 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
     kstv_doctree_section last{};
     if (sections > 0 && context.sections_written.count(sections - 1) == 0 &&
         kstv_doctree_section_at(tree, sections - 1, &last) == KSTV_OK) {
-        out += build_section_props(last, settings, true);
+        kstv_doctree_page_border border{};
+        const bool bordered = kstv_doctree_section_page_border(tree, sections - 1, &border) == KSTV_OK;
+        out += build_section_props(last, bordered ? &border : nullptr, settings, true);
     } else if (!settings.caller_stories.empty()) {
         // A letter page of one-inch margins, headers and footers half an inch from the edge.
         kstv_doctree_section letter{};
@@ -731,7 +838,7 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
         letter.margin_top = letter.margin_right = letter.margin_bottom = letter.margin_left = 1440;
         letter.margin_header = letter.margin_footer = 720;
         for (int i = 0; i < 3; ++i) letter.headers[i] = letter.footers[i] = -1;
-        out += build_section_props(letter, settings, true);
+        out += build_section_props(letter, nullptr, settings, true);
     }
     out += "</w:body></w:document>";
 
@@ -741,6 +848,7 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
     if (settings.footnotes_part) settings.footnotes_rel = context.next_rel++;
     if (settings.endnotes_part) settings.endnotes_rel = context.next_rel++;
     if (settings.comments_part) settings.comments_rel = context.next_rel++;
+    if (settings.comments_extended_part) settings.comments_extended_rel = context.next_rel++;
     return std::move(context.body);
 }
 
@@ -759,6 +867,9 @@ std::string build_document_rels(const DocumentBody& body, const DocxWriteSetting
     if (settings.footnotes_rel != 0) add_document_relationship(out, rel_id(settings.footnotes_rel), "footnotes", "footnotes.xml");
     if (settings.endnotes_rel != 0) add_document_relationship(out, rel_id(settings.endnotes_rel), "endnotes", "endnotes.xml");
     if (settings.comments_rel != 0) add_document_relationship(out, rel_id(settings.comments_rel), "comments", "comments.xml");
+    if (settings.comments_extended_rel != 0)
+        out += "<Relationship Id=\"" + rel_id(settings.comments_extended_rel) + "\" Type=\"" +
+               std::string(kRelCommentsExtended) + "\" Target=\"commentsExtended.xml\"/>";
     for (const auto& [index, story] : settings.stories)
         add_document_relationship(out, story.rel_id(), story.header ? "header" : "footer", story.part_name());
     for (const WrittenStory& story : settings.caller_stories)

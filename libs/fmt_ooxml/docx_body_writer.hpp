@@ -54,9 +54,10 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
 // are present.
 std::string build_document_rels(const DocumentBody& body, const DocxWriteSettings& settings);
 
-// A section's w:sectPr: header and footer references, how it starts, page size, margins,
-// columns and a first page of its own.
-std::string build_section_props(const kstv_doctree_section& section, const DocxWriteSettings& settings, bool last);
+// A section's w:sectPr: header and footer references, how it starts, page size, margins, the
+// page border (none when border is NULL), columns and a first page of its own.
+std::string build_section_props(const kstv_doctree_section& section, const kstv_doctree_page_border* border,
+                                const DocxWriteSettings& settings, bool last);
 
 // Helpers, exposed for the tests.
 std::string_view paragraph_style_id(int32_t style);   // "" for none

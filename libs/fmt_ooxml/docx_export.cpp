@@ -12,6 +12,7 @@
 #include "docx_package_parts.hpp"
 #include "docx_story_parts.hpp"
 #include "docx_styles_part.hpp"
+#include "docx_watermark.hpp"
 #include "kstv_platform/error.hpp"
 #include "part_writer.hpp"
 
@@ -39,10 +40,54 @@ std::string picture_bytes(const kstv_doctree* tree, int32_t image) {
     return bytes;
 }
 
+std::string tree_watermark(const kstv_doctree* tree) {
+    size_t length = 0;
+    if (kstv_doctree_watermark(tree, nullptr, &length, nullptr) != KSTV_OK || length == 0) return {};
+    std::string text(length, '\0');
+    if (kstv_doctree_watermark(tree, text.data(), &length, nullptr) != KSTV_OK) return {};
+    return text;
+}
+
+// The header stories the last section shows: its own, else for each kind the one of the nearest
+// section before it that names one.
+std::set<int32_t> last_section_headers(const kstv_doctree* tree) {
+    std::set<int32_t> stories;
+    bool slot_found[3] = {false, false, false};
+    for (int32_t s = kstv_doctree_section_count(tree) - 1; s >= 0; --s) {
+        kstv_doctree_section section{};
+        if (kstv_doctree_section_at(tree, s, &section) != KSTV_OK) continue;
+        for (int i = 0; i < 3; ++i)
+            if (!slot_found[i] && section.headers[i] >= 0) {
+                slot_found[i] = true;
+                stories.insert(section.headers[i]);
+            }
+    }
+    return stories;
+}
+
+// The watermark into the caller's header, else into a header of its own, when the last section
+// shows no header of the tree's.
+void add_watermark_header(DocxWriteSettings& settings, bool needed, int32_t headers) {
+    if (settings.watermark.empty() || !needed) return;
+    for (WrittenStory& story : settings.caller_stories)
+        if (story.header) {
+            story.xml = with_watermark(story.xml, settings.watermark, story.number);
+            return;
+        }
+    WrittenStory story;
+    story.header = true;
+    story.number = headers + 1;
+    story.xml = with_watermark(build_story_part(true, ""), settings.watermark, story.number);
+    settings.caller_stories.push_back(std::move(story));
+}
+
 // The header and footer parts: one per story of the tree (its part as read while the tree keeps
-// one, else built from its text), or the caller's header and footer when the tree has none.
+// one, else built from its text), or the caller's header and footer when the tree has none. The
+// headers of the last section carry the watermark; without one, a header of its own does.
 void plan_stories(const kstv_doctree* tree, DocxWriteSettings& settings) {
     int32_t headers = 0, footers = 0;
+    settings.watermark = tree_watermark(tree);
+    const std::set<int32_t> marked = last_section_headers(tree);
     const int32_t count = kstv_doctree_story_count(tree);
     for (int32_t i = 0; i < count; ++i) {
         kstv_doctree_story s{};
@@ -53,9 +98,13 @@ void plan_stories(const kstv_doctree* tree, DocxWriteSettings& settings) {
         story.story = i;
         story.xml = s.xml_len > 0 ? std::string(s.xml, s.xml_len)
                                   : build_story_part(story.header, std::string_view(s.text != nullptr ? s.text : "", s.text_len));
+        if (story.header && marked.count(i) != 0) story.xml = with_watermark(story.xml, settings.watermark, story.number);
         settings.stories.emplace(i, std::move(story));
     }
-    if (count > 0) return;
+    if (count > 0) {
+        add_watermark_header(settings, marked.empty(), headers);
+        return;
+    }
     const bool header = !settings.header_text.empty() || settings.page_number_in_header;
     const bool footer = !settings.footer_text.empty() || (settings.page_numbers && !settings.page_number_in_header);
     if (header) {
@@ -71,6 +120,7 @@ void plan_stories(const kstv_doctree* tree, DocxWriteSettings& settings) {
                                              settings.page_numbers && !settings.page_number_in_header, false);
         settings.caller_stories.push_back(std::move(story));
     }
+    add_watermark_header(settings, true, headers);
 }
 
 // Footnotes and endnotes take ids from 1, each kind on its own.
@@ -87,6 +137,10 @@ void plan_notes(const kstv_doctree* tree, DocxWriteSettings& settings) {
     settings.footnotes_part = footnotes > 0;
     settings.endnotes_part = endnotes > 0;
     settings.comments_part = kstv_doctree_comment_count(tree) > 0;
+    for (int32_t i = 0; i < kstv_doctree_comment_count(tree); ++i) {
+        kstv_doctree_comment c{};
+        if (kstv_doctree_comment_at(tree, i, &c) == KSTV_OK && c.resolved != 0) settings.comments_extended_part = true;
+    }
 }
 
 }  // namespace
@@ -126,6 +180,8 @@ kstv_result write_docx_package(const kstv_doctree* tree, const char* path, DocxW
         if (settings.footnotes_rel != 0) parts.push_back({"/word/footnotes.xml", wordprocessing_type("footnotes")});
         if (settings.endnotes_rel != 0) parts.push_back({"/word/endnotes.xml", wordprocessing_type("endnotes")});
         if (settings.comments_rel != 0) parts.push_back({"/word/comments.xml", wordprocessing_type("comments")});
+        if (settings.comments_extended_rel != 0)
+            parts.push_back({"/word/commentsExtended.xml", wordprocessing_type("commentsExtended")});
         std::vector<const WrittenStory*> stories;
         for (const auto& entry : settings.stories) stories.push_back(&entry.second);
         for (const WrittenStory& story : settings.caller_stories) stories.push_back(&story);
@@ -152,6 +208,7 @@ kstv_result write_docx_package(const kstv_doctree* tree, const char* path, DocxW
         if (settings.endnotes_rel != 0)
             add("word/endnotes.xml", build_notes_part(tree, KSTV_NOTE_ENDNOTE, settings.note_ids));
         if (settings.comments_rel != 0) add("word/comments.xml", build_comments_part(tree));
+        if (settings.comments_extended_rel != 0) add("word/commentsExtended.xml", build_comments_extended_part(tree));
         for (const WrittenStory* story : stories) add("word/" + story->part_name(), story->xml);
     } catch (const std::exception&) {
         // Out of memory while a part was built: the archive is still closed, and discarded.

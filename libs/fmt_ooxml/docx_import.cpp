@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "docx_body_reader.hpp"
 #include "kstv_io.h"
@@ -100,7 +101,8 @@ void keep_part(Package& package, kstv_doctree* tree, const char* name) {
 
 // The comments of the package into the tree, in the order of the comments part, each anchored
 // where its range starts (else where its reference stands) and ends.
-void add_comments(BodyReader& reader, const std::vector<std::pair<int32_t, CommentText>>& comments) {
+void add_comments(BodyReader& reader, const std::vector<std::pair<int32_t, CommentText>>& comments,
+                  const std::unordered_set<std::string>& done) {
     for (const auto& entry : comments) {
         const int32_t id = entry.first;
         const CommentText& c = entry.second;
@@ -126,8 +128,28 @@ void add_comments(BodyReader& reader, const std::vector<std::pair<int32_t, Comme
         record.offset = start != nullptr ? start->offset : 0;
         record.end_paragraph = end != nullptr ? end->paragraph : -1;
         record.end_offset = end != nullptr ? end->offset : -1;
+        record.resolved = !c.para_id.empty() && done.count(c.para_id) != 0;
         if (c.formatted) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_STORY_FORMATS, 1);
         kstv_doctree_add_comment(reader.tree, &record);
+    }
+}
+
+// The watermark of the headers the last section shows (each kind its own, else the nearest
+// section's before it), as the tree's.
+void add_watermark(BodyReader& reader) {
+    bool slot_found[3] = {false, false, false};
+    for (int32_t s = kstv_doctree_section_count(reader.tree) - 1; s >= 0; --s) {
+        kstv_doctree_section section{};
+        if (kstv_doctree_section_at(reader.tree, s, &section) != KSTV_OK) continue;
+        for (int i = 0; i < 3; ++i) {
+            const int32_t story = section.headers[i];
+            if (slot_found[i] || story < 0) continue;
+            slot_found[i] = true;
+            const auto found = reader.watermarks.find(story);
+            if (found == reader.watermarks.end()) continue;
+            kstv_doctree_set_watermark(reader.tree, found->second.data(), static_cast<int32_t>(found->second.size()));
+            return;
+        }
     }
 }
 
@@ -187,8 +209,13 @@ DocxOutcome import_docx(const char* path, kstv_doctree** out, kstv_docx_list_fn 
         reader.endnotes = read_notes(package, part, "w:endnote");
     read_body(body, reader);
     numbering.add_levels(tree.get(), reader.used_lists);
-    if (const std::string part = part_of_type(typed, "comments"); !part.empty())
-        add_comments(reader, read_comments(package, part));
+    add_bookmarks(reader);
+    if (const std::string part = part_of_type(typed, "comments"); !part.empty()) {
+        const std::string extended = part_of_type(typed, "commentsExtended");
+        add_comments(reader, read_comments(package, part),
+                     extended.empty() ? std::unordered_set<std::string>() : read_done_comments(package, extended));
+    }
+    add_watermark(reader);
 
     if (on_section != nullptr) {
         const SectionTexts texts = read_section_texts(body, package, rels);

@@ -4,21 +4,6 @@
 
 namespace kestova::ooxml::docx {
 
-pugi::xml_node find_descendant(pugi::xml_node root, const char* name) {
-    pugi::xml_node node = root.first_child();
-    while (node) {
-        if (named(node, name)) return node;
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != root && !node.next_sibling()) node = node.parent();
-        if (node == root) break;
-        node = node.next_sibling();
-    }
-    return {};
-}
-
 std::string paragraph_plain_text(pugi::xml_node paragraph) {
     std::string text;
     std::vector<pugi::xml_node> resume;

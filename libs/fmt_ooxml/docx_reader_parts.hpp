@@ -34,8 +34,28 @@ inline void append_element_text(pugi::xml_node element, std::string& out) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
 }
 
-// The first element named `name` below `root`, depth first in document order, without recursion.
-pugi::xml_node find_descendant(pugi::xml_node root, const char* name);
+// Calls visit(node) for the nodes below `root`, depth first in document order, without recursion,
+// until it returns true; that node, or an empty one.
+template <class Visit>
+pugi::xml_node walk_descendants(pugi::xml_node root, Visit&& visit) {
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        if (visit(node)) return node;
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling()) node = node.parent();
+        if (node == root) break;
+        node = node.next_sibling();
+    }
+    return {};
+}
+
+// The first element named `name` below `root`.
+inline pugi::xml_node find_descendant(pugi::xml_node root, const char* name) {
+    return walk_descendants(root, [&](pugi::xml_node node) { return named(node, name); });
+}
 
 // The text of a paragraph's runs as the body reads it, without formats or marks: hyperlinks,
 // insertions, content controls and fields read through, deletions left out.
@@ -52,8 +72,8 @@ inline pugi::xml_node block_container_content(BodyReader* reader, pugi::xml_node
     return {};
 }
 
-// Visits the w:p and w:tbl elements among the children of `parent` in document order,
-// descending into block containers.
+// Visits the w:p and w:tbl elements, and the bookmark marks between them, among the children of
+// `parent` in document order, descending into block containers.
 template <class Visit>
 void walk_blocks(pugi::xml_node parent, BodyReader* reader, Visit&& visit) {
     std::vector<pugi::xml_node> resume;
@@ -70,7 +90,8 @@ void walk_blocks(pugi::xml_node parent, BodyReader* reader, Visit&& visit) {
             node = content.first_child();
             continue;
         }
-        if (named(node, "w:p") || named(node, "w:tbl")) visit(node);
+        if (named(node, "w:p") || named(node, "w:tbl") || named(node, "w:bookmarkStart") || named(node, "w:bookmarkEnd"))
+            visit(node);
         node = node.next_sibling();
     }
 }

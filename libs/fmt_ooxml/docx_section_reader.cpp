@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "docx_reader_parts.hpp"
+#include "docx_watermark.hpp"
+#include "xml_print.hpp"
 
 namespace kestova::ooxml::docx {
 
@@ -41,6 +43,8 @@ int32_t story_of(BodyReader& reader, pugi::xml_node reference, bool header) {
     const pugi::xml_node root = part.ok() ? part.doc.child(header ? "w:hdr" : "w:ftr") : pugi::xml_node();
     if (!root) return -1;
     const StoryText text = story_text(root);
+    const HeaderWatermark watermark = header ? find_watermark(root) : HeaderWatermark{};
+    if (watermark.other) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_WATERMARK, 1);
     const bool keep_xml = !refers_to_parts(*reader.package, name);
     if (text.formatted && !keep_xml) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_STORY_FORMATS, 1);
     // The parse wrote into its bytes: the part is read again for the bytes as stored.
@@ -51,7 +55,60 @@ int32_t story_of(BodyReader& reader, pugi::xml_node reference, bool header) {
         static_cast<int32_t>(text.text.size()), stored.ok() ? stored.data.get() : nullptr,
         stored.ok() && stored.size <= static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(stored.size) : 0);
     reader.stories.emplace(name, story);
+    if (watermark.text_found && story >= 0) reader.watermarks.emplace(story, watermark.text);
     return story;
+}
+
+int32_t border_line_of(std::string_view value) {
+    static constexpr struct {
+        std::string_view name;
+        int32_t line;
+    } kLines[] = {{"single", KSTV_BORDER_LINE_SINGLE}, {"double", KSTV_BORDER_LINE_DOUBLE},
+                  {"dotted", KSTV_BORDER_LINE_DOTTED}, {"dashed", KSTV_BORDER_LINE_DASHED},
+                  {"dashSmallGap", KSTV_BORDER_LINE_DASHED}, {"thick", KSTV_BORDER_LINE_THICK}};
+    if (value.empty() || value == "none" || value == "nil") return 0;
+    for (const auto& row : kLines)
+        if (row.name == value) return row.line;
+    return KSTV_BORDER_LINE_OTHER;
+}
+
+// A w:pgBorders as the section's border: its sides as far as one line tells them, and the
+// element as read, written back while nobody changes the border. A side naming a picture of the
+// package cannot be written back alone and is kept as its fields only.
+void read_page_border(BodyReader& reader, int32_t section, pugi::xml_node borders) {
+    kstv_doctree_page_border b{};
+    static constexpr struct {
+        const char* element;
+        int32_t side;
+    } kSides[] = {{"w:top", KSTV_BORDER_SIDE_TOP},
+                  {"w:left", KSTV_BORDER_SIDE_LEFT},
+                  {"w:bottom", KSTV_BORDER_SIDE_BOTTOM},
+                  {"w:right", KSTV_BORDER_SIDE_RIGHT}};
+    bool refers = false;
+    b.uniform = 1;
+    for (const auto& side : kSides) {
+        const pugi::xml_node n = borders.child(side.element);
+        if (n.attribute("r:id")) refers = true;
+        const int32_t line = border_line_of(n.attribute("w:val").value());
+        if (line == 0) continue;
+        const int32_t width = std::max(0, clamp_to_int32(n.attribute("w:sz").as_llong()));
+        const uint32_t color = colour_value(n.attribute("w:color").value());
+        const int32_t space = std::max(0, clamp_to_int32(n.attribute("w:space").as_llong()));
+        if (b.sides == 0) {
+            b.line = line;
+            b.width_eighths = width;
+            b.color = color;
+            b.space = space;
+        } else if (line != b.line || width != b.width_eighths || color != b.color || space != b.space) {
+            b.uniform = 0;
+        }
+        b.sides |= side.side;
+    }
+    b.from_edge = std::string_view(borders.attribute("w:offsetFrom").value()) == "page";
+    const std::string xml = refers ? std::string() : printed_xml(borders);
+    b.xml = xml.data();
+    b.xml_len = xml.size();
+    kstv_doctree_set_section_page_border(reader.tree, section, &b);
 }
 
 }  // namespace
@@ -91,7 +148,10 @@ int32_t read_section(BodyReader& reader, pugi::xml_node sect_pr) {
             if (slots[slot] < 0) slots[slot] = story_of(reader, ref, header);
         }
     }
-    return kstv_doctree_add_section(reader.tree, &s);
+    const int32_t index = kstv_doctree_add_section(reader.tree, &s);
+    if (const pugi::xml_node borders = sect_pr.child("w:pgBorders"); borders && index >= 0)
+        read_page_border(reader, index, borders);
+    return index;
 }
 
 namespace {

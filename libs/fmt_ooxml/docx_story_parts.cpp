@@ -1,5 +1,7 @@
 #include "docx_story_parts.hpp"
 
+#include <cstdio>
+
 #include "docx_body_writer.hpp"
 #include "docx_namespaces.hpp"
 #include "part_writer.hpp"
@@ -8,7 +10,8 @@ namespace kestova::ooxml::docx {
 
 namespace {
 
-void open_story_root(std::string& out, std::string_view root) {
+// `extra`: further attributes of the root (namespaces the part uses beside w and r).
+void open_story_root(std::string& out, std::string_view root, std::string_view extra = {}) {
     out += kXmlDeclaration;
     out += '<';
     out += root;
@@ -16,7 +19,9 @@ void open_story_root(std::string& out, std::string_view root) {
     out += kNsW;
     out += "\" xmlns:r=\"";
     out += kNsR;
-    out += "\">";
+    out += '"';
+    out += extra;
+    out += '>';
 }
 
 void text_run(std::string& out, std::string_view text) {
@@ -106,9 +111,17 @@ std::string build_notes_part(const kstv_doctree* tree, int32_t kind, const std::
     return out;
 }
 
+std::string comment_para_id(int32_t index) {
+    // Paragraph ids are below 0x80000000; these are the comment's index plus one, in hex.
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(index + 1) & 0x7FFFFFFFu);
+    return id;
+}
+
 std::string build_comments_part(const kstv_doctree* tree) {
     std::string out;
-    open_story_root(out, "w:comments");
+    open_story_root(out, "w:comments",
+                    " xmlns:w14=\"" + std::string(kNsW14) + "\" xmlns:mc=\"" + std::string(kNsMc) + "\" mc:Ignorable=\"w14\"");
     const int32_t count = kstv_doctree_comment_count(tree);
     for (int32_t i = 0; i < count; ++i) {
         kstv_doctree_comment c{};
@@ -127,10 +140,31 @@ std::string build_comments_part(const kstv_doctree* tree) {
             out += '"';
         }
         out += '>';
-        out += story_paragraphs(note_text_of(c.text, c.text_len), "<w:r><w:annotationRef/></w:r>");
+        // The last paragraph carries the id that commentsExtended.xml names the comment by.
+        std::string paragraphs = story_paragraphs(note_text_of(c.text, c.text_len), "<w:r><w:annotationRef/></w:r>");
+        const size_t last = paragraphs.rfind("<w:p>");
+        if (last != std::string::npos) paragraphs.replace(last, 5, "<w:p w14:paraId=\"" + comment_para_id(i) + "\">");
+        out += paragraphs;
         out += "</w:comment>";
     }
     out += "</w:comments>";
+    return out;
+}
+
+std::string build_comments_extended_part(const kstv_doctree* tree) {
+    std::string out(kXmlDeclaration);
+    out += "<w15:commentsEx xmlns:w15=\"";
+    out += kNsW15;
+    out += "\" xmlns:mc=\"";
+    out += kNsMc;
+    out += "\" mc:Ignorable=\"w15\">";
+    const int32_t count = kstv_doctree_comment_count(tree);
+    for (int32_t i = 0; i < count; ++i) {
+        kstv_doctree_comment c{};
+        if (kstv_doctree_comment_at(tree, i, &c) != KSTV_OK) continue;
+        out += "<w15:commentEx w15:paraId=\"" + comment_para_id(i) + "\" w15:done=\"" + (c.resolved ? "1" : "0") + "\"/>";
+    }
+    out += "</w15:commentsEx>";
     return out;
 }
 

@@ -21,5 +21,7 @@ std::string build_story_part(bool header, std::string_view text);
 std::string build_notes_part(const kstv_doctree* tree, int32_t kind, const std::vector<int32_t>& ids);
 // word/comments.xml: each comment under its index as id, with author, initials and date.
 std::string build_comments_part(const kstv_doctree* tree);
+// word/commentsExtended.xml: each comment's resolved state, by the id of its last paragraph.
+std::string build_comments_extended_part(const kstv_doctree* tree);
 
 }  // namespace kestova::ooxml::docx

@@ -225,6 +225,8 @@ std::vector<std::pair<int32_t, CommentText>> read_comments(Package& package, con
         comment.author = c.attribute("w:author").value();
         comment.initials = c.attribute("w:initials").value();
         comment.date = c.attribute("w:date").value();
+        for (pugi::xml_node p = c.child("w:p"); p; p = p.next_sibling("w:p"))
+            comment.para_id = p.attribute("w14:paraId").value();
         StoryText text;
         collect(c, "w:annotationRef", text);
         comment.text = std::move(text.text);
@@ -232,6 +234,18 @@ std::vector<std::pair<int32_t, CommentText>> read_comments(Package& package, con
         comments.emplace_back(c.attribute("w:id").as_int(-1), std::move(comment));
     }
     return comments;
+}
+
+std::unordered_set<std::string> read_done_comments(Package& package, const std::string& part) {
+    std::unordered_set<std::string> done;
+    XmlPart xml;
+    package.read_xml(part, xml);
+    if (!xml.ok()) return done;
+    for (pugi::xml_node c = xml.doc.child("w15:commentsEx").child("w15:commentEx"); c; c = c.next_sibling("w15:commentEx")) {
+        const std::string_view value = c.attribute("w15:done").value();
+        if (value == "1" || value == "true" || value == "on") done.insert(c.attribute("w15:paraId").value());
+    }
+    return done;
 }
 
 }  // namespace kestova::ooxml::docx

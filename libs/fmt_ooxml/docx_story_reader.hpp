@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "package_reader.hpp"
 
@@ -34,6 +35,7 @@ struct NoteText {
 struct CommentText {
     std::string author, initials, date, text;
     bool formatted = false;
+    std::string para_id;  // w14:paraId of its last paragraph, which commentsExtended.xml names it by
 };
 
 // The notes of word/footnotes.xml or word/endnotes.xml (element "w:footnote" or "w:endnote"),
@@ -41,5 +43,7 @@ struct CommentText {
 std::unordered_map<int32_t, NoteText> read_notes(Package& package, const std::string& part, const char* element);
 // The comments of a comments part, in document order.
 std::vector<std::pair<int32_t, CommentText>> read_comments(Package& package, const std::string& part);
+// The paragraph ids a commentsExtended part marks as done (resolved).
+std::unordered_set<std::string> read_done_comments(Package& package, const std::string& part);
 
 }  // namespace kestova::ooxml::docx

@@ -46,6 +46,7 @@ std::string cell_text(kstv_doctree* tree, pugi::xml_node tc) {
             kstv_doctree_note_unkept(tree, KSTV_UNKEPT_NESTED_TABLES, 1);
             return;
         }
+        if (!named(block, "w:p")) return;  // a bookmark mark: the table's are read apart
         if (!first) text += '\n';
         first = false;
         text += paragraph_plain_text(block);

@@ -46,10 +46,14 @@ struct DocxWriteSettings {
     std::vector<int32_t> note_ids;
     std::vector<bool> note_endnote;
     bool footnotes_part = false, endnotes_part = false, comments_part = false;
+    bool comments_extended_part = false;  // some comment is resolved
+    // The watermark the headers of the last section draw; empty none.
+    std::string watermark;
     // Style ids the body uses.
     std::set<std::string> used_styles;
     // Relationship numbers of the document-level parts; 0 means absent.
     int32_t numbering_rel = 0, styles_rel = 0, footnotes_rel = 0, endnotes_rel = 0, comments_rel = 0;
+    int32_t comments_extended_rel = 0;
 };
 
 }  // namespace kestova::ooxml::docx

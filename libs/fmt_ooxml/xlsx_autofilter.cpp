@@ -157,6 +157,17 @@ AutoFilterRead read_autofilter(pugi::xml_node element) {
     return out;
 }
 
+void AutoFilterRead::confine_to(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col) {
+    filter_.first_row = first_row;
+    filter_.first_col = first_col;
+    filter_.last_row = last_row;
+    filter_.last_col = last_col;
+    const auto outside = [&](const Column& c) { return c.record.col < first_col || c.record.col > last_col; };
+    const auto kept_end = std::remove_if(columns_.begin(), columns_.end(), outside);
+    if (kept_end != columns_.end()) left_out_ = true;
+    columns_.erase(kept_end, columns_.end());
+}
+
 const kstv_xlsx_autofilter& AutoFilterRead::record(int32_t sheet) {
     value_pointers_.assign(columns_.size(), {});
     records_.clear();

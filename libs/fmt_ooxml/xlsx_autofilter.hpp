@@ -18,8 +18,12 @@ public:
     bool present() const { return present_; }
     // Something of the filter was left out (see kstv_xlsx_autofilter).
     bool left_out() const { return left_out_; }
+    // Whether a column's condition was read.
+    bool has_conditions() const { return !columns_.empty(); }
     // The record, valid while this object lives and is not changed.
     const kstv_xlsx_autofilter& record(int32_t sheet);
+    // Moves the range to the one given; conditions of columns outside it are left out.
+    void confine_to(int32_t first_row, int32_t first_col, int32_t last_row, int32_t last_col);
 
     friend AutoFilterRead read_autofilter(pugi::xml_node element);
 

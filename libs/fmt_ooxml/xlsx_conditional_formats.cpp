@@ -1,5 +1,6 @@
 #include "xlsx_conditional_formats.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -195,6 +196,21 @@ void read_cf_fragment(std::string_view element, std::vector<CfRuleRead>& out) {
     read_cf_element(doc.child("conditionalFormatting"), out);
 }
 
+namespace {
+
+bool highlights(int32_t kind) { return kind == 3 || (kind >= 5 && kind <= 10); }
+
+}  // namespace
+
+bool has_highlight_rules(const std::vector<kstv_xlsx_cf_rule>& rules) {
+    return std::any_of(rules.begin(), rules.end(), [](const kstv_xlsx_cf_rule& r) { return highlights(r.kind); });
+}
+
+std::string highlight_formats_element() {
+    return "<dxfs count=\"1\"><dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFDD7D7\"/>"
+           "</patternFill></fill></dxf></dxfs>";
+}
+
 void append_conditional_formats(std::string& x, const std::vector<kstv_xlsx_cf_rule>& rules) {
     int64_t priority = 0;
     for (const kstv_xlsx_cf_rule& r : rules) {
@@ -260,7 +276,7 @@ void append_conditional_formats(std::string& x, const std::vector<kstv_xlsx_cf_r
                 continue;
         }
         const std::size_t mark = body.find('#');
-        body.replace(mark, 1, std::to_string(++priority));
+        body.replace(mark, 1, std::to_string(++priority) + (highlights(r.kind) ? "\" dxfId=\"0" : ""));
         x += "<conditionalFormatting sqref=\"" + range_text(r.first_row, r.first_col, r.last_row, r.last_col) + "\">";
         x += body;
         x += "</conditionalFormatting>";

@@ -26,7 +26,15 @@ void read_cf_element(pugi::xml_node conditional_formatting, std::vector<CfRuleRe
 // well-formed.
 void read_cf_fragment(std::string_view element, std::vector<CfRuleRead>& out);
 
-// The <conditionalFormatting> elements of one sheet's rules, priorities counted from 1.
+// The <conditionalFormatting> elements of one sheet's rules, priorities counted from 1. Rules
+// that highlight their cells (kinds 3 and 5 to 10) name the highlight format of the styles part
+// (differential format 0).
 void append_conditional_formats(std::string& xml, const std::vector<kstv_xlsx_cf_rule>& rules);
+// Whether a rule list holds a rule that highlights its cells: the styles part must then hold the
+// highlight format.
+bool has_highlight_rules(const std::vector<kstv_xlsx_cf_rule>& rules);
+// The styles part's <dxfs> with the highlight format, a light red fill: without a format of
+// their own, other programs would draw such a rule's cells unchanged.
+std::string highlight_formats_element();
 
 }  // namespace kestova::ooxml

@@ -154,15 +154,18 @@ bool bad_extras(const kstv_xlsx_export_extras& x) {
            bad_list(x.validations, x.validation_count) || bad_list(x.links, x.link_count) ||
            bad_list(x.pictures, x.picture_count) || bad_list(x.charts, x.chart_count) ||
            bad_list(x.shapes, x.shape_count) || bad_list(x.tab_colors, x.tab_color_count) ||
-           bad_list(x.autofilters, x.autofilter_count);
+           bad_list(x.autofilters, x.autofilter_count) || bad_list(x.sheet_states, x.sheet_state_count) ||
+           bad_list(x.papers, x.paper_count);
 }
 
-// A sheet's filter and a table of it may not share a cell: the table has its own filter.
-bool overlaps_table(const kstv_xlsx_autofilter& f, const std::vector<ooxml::WorkbookTable>& tables) {
-    return std::any_of(tables.begin(), tables.end(), [&](const ooxml::WorkbookTable& t) {
+// The first table of the filter's sheet that shares a cell with it; null when none. A sheet's
+// filter and a table may not overlap in the file: the table has its own filter.
+ooxml::WorkbookTable* overlapped_table(const kstv_xlsx_autofilter& f, std::vector<ooxml::WorkbookTable>& tables) {
+    const auto it = std::find_if(tables.begin(), tables.end(), [&](const ooxml::WorkbookTable& t) {
         return t.sheet == f.sheet && t.first_row <= f.last_row && f.first_row <= t.last_row && t.first_col <= f.last_col &&
                f.first_col <= t.last_col;
     });
+    return it != tables.end() ? &*it : nullptr;
 }
 
 // Every extras record goes to the settings of its sheet.
@@ -187,12 +190,19 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
     spread(x.pictures, x.picture_count, &ooxml::XlsxSheetSettings::pictures);
     spread(x.charts, x.chart_count, &ooxml::XlsxSheetSettings::charts);
     spread(x.shapes, x.shape_count, &ooxml::XlsxSheetSettings::shapes);
+    for (int32_t i = 0; i < x.paper_count; ++i)
+        if (in_sheets(x.papers[i], sheet_count) && x.papers[i].paper_size >= 1 && x.papers[i].paper_size <= 255)
+            settings_of(x.papers[i].sheet).paper_size = x.papers[i].paper_size;
+    for (int32_t i = 0; i < x.sheet_state_count; ++i)
+        if (in_sheets(x.sheet_states[i], sheet_count) && x.sheet_states[i].state >= 0 && x.sheet_states[i].state <= 2)
+            settings_of(x.sheet_states[i].sheet).state = x.sheet_states[i].state;
     for (int32_t i = 0; i < x.tab_color_count; ++i)
         if (in_sheets(x.tab_colors[i], sheet_count)) settings_of(x.tab_colors[i].sheet).tab_color = x.tab_colors[i].color;
     for (int32_t i = 0; i < x.autofilter_count; ++i) {
         const kstv_xlsx_autofilter& f = x.autofilters[i];
-        if (in_sheets(f, sheet_count) && ooxml::autofilter_range_valid(f) && !overlaps_table(f, input.tables))
-            settings_of(f.sheet).autofilter = &f;
+        if (!in_sheets(f, sheet_count) || !ooxml::autofilter_range_valid(f)) continue;
+        if (ooxml::WorkbookTable* table = overlapped_table(f, input.tables)) table->filter = &f;
+        else settings_of(f.sheet).autofilter = &f;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "xml_namespaces.hpp"
 #include "xlsx_sheet_settings.hpp"
 #include "xlsx_styles.hpp"
+#include "xlsx_table_parts.hpp"
 #include "xlsx_workbook.hpp"
 #include "xml_scanner.hpp"
 
@@ -215,8 +216,10 @@ pugi::xml_node worksheet_element(const WorksheetPart& part, std::string_view sca
     return holder.first_child().first_child();
 }
 
-// The sheet's tab colour and AutoFilter; what does not read is told as unread.
-void deliver_tab_and_filter(int32_t i, const WorksheetPart& part, const StyledCallbacks& cb, const ThemeColors& theme) {
+// The sheet's tab colour and AutoFilter, else its tables' filter; what does not read is told as
+// unread.
+void deliver_tab_and_filter(Package& package, int32_t i, const XlsxSheetEntry& sheet, const WorksheetPart& part,
+                            const StyledCallbacks& cb, const ThemeColors& theme) {
     if (cb.tab_color || cb.unread) {
         pugi::xml_document holder;
         const TabColorRead tab =
@@ -231,8 +234,12 @@ void deliver_tab_and_filter(int32_t i, const WorksheetPart& part, const StyledCa
     if (cb.autofilter || cb.unread) {
         pugi::xml_document holder;
         AutoFilterRead filter = read_autofilter(worksheet_element(part, part.settings.auto_filter, "autoFilter", holder));
+        SheetTableFilter tables = read_sheet_table_filter(package, sheet.part);
+        bool left_out = filter.left_out() || tables.left_out;
+        if (!filter.present()) filter = std::move(tables.filter);
+        else if (tables.filter.present()) left_out = true;
         if (filter.present() && cb.autofilter) cb.autofilter(&filter.record(i), cb.user);
-        if (filter.left_out() && cb.unread) cb.unread(i, kUnreadFilterConditions, cb.user);
+        if (left_out && cb.unread) cb.unread(i, kUnreadFilterConditions, cb.user);
     }
 }
 
@@ -300,10 +307,11 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const auto i = static_cast<int32_t>(s);
         if (cb.sheet) cb.sheet(i, sheets[s].name.c_str(), cb.user);
+        if (cb.sheet_state && sheets[s].state != 0) cb.sheet_state(i, sheets[s].state, cb.user);
         WorksheetPart part;
         if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
         deliver_settings(i, part, cb, areas[s]);
-        deliver_tab_and_filter(i, part, cb, styles.theme);
+        deliver_tab_and_filter(package, i, sheets[s], part, cb, styles.theme);
         StyledSink sink(i, styles, cb.cell, cb.user);
         cells += deliver_cells(part, strings, sink, &marks);
         if (wants_sheet_extras(cb)) deliver_sheet_extras(package, i, sheets[s], part, cb);

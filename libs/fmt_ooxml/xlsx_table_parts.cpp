@@ -6,6 +6,7 @@
 #include "part_writer.hpp"
 #include "xlsx_cell_ref.hpp"
 #include "xlsx_write_text.hpp"
+#include "xml_namespaces.hpp"
 
 namespace kestova::ooxml {
 
@@ -83,30 +84,75 @@ bool valid_table(const WorkbookTable& t) {
     return t.columns.size() == static_cast<std::size_t>(int64_t{t.last_col} - t.first_col + 1);
 }
 
-std::vector<WorkbookTable> read_sheet_tables(Package& package, const std::string& sheet_part, int32_t sheet) {
-    std::vector<WorkbookTable> tables;
+namespace {
+
+// Calls `read(part name, parsed part)` for each table part the sheet relates to, in relationship
+// order, until it returns false; `failed(part name, status)` for a part that does not read.
+template <class Read, class Failed>
+void walk_table_parts(Package& package, const std::string& sheet_part, const Read& read, const Failed& failed) {
     for (const XlsxRelationship& rel : read_relationships(package, relationships_part_name(sheet_part))) {
         if (!relation_type_ends(rel.type, "/table")) continue;
-        if (tables.size() >= kMaxTablesPerSheet) {
-            package.report().skipped("tables of sheet " + std::to_string(sheet + 1) + " beyond " +
-                                     std::to_string(kMaxTablesPerSheet));
-            break;
-        }
         const std::string part = resolve_part_target(sheet_part, rel.target);
         XmlPart xml;
         package.read_xml(part, xml);
         if (!xml.ok()) {
-            if (xml.status != PartStatus::refused) package.report().skipped("table " + part + " " + status_text(xml.status));
+            failed(part, xml.status);
             continue;
         }
-        WorkbookTable t;
-        if (!read_table(xml.doc.child("table"), sheet, t)) {
-            package.report().skipped("table " + part + " (range or columns do not read)");
-            continue;
-        }
-        tables.push_back(std::move(t));
+        if (!read(part, xml)) break;
     }
+}
+
+}  // namespace
+
+std::vector<WorkbookTable> read_sheet_tables(Package& package, const std::string& sheet_part, int32_t sheet) {
+    std::vector<WorkbookTable> tables;
+    bool full = false;
+    walk_table_parts(
+        package, sheet_part,
+        [&](const std::string& part, const XmlPart& xml) {
+            if (tables.size() >= kMaxTablesPerSheet) {
+                full = true;
+                return false;
+            }
+            WorkbookTable t;
+            if (!read_table(xml.doc.child("table"), sheet, t)) {
+                package.report().skipped("table " + part + " (range or columns do not read)");
+                return true;
+            }
+            tables.push_back(std::move(t));
+            return true;
+        },
+        [&](const std::string& part, PartStatus status) {
+            if (status != PartStatus::refused) package.report().skipped("table " + part + " " + status_text(status));
+        });
+    if (full)
+        package.report().skipped("tables of sheet " + std::to_string(sheet + 1) + " beyond " +
+                                 std::to_string(kMaxTablesPerSheet));
     return tables;
+}
+
+SheetTableFilter read_sheet_table_filter(Package& package, const std::string& sheet_part) {
+    SheetTableFilter out;
+    std::size_t tables = 0;
+    // Parts that do not read are the names pass's to tell.
+    walk_table_parts(
+        package, sheet_part,
+        [&](const std::string&, const XmlPart& xml) {
+            if (++tables > kMaxTablesPerSheet) return false;
+            const pugi::xml_node root = child_element(xml.doc, kNsSpreadsheet, "table");
+            WorkbookTable t;
+            if (!read_table(root, 0, t) || t.header_rows != 1) return true;
+            AutoFilterRead filter = read_autofilter(child_element(root, kNsSpreadsheet, "autoFilter"));
+            if (filter.present()) filter.confine_to(t.first_row, t.first_col, t.last_row - t.totals_rows, t.last_col);
+            out.left_out = out.left_out || filter.left_out();
+            if (!filter.has_conditions()) return true;
+            if (out.filter.present()) out.left_out = true;  // the sheet holds one filter
+            else out.filter = std::move(filter);
+            return true;
+        },
+        [](const std::string&, PartStatus) {});
+    return out;
 }
 
 std::string table_part_name(int32_t number) { return "xl/tables/table" + std::to_string(number) + ".xml"; }
@@ -122,11 +168,16 @@ std::string build_table_part(const WorkbookTable& t, int32_t number) {
     if (t.header_rows == 0) x += " headerRowCount=\"0\"";
     if (t.totals_rows == 1) x += " totalsRowCount=\"1\"";
     x += '>';
-    // The filter buttons sit on the header row and cover the data, not the totals row.
-    if (t.autofilter && t.header_rows == 1) {
-        x += "<autoFilter";
-        append_table_attr(x, "ref", range_text(t.first_row, t.first_col, t.last_row - t.totals_rows, t.last_col));
-        x += "/>";
+    // The filter buttons sit on the header row and cover the data, not the totals row; a table
+    // given a filter has its buttons.
+    if ((t.autofilter || t.filter != nullptr) && t.header_rows == 1) {
+        kstv_xlsx_autofilter filter{};
+        if (t.filter != nullptr) filter = *t.filter;
+        filter.first_row = t.first_row;
+        filter.first_col = t.first_col;
+        filter.last_row = t.last_row - t.totals_rows;
+        filter.last_col = t.last_col;
+        append_autofilter(x, filter);
     }
     x += "<tableColumns count=\"";
     append_int(x, static_cast<int64_t>(t.columns.size()));

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kstv_fmt_ooxml.h"
 #include "package_reader.hpp"
+#include "xlsx_autofilter.hpp"
 #include "xlsx_write_attachments.hpp"
 
 namespace kestova::ooxml {
@@ -26,6 +28,9 @@ struct WorkbookTable {
     std::string style;
     bool show_first_column = false, show_last_column = false, show_row_stripes = true, show_column_stripes = false;
     bool autofilter = true;
+    // Writing: the sheet's filter whose conditions the table's filter takes (null none), valid
+    // for the export's call.
+    const kstv_xlsx_autofilter* filter = nullptr;
 };
 
 inline constexpr std::size_t kMaxTablesPerSheet = 4096;
@@ -38,6 +43,16 @@ bool valid_table(const WorkbookTable& table);
 // order. Parts that are missing or do not read, and tables that are not valid, are skipped and
 // noted in the report.
 std::vector<WorkbookTable> read_sheet_tables(Package& package, const std::string& sheet_part, int32_t sheet);
+
+// The filter of a sheet's tables as one filter of the sheet: that of the first table whose filter
+// has a condition that reads, over the table's header and data rows (present() false when none).
+// `left_out` tells that a condition of any table was not read: one the reader cannot hold, one
+// outside its table, or one of a later filtered table.
+struct SheetTableFilter {
+    AutoFilterRead filter;
+    bool left_out = false;
+};
+SheetTableFilter read_sheet_table_filter(Package& package, const std::string& sheet_part);
 
 // "xl/tables/tableN.xml" and its text.
 std::string table_part_name(int32_t number);

@@ -44,6 +44,8 @@ std::vector<XlsxSheetEntry> list_sheets(Package& package) {
         XlsxSheetEntry entry;
         entry.name = sheet.attribute("name").value();
         if (entry.name.empty()) entry.name = "Sheet" + std::to_string(n);
+        const std::string_view state = sheet.attribute("state").value();
+        entry.state = state == "hidden" ? 1 : state == "veryHidden" ? 2 : 0;
         const auto found = targets.find(sheet.attribute("r:id").value());
         if (found != targets.end() && !found->second.empty())
             entry.part = sheet_part_of_target(found->second);

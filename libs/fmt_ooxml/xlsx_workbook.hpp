@@ -15,6 +15,7 @@ inline constexpr std::size_t kMaxSheets = 4096;
 struct XlsxSheetEntry {
     std::string name;
     std::string part;  // part name, no leading "/"
+    int32_t state = 0; // 0 visible, 1 hidden, 2 very hidden
 };
 
 // -1 in all four fields: no print area.

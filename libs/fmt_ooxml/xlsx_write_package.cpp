@@ -6,6 +6,7 @@
 #include "part_writer.hpp"
 #include "xlsx_metadata.hpp"
 #include "xlsx_autofilter.hpp"
+#include "xlsx_conditional_formats.hpp"
 #include "xlsx_write_attachments.hpp"
 #include "xlsx_write_workbook.hpp"
 
@@ -62,6 +63,14 @@ std::vector<SheetAttachments> all_attachments(const XlsxWorkbookInput& input) {
     return out;
 }
 
+// Whether a sheet's conditional formats name the highlight format of the styles part.
+bool any_highlight_rules(const XlsxWorkbookInput& input) {
+    for (int32_t i = 0; i < input.sheet_count; ++i)
+        if (const XlsxSheetSettings* s = sheet_settings(input, i); s != nullptr && has_highlight_rules(s->cf_rules))
+            return true;
+    return false;
+}
+
 const SheetAttachments* attachments_of(const std::vector<SheetAttachments>& all, int32_t sheet) {
     const SheetAttachments& a = all[static_cast<std::size_t>(sheet)];
     return a.empty() ? nullptr : &a;
@@ -71,7 +80,8 @@ const SheetAttachments* attachments_of(const std::vector<SheetAttachments>& all,
 std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const StyleRegistry& registry,
                                      const SharedStringTable& strings, const WorksheetFlags& flags,
                                      const std::vector<SheetAttachments>& attachments) {
-    const bool styles = registry.has_styles(), has_strings = !strings.empty();
+    const bool highlight = any_highlight_rules(input);
+    const bool styles = registry.has_styles() || highlight, has_strings = !strings.empty();
     WorkbookExtraParts extra;
     if (flags.has_dynamic_array)
         extra.push_back({kMetadataPart, kMetadataContentType, kMetadataRelType, build_dynamic_array_metadata()});
@@ -86,19 +96,25 @@ std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const Style
     parts.push_back({"_rels/.rels", build_package_rels_xlsx()});
     const std::vector<std::string> sheet_names = resolve_sheet_names(input.sheet_names, input.sheet_count);
     std::vector<const kstv_xlsx_autofilter*> filters(static_cast<std::size_t>(input.sheet_count), nullptr);
-    std::vector<int32_t> filter_sheets;
-    for (int32_t i = 0; i < input.sheet_count; ++i)
-        if (const XlsxSheetSettings* s = sheet_settings(input, i); s != nullptr && s->autofilter != nullptr) {
+    std::vector<int32_t> filter_sheets, states(static_cast<std::size_t>(input.sheet_count), 0);
+    for (int32_t i = 0; i < input.sheet_count; ++i) {
+        const XlsxSheetSettings* s = sheet_settings(input, i);
+        if (s == nullptr) continue;
+        states[static_cast<std::size_t>(i)] = s->state;
+        if (s->autofilter != nullptr) {
             filters[static_cast<std::size_t>(i)] = s->autofilter;
             filter_sheets.push_back(i);
         }
+    }
     parts.push_back({"xl/workbook.xml",
                      build_workbook_xml(sheet_names, input.print_areas, flags.has_formula,
                                         filter_database_names(sheet_names, filters) +
                                             defined_name_elements(input.names, input.sheet_count,
-                                                                  print_area_sheets(input), filter_sheets))});
+                                                                  print_area_sheets(input), filter_sheets),
+                                        std::move(states))});
     parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings, extra)});
-    if (styles) parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry)});
+    if (styles)
+        parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry, highlight ? highlight_formats_element() : "")});
     if (has_strings) parts.push_back({"xl/sharedStrings.xml", build_shared_strings_xml(strings)});
     for (WorkbookExtraPart& part : extra) parts.push_back({std::move(part.name), std::move(part.text)});
     return parts;

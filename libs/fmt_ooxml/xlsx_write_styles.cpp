@@ -245,7 +245,7 @@ void append_cell_format(std::string& x, const CellFormatEntry& f) {
 
 }  // namespace
 
-std::string build_xlsx_styles_xml(const StyleRegistry& registry) {
+std::string build_xlsx_styles_xml(const StyleRegistry& registry, const std::string& differential_formats) {
     std::string x(kXmlDeclaration);
     x += "<styleSheet xmlns=\"";
     x += kMainNamespace;
@@ -291,8 +291,9 @@ std::string build_xlsx_styles_xml(const StyleRegistry& registry) {
     append_attribute(x, "count", static_cast<int64_t>(registry.formats().size()));
     x += '>';
     for (const CellFormatEntry& f : registry.formats()) append_cell_format(x, f);
-    x += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-         "</styleSheet>";
+    x += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+    x += differential_formats;
+    x += "</styleSheet>";
     return x;
 }
 

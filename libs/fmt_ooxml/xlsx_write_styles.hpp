@@ -100,7 +100,8 @@ inline constexpr int32_t kFirstCustomFormatId = 166;
 // "thin"; "" for 0.
 const char* border_style_name(int32_t code);
 
-// The text of xl/styles.xml for everything the registry holds.
-std::string build_xlsx_styles_xml(const StyleRegistry& registry);
+// The text of xl/styles.xml for everything the registry holds, and `differential_formats` (a
+// <dxfs> element, "" none) after the cell styles.
+std::string build_xlsx_styles_xml(const StyleRegistry& registry, const std::string& differential_formats = "");
 
 }  // namespace kestova::ooxml

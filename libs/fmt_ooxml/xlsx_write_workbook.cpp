@@ -167,16 +167,29 @@ std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings, 
 
 std::string build_workbook_xml(const std::vector<std::string>& sheet_names,
                                const std::vector<kstv_xlsx_range_ms>& print_areas, bool recalculate,
-                               const std::string& more_names) {
+                               const std::string& more_names, std::vector<int32_t> states) {
+    states.resize(sheet_names.size(), 0);
+    std::size_t first_visible = 0;
+    while (first_visible < states.size() && states[first_visible] != 0) ++first_visible;
+    if (first_visible == states.size() && !states.empty()) states[first_visible = 0] = 0;
     std::string x(kXmlDeclaration);
     x += "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    if (first_visible > 0) {
+        x += "<bookViews><workbookView activeTab=\"";
+        append_int(x, static_cast<int64_t>(first_visible));
+        x += "\"/></bookViews>";
+    }
+    x += "<sheets>";
     for (std::size_t i = 0; i < sheet_names.size(); ++i) {
         x += "<sheet name=\"";
         append_xml_escaped(x, sheet_names[i]);
         x += "\" sheetId=\"";
         append_int(x, static_cast<int64_t>(i) + 1);
-        x += "\" r:id=\"rId";
+        x += '"';
+        if (states[i] == 1) x += " state=\"hidden\"";
+        if (states[i] == 2) x += " state=\"veryHidden\"";
+        x += " r:id=\"rId";
         append_int(x, static_cast<int64_t>(i) + 1);
         x += "\"/>";
     }

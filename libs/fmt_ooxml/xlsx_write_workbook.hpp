@@ -37,9 +37,11 @@ std::string build_package_rels_xlsx();
 std::string build_workbook_rels(int32_t sheet_count, bool styles, bool strings, const WorkbookExtraParts& extra = {});
 // `sheet_names` as resolve_sheet_names gives them. Valid print areas become defined names;
 // `recalculate` adds the calculation flag that has readers recalculate on open.
-// `more_names` are further <definedName> elements, written after the print areas.
+// `more_names` are further <definedName> elements, written after the print areas. `states` holds
+// each sheet's state (0 visible, 1 hidden, 2 very hidden; missing entries visible): a workbook
+// whose first sheet is hidden opens on its first visible one, and one sheet always stays visible.
 std::string build_workbook_xml(const std::vector<std::string>& sheet_names,
                                const std::vector<kstv_xlsx_range_ms>& print_areas, bool recalculate,
-                               const std::string& more_names = std::string());
+                               const std::string& more_names = std::string(), std::vector<int32_t> states = {});
 
 }  // namespace kestova::ooxml

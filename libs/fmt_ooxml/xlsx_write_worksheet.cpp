@@ -308,8 +308,8 @@ void append_merges(std::string& x, const XlsxSheetSettings& s) {
 }
 
 void append_page(std::string& x, const XlsxSheetSettings& s) {
-    if (!s.page_setup_present) return;
-    const kstv_xlsx_pagesetup_ms& p = s.page_setup;
+    if (!s.page_setup_present && s.paper_size == 0) return;
+    const kstv_xlsx_pagesetup_ms p = s.page_setup_present ? s.page_setup : kstv_xlsx_pagesetup_ms{};
     if (p.center_horizontally != 0 || p.center_vertically != 0) {
         x += "<printOptions";
         if (p.center_horizontally != 0) x += " horizontalCentered=\"1\"";
@@ -327,8 +327,9 @@ void append_page(std::string& x, const XlsxSheetSettings& s) {
         x += "/>";
     }
     const bool orientation = p.orientation == 1 || p.orientation == 2;
-    if (orientation || p.scale > 0 || p.fit_width > 0 || p.fit_height > 0) {
+    if (orientation || p.scale > 0 || p.fit_width > 0 || p.fit_height > 0 || s.paper_size > 0) {
         x += "<pageSetup";
+        if (s.paper_size > 0) append_int_attr(x, "paperSize", s.paper_size);
         if (orientation) append_attr(x, "orientation", p.orientation == 1 ? "portrait" : "landscape");
         if (p.scale > 0) append_int_attr(x, "scale", p.scale);
         if (p.fit_width > 0) append_int_attr(x, "fitToWidth", p.fit_width);

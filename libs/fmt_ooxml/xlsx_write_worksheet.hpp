@@ -34,6 +34,8 @@ struct XlsxSheetSettings {
     std::vector<kstv_xlsx_cf_rule> cf_rules;  // in list order
     std::set<int32_t> hidden_rows, hidden_cols;
     uint32_t tab_color = 0;                           // 0 none
+    int32_t state = 0;                                // 0 visible, 1 hidden, 2 very hidden
+    int32_t paper_size = 0;                           // the format's code; 0 none
     const kstv_xlsx_autofilter* autofilter = nullptr;  // valid and clear of the sheet's tables
     // The caller's records, read during the export only.
     std::vector<const kstv_xlsx_note*> notes;

@@ -40,6 +40,7 @@ struct TreeParagraph {
     int32_t num_id = 0;
     int32_t list_level = 0;
     int32_t section = -1;
+    std::vector<kstv_doctree_tab> tabs;
 
     // The texts of all runs, with nothing between them.
     std::string text() const;
@@ -87,11 +88,19 @@ struct TreeListLevel {
     int32_t indent_left = 0, hanging = 0;
 };
 
+struct TreePageBorder {
+    int32_t sides = 0, line = 0, width_eighths = 0;
+    uint32_t color = 0;
+    int32_t space = 0, from_edge = 0, uniform = 0;
+    std::string xml;
+};
+
 struct TreeSection {
     int32_t page_width = 0, page_height = 0, landscape = 0, has_margins = 0;
     int32_t margins[7] = {0, 0, 0, 0, 0, 0, 0};  // top, right, bottom, left, header, footer, gutter
     int32_t break_kind = 0, title_page = 0, columns = 1;
     int32_t headers[3] = {-1, -1, -1}, footers[3] = {-1, -1, -1};
+    TreePageBorder border;
 };
 
 struct TreeStory {
@@ -107,6 +116,11 @@ struct TreeNote {
 struct TreeComment {
     std::string author, initials, date, text;
     int32_t paragraph = -1, offset = 0, end_paragraph = -1, end_offset = -1, resolved = 0;
+};
+
+struct TreeBookmark {
+    std::string name;
+    int32_t paragraph = 0, offset = 0, end_paragraph = 0, end_offset = 0;
 };
 
 struct TreeBlock {
@@ -141,6 +155,8 @@ public:
     std::vector<TreeStory> stories;
     std::vector<TreeNote> notes;
     std::vector<TreeComment> comments;
+    std::vector<TreeBookmark> bookmarks;
+    std::string watermark;
     std::unordered_map<std::string, std::string> kept_parts;
     int64_t unkept[KSTV_UNKEPT_KINDS] = {};
     int32_t default_size = 0;  // half-points

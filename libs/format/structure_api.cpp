@@ -8,10 +8,12 @@
 #include "api_support.hpp"
 
 using kestova::format::internal::DocumentTree;
+using kestova::format::internal::TreeBookmark;
 using kestova::format::internal::TreeCell;
 using kestova::format::internal::TreeComment;
 using kestova::format::internal::TreeListLevel;
 using kestova::format::internal::TreeNote;
+using kestova::format::internal::TreePageBorder;
 using kestova::format::internal::TreeParagraph;
 using kestova::format::internal::TreeRun;
 using kestova::format::internal::TreeSection;
@@ -99,6 +101,30 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_list(kstv_doctree* handle, int32
         p->num_id = num_id;
         p->list_level = clamp_level(level);
         return KSTV_OK;
+    });
+}
+
+KSTV_API kstv_result kstv_doctree_set_paragraph_tabs(kstv_doctree* handle, int32_t paragraph, const kstv_doctree_tab* tabs,
+                                                     int32_t count) {
+    // More stops than a line can use is a hostile file's: the rest are dropped.
+    constexpr int32_t kMostTabs = 64;
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        TreeParagraph* p = tree.paragraph(paragraph);
+        if (p == nullptr) return KSTV_ERR_NOT_FOUND;
+        p->tabs.clear();
+        if (tabs != nullptr && count > 0) p->tabs.assign(tabs, tabs + std::min(count, kMostTabs));
+        return KSTV_OK;
+    });
+}
+
+KSTV_API int32_t kstv_doctree_paragraph_tabs(const kstv_doctree* handle, int32_t paragraph, kstv_doctree_tab* tabs,
+                                             int32_t capacity) {
+    return read_value(handle, 0, [&](const DocumentTree& tree) {
+        const TreeParagraph* p = tree.paragraph(paragraph);
+        if (p == nullptr) return 0;
+        for (int32_t i = 0; tabs != nullptr && i < capacity && i < static_cast<int32_t>(p->tabs.size()); ++i)
+            tabs[i] = p->tabs[static_cast<size_t>(i)];
+        return static_cast<int32_t>(p->tabs.size());
     });
 }
 
@@ -334,6 +360,80 @@ KSTV_API kstv_result kstv_doctree_comment_at(const kstv_doctree* handle, int32_t
                  c.text.data(),   c.text.size(),   c.paragraph,       c.offset,          c.end_paragraph, c.end_offset,
                  c.resolved};
         });
+}
+
+/* ---- Bookmarks ---- */
+
+KSTV_API int32_t kstv_doctree_add_bookmark(kstv_doctree* handle, const kstv_doctree_bookmark* bookmark) {
+    if (bookmark == nullptr) return -1;
+    return add_to(handle, [&](DocumentTree& tree) {
+        TreeBookmark b;
+        b.name.assign(text_or_empty(bookmark->name, bookmark->name_len));
+        b.paragraph = bookmark->paragraph;
+        b.offset = bookmark->offset;
+        b.end_paragraph = bookmark->end_paragraph;
+        b.end_offset = bookmark->end_offset;
+        return append_record(tree.bookmarks, std::move(b));
+    });
+}
+
+KSTV_API int32_t kstv_doctree_bookmark_count(const kstv_doctree* handle) {
+    return read_value(handle, 0, [](const DocumentTree& tree) { return static_cast<int32_t>(tree.bookmarks.size()); });
+}
+
+KSTV_API kstv_result kstv_doctree_bookmark_at(const kstv_doctree* handle, int32_t index, kstv_doctree_bookmark* out) {
+    return read_record(
+        handle, index, out, [](const DocumentTree& tree) -> const auto& { return tree.bookmarks; },
+        [](const TreeBookmark& b, kstv_doctree_bookmark& o) {
+            o = {b.name.data(), b.name.size(), b.paragraph, b.offset, b.end_paragraph, b.end_offset};
+        });
+}
+
+/* ---- Page borders and the watermark ---- */
+
+KSTV_API kstv_result kstv_doctree_set_section_page_border(kstv_doctree* handle, int32_t section,
+                                                          const kstv_doctree_page_border* border) {
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        if (section < 0 || static_cast<size_t>(section) >= tree.sections.size()) return KSTV_ERR_NOT_FOUND;
+        TreePageBorder b;
+        if (border != nullptr) {
+            b.sides = border->sides & 15;
+            b.line = border->line;
+            b.width_eighths = std::max(border->width_eighths, 0);
+            b.color = border->color;
+            b.space = std::max(border->space, 0);
+            b.from_edge = border->from_edge != 0;
+            b.uniform = border->uniform != 0;
+            b.xml.assign(text_or_empty(border->xml, border->xml_len));
+        }
+        tree.sections[static_cast<size_t>(section)].border = std::move(b);
+        return KSTV_OK;
+    });
+}
+
+KSTV_API kstv_result kstv_doctree_section_page_border(const kstv_doctree* handle, int32_t section,
+                                                      kstv_doctree_page_border* out) {
+    if (out == nullptr) return KSTV_ERR_INVALID_ARG;
+    return read_value(handle, KSTV_ERR_NOT_FOUND, [&](const DocumentTree& tree) {
+        if (section < 0 || static_cast<size_t>(section) >= tree.sections.size()) return KSTV_ERR_NOT_FOUND;
+        const TreePageBorder& b = tree.sections[static_cast<size_t>(section)].border;
+        *out = {b.sides, b.line, b.width_eighths, b.color, b.space, b.from_edge, b.uniform, b.xml.data(), b.xml.size()};
+        return KSTV_OK;
+    });
+}
+
+KSTV_API kstv_result kstv_doctree_set_watermark(kstv_doctree* handle, const char* text, int32_t len) {
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        tree.watermark.assign(text_or_empty(text, len));
+        return KSTV_OK;
+    });
+}
+
+KSTV_API kstv_result kstv_doctree_watermark(const kstv_doctree* handle, void* buffer, size_t* io_len, kstv_error* error) {
+    if (io_len == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null io_size");
+    const TreePtr tree = lookup(handle);
+    if (!tree) return set_error(error, KSTV_ERR_NOT_FOUND, "tree not found");
+    return copy_out(tree->watermark, buffer, io_len, error);
 }
 
 /* ---- Tables ---- */

@@ -424,6 +424,7 @@ TEST_F(ReviewWindow, NotesPromptTellsCancelFromAnEmptyAnswer) {
     DialogPlayer::queue({"first note\n"});
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes[cell_key(1, 1)], "first note");
+    g->note_authors[cell_key(1, 1)] = "me";  // as a workbook file gives it
     const size_t undo = g->undo_stack.size();
     DialogPlayer::queue({"changed\x1b"});
     g->dispatch("ins.comment");
@@ -432,11 +433,17 @@ TEST_F(ReviewWindow, NotesPromptTellsCancelFromAnEmptyAnswer) {
     DialogPlayer::queue({"\x08\n"});  // the selected text removed, then confirmed empty
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes.count(cell_key(1, 1)), 0u);
+    EXPECT_EQ(g->note_authors.count(cell_key(1, 1)), 0u) << "a removed note takes its author along";
     g->dispatch("edit.undo");
     EXPECT_EQ(g->notes[cell_key(1, 1)], "first note");
+    EXPECT_EQ(g->note_authors[cell_key(1, 1)], "me");
     DialogPlayer::queue({std::string(600, 'n') + "\n"});  // too long for the note: refused
     g->dispatch("ins.comment");
     EXPECT_EQ(g->notes[cell_key(1, 1)], "first note");
+    DialogPlayer::queue({"\x08" "edited\n"});
+    g->dispatch("ins.comment");
+    EXPECT_EQ(g->notes[cell_key(1, 1)], "edited");
+    EXPECT_EQ(g->note_authors[cell_key(1, 1)], "me") << "an edited note keeps its author";
 }
 
 TEST_F(ReviewWindow, ProtectionRefusesEditsButNotNotes) {

@@ -211,6 +211,7 @@ void random_edits(CellGrid& grid, uint8_t axis, uint32_t seed) {
     }
     for (int32_t line : notes) {
         grid.notes[key(line, 3)] = "n" + std::to_string(line);
+        grid.note_authors[key(line, 3)] = "a" + std::to_string(line);
         grid.cell_styles[key(line, 4)].bold = true;
     }
     for (int32_t line : values) {
@@ -221,6 +222,8 @@ void random_edits(CellGrid& grid, uint8_t axis, uint32_t seed) {
     for (int32_t line : layers) (axis == 0 ? grid.style_layers.rows : grid.style_layers.cols)[line].italic = true;
     for (int32_t line : sizes) (axis == 0 ? grid.row_heights : grid.col_widths)[line] = 30.0f + static_cast<float>(line % 50);
     for (int32_t line : hidden) (axis == 0 ? grid.hidden_rows : grid.hidden_cols).insert(line);
+    // A Standard Filter's rows move as hidden rows do.
+    if (axis == 0) grid.filtered_rows = grid.hidden_rows;
     std::vector<int32_t>& grid_breaks = axis == 0 ? grid.row_breaks : grid.col_breaks;
     grid_breaks.assign(breaks.begin(), breaks.end());
     std::sort(grid_breaks.begin(), grid_breaks.end());
@@ -256,10 +259,12 @@ void random_edits(CellGrid& grid, uint8_t axis, uint32_t seed) {
             ++expected_notes;
             ASSERT_EQ(grid.notes.count(key(now, 3)), 1u) << "note of line " << line << " at " << now;
             EXPECT_EQ(grid.notes[key(now, 3)], "n" + std::to_string(line));
+            EXPECT_EQ(grid.note_authors[key(now, 3)], "a" + std::to_string(line));
             EXPECT_TRUE(grid.cell_styles[key(now, 4)].bold);
         }
         if (model.where(blocker) >= 0) ++expected_notes;
         ASSERT_EQ(grid.notes.size(), expected_notes);
+        ASSERT_EQ(grid.note_authors.size(), expected_notes - (model.where(blocker) >= 0 ? 1 : 0));
         ASSERT_EQ(grid.cell_styles.size(), expected_notes - (model.where(blocker) >= 0 ? 1 : 0));
         // Values moved by the engine agree with the maps.
         for (int32_t line : values) {
@@ -285,6 +290,7 @@ void random_edits(CellGrid& grid, uint8_t axis, uint32_t seed) {
         ASSERT_EQ(got_layers, expected_layers);
         ASSERT_EQ(got_sizes, expected_sizes);
         ASSERT_EQ(axis == 0 ? grid.hidden_rows : grid.hidden_cols, expected_hidden);
+        if (axis == 0) ASSERT_EQ(grid.filtered_rows, expected_hidden);
         ASSERT_EQ(std::set<int32_t>(grid_breaks.begin(), grid_breaks.end()), expected_breaks);
         ASSERT_TRUE(std::is_sorted(grid_breaks.begin(), grid_breaks.end()));
 

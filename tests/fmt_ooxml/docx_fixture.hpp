@@ -205,6 +205,15 @@ inline void write_docx(const std::string& path, const std::string& body, std::ve
     write_package(path, parts);
 }
 
+// A package of `body` and the extra parts, imported with both callbacks; the import must succeed.
+inline Imported import_body(const TempDir& dir, const std::string& body, std::vector<Part> extra = {}) {
+    const std::string path = (dir / "doc.docx").string();
+    write_docx(path, body, std::move(extra));
+    Imported imported = import_with_callbacks(path);
+    EXPECT_EQ(imported.result, KSTV_OK) << imported.error.message;
+    return imported;
+}
+
 // xmllint's verdict on a text; true when it is well-formed. Skipped (true) without xmllint.
 inline bool xmllint_accepts(const std::string& dir, const std::string& text, std::string* why = nullptr) {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return true;

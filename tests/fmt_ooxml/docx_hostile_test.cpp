@@ -305,6 +305,33 @@ TEST(DocxHostile, StructurePointingPastTheFileReadsAsAbsent) {
     }
 }
 
+// Tab stops as files write them, and as no program should: kinds and leaders by name, stops
+// without a position, "clear" and "bar" stops left out, positions clamped, at most 64 kept.
+TEST(DocxHostile, TabStopsReadAsFarAsTheyMeanSomething) {
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "<w:tab w:val=\"left\" w:pos=\"" + std::to_string(i * 10) + "\"/>";
+    const std::string body =
+        para(run("a"), "<w:tabs><w:tab w:val=\"center\" w:leader=\"dot\" w:pos=\"2880\"/><w:tab w:val=\"end\" "
+                       "w:leader=\"underscore\" w:pos=\"9000\"/><w:tab w:val=\"decimal\" w:leader=\"weird\" w:pos=\"4000\"/>"
+                       "<w:tab w:val=\"clear\" w:pos=\"100\"/><w:tab w:val=\"bar\" w:pos=\"200\"/><w:tab w:val=\"left\"/>"
+                       "<w:tab w:val=\"nonsense\" w:pos=\"300\"/><w:tab w:val=\"right\" w:pos=\"99999999999\"/></w:tabs>") +
+        para(run("b"), "<w:tabs>" + many + "</w:tabs>") + para(run("c"), "<w:tabs/>");
+    TempDir dir;
+    const std::string path = (dir / "tabs.docx").string();
+    write_docx(path, body, {});
+    Imported imported = import_v3(path);
+    ASSERT_EQ(imported.result, KSTV_OK) << imported.error.message;
+    const kstv_doctree* tree = *imported.tree;
+    kstv_doctree_tab got[8] = {};
+    ASSERT_EQ(kstv_doctree_paragraph_tabs(tree, 0, got, 8), 4);
+    const std::vector<std::vector<int32_t>> want = {{2880, 1, 1}, {9000, 2, 3}, {4000, 3, 0}, {INT32_MAX, 2, 0}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::vector<int32_t>({got[i].position, got[i].alignment, got[i].leader}), want[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(tree, 1, nullptr, 0), 64);
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(tree, 2, nullptr, 0), 0);
+    EXPECT_EQ(paragraph_text_of(tree, 2), "c");
+}
+
 // Ten thousand insertions inside each other read as one inserted run, ten thousand deletions as one
 // deleted run, without deep recursion.
 TEST(DocxHostile, TenThousandNestedInsertions) {

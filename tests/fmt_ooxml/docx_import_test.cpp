@@ -8,19 +8,6 @@
 using namespace kstv::test;
 namespace docx = kestova::ooxml::docx;
 
-namespace {
-
-// Imports a package whose body is `body` (plus extra parts) and checks it succeeded.
-Imported import_body(const TempDir& dir, const std::string& body, std::vector<Part> extra = {}) {
-    const std::string path = (dir / "doc.docx").string();
-    write_docx(path, body, std::move(extra));
-    Imported imported = import_with_callbacks(path);
-    EXPECT_EQ(imported.result, KSTV_OK) << imported.error.message;
-    return imported;
-}
-
-}  // namespace
-
 TEST(DocxImport, RunTextKeepsSpacesTabsAndBreaksInPlace) {
     struct Case {
         std::string body, text;
@@ -94,7 +81,8 @@ TEST(DocxImport, HyperlinkTargets) {
     TempDir dir;
     const Imported imported = import_body(
         dir, body, {{"word/_rels/document.xml.rels", document_rels({{"rL", "https://a.example/?x=1&amp;y=2"}, {"rM", "mailto:m"}})}});
-    const std::vector<std::string> expected = {"https://a.example/?x=1&y=2", "https://a.example/?x=1&y=2", "", "", "",
+    // A link to a bookmark reads as "#" and its name.
+    const std::vector<std::string> expected = {"https://a.example/?x=1&y=2", "https://a.example/?x=1&y=2", "", "#_Toc1", "",
                                                "mailto:m", "https://a.example/?x=1&y=2"};
     ASSERT_EQ(kstv_doctree_run_count(*imported.tree, 0), 7);
     for (int32_t r = 0; r < 7; ++r) EXPECT_EQ(run_href_of(*imported.tree, 0, r), expected[r]) << r;

@@ -24,6 +24,8 @@ TEST(DocxRoundTrip, ExportThenImportKeepsTheTree) {
     kstv_doctree_set_paragraph_indent(tree, 3, 720, 144, -360);
     kstv_doctree_set_paragraph_spacing(tree, 3, 120, 240, 360);
     kstv_doctree_set_paragraph_indent(tree, 4, 0, 0, 480);
+    const kstv_doctree_tab tabs[3] = {{1440, 0, 0}, {4320, 2, 1}, {7200, 3, 3}};
+    kstv_doctree_set_paragraph_tabs(tree, 3, tabs, 3);
     // Runs with every format the tree holds, a link over two runs, then a second link.
     const int32_t p = kstv_doctree_add_paragraph(tree, 0);
     struct Run {
@@ -84,6 +86,12 @@ TEST(DocxRoundTrip, ExportThenImportKeepsTheTree) {
               std::vector<int32_t>({720, 144, -360, 120, 240, 360}));
     kstv_doctree_paragraph_indent(back, 4, &left, &right, &first);
     EXPECT_EQ(first, 480);
+    kstv_doctree_tab got[4] = {};
+    ASSERT_EQ(kstv_doctree_paragraph_tabs(back, 3, got, 4), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::vector<int32_t>({got[i].position, got[i].alignment, got[i].leader}),
+                  std::vector<int32_t>({tabs[i].position, tabs[i].alignment, tabs[i].leader}));
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(back, 4, got, 4), 0);
 
     const int32_t rp = static_cast<int32_t>(std::size(paras));
     ASSERT_EQ(kstv_doctree_run_count(back, rp), static_cast<int32_t>(std::size(runs)));

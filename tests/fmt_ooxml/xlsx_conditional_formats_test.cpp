@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "kstv_fmt_ooxml.h"
+#include "support/tool_run.hpp"
+#include "xlsx_export_fixture.hpp"
 #include "xlsx_fixture.hpp"
 
 namespace kstv::test {
@@ -94,6 +96,15 @@ TEST(XlsxConditionalFormats, EveryKindRoundTrips) {
         }
     }
     EXPECT_EQ(back[10].text, "<>-4");
+    // Rules that highlight their cells name the styles part's highlight format; the others none.
+    const std::string sheet = read_part(path, "xl/worksheets/sheet1.xml");
+    for (const char* rule : {"<cfRule type=\"cellIs\" priority=\"4\" dxfId=\"0\" operator=\"greaterThan\">",
+                             "<cfRule type=\"top10\" priority=\"6\" dxfId=\"0\" rank=\"7\"/>",
+                             "<cfRule type=\"duplicateValues\" priority=\"10\" dxfId=\"0\"/>",
+                             "<cfRule type=\"cellIs\" priority=\"11\" dxfId=\"0\" operator=\"notEqual\">",
+                             "<cfRule type=\"colorScale\" priority=\"1\"><colorScale>"})
+        EXPECT_NE(sheet.find(rule), std::string::npos) << rule << "\n" << sheet;
+    EXPECT_NE(read_part(path, "xl/styles.xml").find("</cellStyles><dxfs count=\"1\"><dxf><fill>"), std::string::npos);
     EXPECT_EQ(kstv_fmt_export_xlsx_styled_v4(path.c_str(), names, 1, &cell, 1, nullptr, 0, nullptr, 0, nullptr, 0,
                                              nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 3, &e),
               KSTV_ERR_INVALID_ARG);
@@ -146,6 +157,30 @@ TEST(XlsxConditionalFormats, HostileElementsAreSkippedOrBounded) {
         }
         EXPECT_EQ(kinds, c.kinds);
     }
+}
+
+// A highlight rule in a workbook without cell styles still gets a styles part with its format,
+// and the independent reader (openpyxl) finds the rule's fill there.
+TEST(XlsxConditionalFormats, AHighlightRuleHasAFormatOtherProgramsDraw) {
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3-openpyxl";
+    TempDir dir;
+    const std::string path = dir.str() + "/highlight.xlsx";
+    const kstv_xlsx_cell_ms cell = number_cell(0, 0, 0, 7);
+    kstv_xlsx_cf_rule rule{};
+    rule.last_row = 9;
+    rule.kind = 3;
+    rule.value = 5;
+    kstv_error e{};
+    ASSERT_EQ(kstv_fmt_export_xlsx_styled_v4(path.c_str(), nullptr, 1, &cell, 1, nullptr, 0, nullptr, 0, nullptr, 0,
+                                             nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &rule, 1, &e),
+              KSTV_OK)
+        << e.message;
+    const ToolRun read = run_command(
+        "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for cf in ws.conditional_formatting:\n"
+        "    for r in cf.rules: print(cf.sqref, r.type, r.operator, r.formula, r.dxf.fill.bgColor.rgb)\" '" + path + "'");
+    EXPECT_EQ(read.out, "A1:A10 cellIs greaterThan ['5'] FFFDD7D7\n");
 }
 
 }  // namespace

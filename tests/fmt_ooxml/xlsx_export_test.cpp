@@ -323,6 +323,37 @@ TEST(XlsxExportWorksheet, MergesPageSetupAndHeaderFooter) {
     EXPECT_EQ(quiet.sheet_body(dir), "<sheetData></sheetData>");
 }
 
+// A sheet's paper size goes into its <pageSetup>, beside the page setup or alone; codes outside
+// the format's range are skipped; our reader reads back what was written.
+TEST(XlsxExportWorksheet, PaperSizes) {
+    TempDir dir;
+    const std::string path = (dir / "paper.xlsx").string();
+    const kstv_xlsx_cell_ms cells[] = {number_cell(0, 0, 0, 1), number_cell(1, 0, 0, 1), number_cell(2, 0, 0, 1)};
+    const kstv_xlsx_pagesetup_ms setup{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const kstv_xlsx_paper_ms papers[] = {{0, 9}, {1, 300}, {1, 5}, {2, 0}, {7, 9}};
+    kstv_xlsx_export_extras x{};
+    x.size = sizeof x;
+    x.papers = papers;
+    x.paper_count = 5;
+    kstv_error e{};
+    ASSERT_EQ(kstv_fmt_export_xlsx_styled_v5(path.c_str(), nullptr, 3, cells, 3, nullptr, 0, nullptr, 0, nullptr, 0, &setup,
+                                             1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &x, &e),
+              KSTV_OK)
+        << e.message;
+    EXPECT_NE(read_part(path, "xl/worksheets/sheet1.xml").find("<pageSetup paperSize=\"9\"/>"), std::string::npos);
+    EXPECT_NE(read_part(path, "xl/worksheets/sheet2.xml").find("<pageSetup paperSize=\"5\" orientation=\"landscape\"/>"),
+              std::string::npos);
+    EXPECT_EQ(read_part(path, "xl/worksheets/sheet3.xml").find("<pageSetup"), std::string::npos);
+    static std::vector<int32_t> read;
+    read.clear();
+    kstv_xlsx_read_callbacks cb{};
+    cb.size = sizeof cb;
+    cb.cell = [](const kstv_xlsx_cell_ms*, void*) {};
+    cb.page_setup = [](int32_t, const kstv_xlsx_pagesetup* p, void*) { read.push_back(p->paper_size); };
+    ASSERT_EQ(kstv_fmt_import_xlsx_styled_v10(path.c_str(), &cb, nullptr, nullptr, &e), KSTV_OK) << e.message;
+    EXPECT_EQ(read, (std::vector<int32_t>{9, 5, 0}));
+}
+
 TEST(XlsxExportWorkbook, PrintAreasAndSheetNames) {
     TempDir dir;
     const std::string path = (dir / "areas.xlsx").string();

@@ -253,22 +253,32 @@ TEST(XlsxTabsFilters, WrittenWhereTheFormatPlacesThemAndReadBack) {
     EXPECT_TRUE(back.unread.empty());
 }
 
-// A table has its own filter: a sheet filter that shares a cell with a table of its sheet is not
-// written, one beside it is. Bad lists are refused before anything is written.
-TEST(XlsxTabsFilters, AFilterOverATableIsLeftToTheTable) {
-    kstv_xlsx_table_column cols[] = {{"A", "", ""}, {"B", "", ""}};
+namespace {
+
+// Table T of sheet 0 over C4:D<last row + 1> with a header row and the two columns given.
+kstv_xlsx_table table_of(const kstv_xlsx_table_column* cols, int32_t last_row, int32_t totals_rows) {
     kstv_xlsx_table table{};
-    table.sheet = 0;
     table.name = "T";
     table.first_col = 2;
     table.first_row = 3;
     table.last_col = 3;
-    table.last_row = 6;
+    table.last_row = last_row;
     table.header_rows = 1;
+    table.totals_rows = totals_rows;
     table.columns = cols;
     table.column_count = 2;
     table.style = "";
     table.autofilter = 1;
+    return table;
+}
+
+}  // namespace
+
+// A table has its own filter: a sheet filter that shares a cell with a table of its sheet is not
+// written, one beside it is. Bad lists are refused before anything is written.
+TEST(XlsxTabsFilters, AFilterOverATableIsLeftToTheTable) {
+    kstv_xlsx_table_column cols[] = {{"A", "", ""}, {"B", "", ""}};
+    const kstv_xlsx_table table = table_of(cols, 6, 0);
     TempDir dir;
     for (const auto& [filter, written] : {std::pair{kstv_xlsx_autofilter{0, 0, 0, 3, 2, nullptr, 0}, false},
                                           std::pair{kstv_xlsx_autofilter{0, 0, 0, 2, 9, nullptr, 0}, true}}) {
@@ -295,4 +305,184 @@ TEST(XlsxTabsFilters, AFilterOverATableIsLeftToTheTable) {
                                              nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &x, &e),
               KSTV_ERR_INVALID_ARG);
     EXPECT_FALSE(kstv::test::has_part((dir / "bad.xlsx").string(), "xl/workbook.xml"));
+}
+
+namespace {
+
+// A table part over `ref` with two columns (A and B) and the given autoFilter element and attributes.
+std::string table_xml(const std::string& ref, const std::string& filter, const std::string& attributes = "") {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="T" displayName="T" ref=")" +
+           ref + "\"" + attributes + ">" + filter +
+           R"(<tableColumns count="2"><tableColumn id="1" name="A"/><tableColumn id="2" name="B"/></tableColumns></table>)";
+}
+
+// Sheet 1's relationships to table parts 1 to `count`.
+Part table_rels(int count) {
+    std::string x = R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    for (int i = 1; i <= count; ++i)
+        x += "<Relationship Id=\"rId" + std::to_string(i) +
+             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/table\" Target=\"../tables/table" +
+             std::to_string(i) + ".xml\"/>";
+    return {"xl/worksheets/_rels/sheet1.xml.rels", x + "</Relationships>"};
+}
+
+}  // namespace
+
+// A sheet without a filter of its own has its first filtered table's filter, over the table's
+// header and data rows; what of the tables' filters cannot be held is told as unread kind 9, and
+// hostile table parts leave the rest of the sheet read.
+TEST(XlsxTabsFilters, ATablesFilterIsTheSheetsFilter) {
+    const std::string values_b = R"(<filterColumn colId="1"><filters><filter val="x"/></filters></filterColumn>)";
+    const struct {
+        const char* name;
+        std::string sheet_filter;         // the worksheet's own autoFilter element
+        std::vector<std::string> tables;  // table parts
+        const char* read;                 // nullptr: no filter reported
+        bool unread;
+    } cases[] = {
+        {"values", "", {table_xml("A1:B5", "<autoFilter ref=\"A1:B5\">" + values_b + "</autoFilter>")}, "rows 0-4 cols 0-1; 1 values x", false},
+        {"totals row left out", "",
+         {table_xml("A1:B6", "<autoFilter ref=\"A1:B5\">" + values_b + "</autoFilter>", " totalsRowCount=\"1\"")},
+         "rows 0-4 cols 0-1; 1 values x", false},
+        {"comparison", "",
+         {table_xml("C3:D9", R"(<autoFilter ref="C3:D9"><filterColumn colId="0"><customFilters><customFilter operator="greaterThan" val="5"/></customFilters></filterColumn></autoFilter>)")},
+         "rows 2-8 cols 2-3; 2 op3 5", false},
+        {"buttons only", "", {table_xml("A1:B5", R"(<autoFilter ref="A1:B5"/>)")}, nullptr, false},
+        {"no filter", "", {table_xml("A1:B5", "")}, nullptr, false},
+        {"no header row", "", {table_xml("A1:B5", "<autoFilter ref=\"A1:B5\">" + values_b + "</autoFilter>", " headerRowCount=\"0\"")}, nullptr, false},
+        {"condition the record cannot hold", "",
+         {table_xml("A1:B5", R"(<autoFilter ref="A1:B5"><filterColumn colId="0"><top10 val="3"/></filterColumn>)" + values_b + "</autoFilter>")},
+         "rows 0-4 cols 0-1; 1 values x", true},
+        {"range that is no range", "", {table_xml("A1:B5", "<autoFilter ref=\"nonsense\">" + values_b + "</autoFilter>")}, nullptr, true},
+        {"column past the filter", "",
+         {table_xml("A1:B5", R"(<autoFilter ref="A1:B5"><filterColumn colId="7"><filters><filter val="x"/></filters></filterColumn></autoFilter>)")},
+         nullptr, true},
+        {"filter wider than its table", "",
+         {table_xml("A1:B5", R"(<autoFilter ref="A1:D5"><filterColumn colId="3"><filters><filter val="y"/></filters></filterColumn>)" + values_b + "</autoFilter>")},
+         "rows 0-4 cols 0-1; 1 values x", true},
+        {"two filtered tables", "",
+         {table_xml("A1:B5", "<autoFilter ref=\"A1:B5\">" + values_b + "</autoFilter>"),
+          table_xml("D1:E5", R"(<autoFilter ref="D1:E5"><filterColumn colId="0"><filters><filter val="z"/></filters></filterColumn></autoFilter>)")},
+         "rows 0-4 cols 0-1; 1 values x", true},
+        {"the sheet's own filter first", R"(<autoFilter ref="G1:H4"/>)",
+         {table_xml("A1:B5", "<autoFilter ref=\"A1:B5\">" + values_b + "</autoFilter>")}, "rows 0-3 cols 6-7", true},
+        {"table range that is no range", "", {table_xml("A0:B5", "<autoFilter ref=\"A1:B5\">" + values_b + "</autoFilter>")}, nullptr, false},
+        {"not well-formed", "", {"<table><autoFilter ref=\"A1:B5\">"}, nullptr, false},
+        {"a related part that is missing", "", {}, nullptr, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::vector<Part> extra;
+        const int related = c.tables.empty() ? 1 : static_cast<int>(c.tables.size());
+        extra.push_back(table_rels(related));
+        for (size_t i = 0; i < c.tables.size(); ++i)
+            extra.push_back({"xl/tables/table" + std::to_string(i + 1) + ".xml", c.tables[i]});
+        const std::string path = (dir / "table-filter.xlsx").string();
+        write_package(path, workbook_parts({{"S", worksheet_xml(std::string(kRow) + c.sheet_filter)}}, extra));
+        const LookRecord r = read_looks(path);
+        ASSERT_EQ(r.result, KSTV_OK) << c.name << ": " << r.error.message;
+        if (c.read == nullptr) {
+            EXPECT_EQ(r.filters.count(0), 0u) << c.name;
+        } else {
+            EXPECT_EQ(r.filters.count(0) ? r.filters.at(0) : "(none)", c.read) << c.name;
+        }
+        EXPECT_EQ(r.unread.count({0, 9}) == 1, c.unread) << c.name;
+        EXPECT_EQ(r.cells.size(), 1u) << c.name;
+    }
+}
+
+// A sheet filter over a table gives the table's filter its conditions (those of the table's
+// columns), over the table's header and data rows; our reader reads them back as the sheet's.
+TEST(XlsxTabsFilters, AFilterOverATableGoesIntoTheTablesPart) {
+    kstv_xlsx_table_column cols[] = {{"A", "", ""}, {"B", "sum", ""}};
+    kstv_xlsx_table table = table_of(cols, 7, 1);
+    const char* values[] = {"x", "y"};
+    const kstv_xlsx_filter_column columns[] = {
+        {3, 1, values, 2, 1, 0, nullptr, 0, nullptr, 0},  // the table's column D
+        {2, 2, nullptr, 0, 0, 4, "5", 0, nullptr, 0},     // and C
+        {0, 1, values, 1, 0, 0, nullptr, 0, nullptr, 0},  // outside the table
+    };
+    TempDir dir;
+    for (const int32_t buttons : {1, 0}) {
+        table.autofilter = buttons;
+        const std::string path = (dir / "table.xlsx").string();
+        kstv_xlsx_export_names_arm(nullptr, 0, &table, 1);
+        kstv_error e{};
+        const kstv_result r = export_looks(path, 1, {}, {{0, 3, 0, 7, 3, columns, 3}}, {}, &e);
+        kstv_xlsx_export_names_disarm();
+        ASSERT_EQ(r, KSTV_OK) << e.message;
+        const std::string part = read_part(path, "xl/tables/table1.xml");
+        EXPECT_NE(part.find("<autoFilter ref=\"C4:D7\"><filterColumn colId=\"0\"><customFilters><customFilter "
+                            "operator=\"greaterThanOrEqual\" val=\"5\"/></customFilters></filterColumn><filterColumn "
+                            "colId=\"1\"><filters blank=\"1\"><filter val=\"x\"/><filter val=\"y\"/></filters>"
+                            "</filterColumn></autoFilter><tableColumns"),
+                  std::string::npos)
+            << part;
+        EXPECT_EQ(read_part(path, "xl/worksheets/sheet1.xml").find("<autoFilter"), std::string::npos);
+        EXPECT_EQ(read_part(path, "xl/workbook.xml").find("_FilterDatabase"), std::string::npos);
+        const LookRecord back = read_looks(path);
+        ASSERT_EQ(back.result, KSTV_OK) << back.error.message;
+        EXPECT_EQ(back.filters, (std::map<int32_t, std::string>{{0, "rows 3-6 cols 2-3; 2 op4 5; 3 values x|y blank"}}));
+        EXPECT_TRUE(back.unread.empty());
+    }
+}
+
+// Hidden sheets: the reader reports the states the workbook gives (visible ones not at all), the
+// writer writes them back, opens the workbook on its first visible sheet and keeps one visible.
+TEST(XlsxTabsFilters, HiddenSheetsReadAndWrittenAsTheyAre) {
+    TempDir dir;
+    const std::string path = (dir / "states.xlsx").string();
+    std::vector<Part> parts = workbook_parts({{"A", worksheet_xml(kRow)}, {"B", worksheet_xml(kRow)},
+                                              {"C", worksheet_xml(kRow)}, {"D", worksheet_xml(kRow)}});
+    std::string& workbook = parts[0].data;
+    for (const auto& [from, to] : {std::pair{"name=\"A\"", "name=\"A\" state=\"hidden\""},
+                                   std::pair{"name=\"B\"", "name=\"B\" state=\"veryHidden\""},
+                                   std::pair{"name=\"C\"", "name=\"C\" state=\"bogus\""}})
+        workbook.replace(workbook.find(from), std::string(from).size(), to);
+    write_package(path, parts);
+    static std::map<int32_t, int32_t> states;
+    states.clear();
+    kstv_xlsx_read_callbacks cb{};
+    cb.size = sizeof cb;
+    cb.cell = [](const kstv_xlsx_cell_ms*, void*) {};
+    cb.sheet_state = [](int32_t sheet, int32_t state, void*) { states[sheet] = state; };
+    kstv_error e{};
+    ASSERT_EQ(kstv_fmt_import_xlsx_styled_v10(path.c_str(), &cb, nullptr, nullptr, &e), KSTV_OK) << e.message;
+    EXPECT_EQ(states, (std::map<int32_t, int32_t>{{0, 1}, {1, 2}}));
+
+    const struct {
+        std::vector<kstv_xlsx_sheet_state> given;
+        const char* sheets;  // the <sheets> element written, after any <bookViews>
+        const char* views;   // "" none
+    } cases[] = {
+        {{{1, 1}, {2, 2}, {7, 1}, {0, 9}}, "A|B hidden|C veryHidden", ""},
+        {{{0, 1}, {1, 2}}, "A hidden|B veryHidden|C", "<bookViews><workbookView activeTab=\"2\"/></bookViews>"},
+        {{{0, 1}, {1, 1}, {2, 1}}, "A|B hidden|C hidden", ""},
+        {{{1, 1}, {1, 0}}, "A|B|C", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<kstv_xlsx_cell_ms> cells;
+        for (int32_t s = 0; s < 3; ++s) cells.push_back(number_cell(s, 0, 0, 1));
+        const char* names[] = {"A", "B", "C"};
+        kstv_xlsx_export_extras x{};
+        x.size = sizeof x;
+        x.sheet_states = c.given.data();
+        x.sheet_state_count = static_cast<int32_t>(c.given.size());
+        ASSERT_EQ(kstv_fmt_export_xlsx_styled_v5(path.c_str(), names, 3, cells.data(), 3, nullptr, 0, nullptr, 0, nullptr,
+                                                 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &x, &e),
+                  KSTV_OK)
+            << e.message;
+        const std::string book = read_part(path, "xl/workbook.xml");
+        std::string sheets;
+        for (size_t at = book.find("<sheet "); at != std::string::npos; at = book.find("<sheet ", at + 1)) {
+            const size_t name = book.find("name=\"", at) + 6;
+            if (!sheets.empty()) sheets += "|";
+            sheets += book.substr(name, book.find('"', name) - name);
+            const size_t end = book.find("/>", at), state = book.find("state=\"", at);
+            if (state < end) sheets += " " + book.substr(state + 7, book.find('"', state + 7) - state - 7);
+        }
+        EXPECT_EQ(sheets, c.sheets) << book;
+        const size_t views = book.find("<bookViews>");
+        EXPECT_EQ(views == std::string::npos ? "" : book.substr(views, book.find("<sheets>") - views), c.views) << book;
+    }
 }

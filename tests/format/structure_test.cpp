@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tree_fixture.hpp"
 
@@ -40,6 +41,34 @@ TEST(DocumentStructure, ParagraphStyleIdsListsAndSectionsComeBack) {
     EXPECT_EQ(kstv_doctree_paragraph_section(tree, 7), -1);
     EXPECT_EQ(kstv_doctree_paragraph_style_id(tree, p, id, nullptr, nullptr), KSTV_ERR_INVALID_ARG);
     EXPECT_EQ(kstv_doctree_set_paragraph_style_id(nullptr, 0, "x"), KSTV_ERR_NOT_FOUND);
+}
+
+TEST(DocumentStructure, ParagraphTabStopsComeBackInOrder) {
+    Tree tree;
+    const int32_t p = kstv_doctree_add_paragraph(tree, 0);
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(tree, p, nullptr, 0), 0);
+    const kstv_doctree_tab tabs[3] = {{2880, 1, 1}, {720, 0, 0}, {-40, 3, 2}};  // as given, unsorted
+    ASSERT_EQ(kstv_doctree_set_paragraph_tabs(tree, p, tabs, 3), KSTV_OK);
+    kstv_doctree_tab got[4] = {};
+    ASSERT_EQ(kstv_doctree_paragraph_tabs(tree, p, got, 4), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(got[i].position, tabs[i].position);
+        EXPECT_EQ(got[i].alignment, tabs[i].alignment);
+        EXPECT_EQ(got[i].leader, tabs[i].leader);
+    }
+    kstv_doctree_tab one{};
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(tree, p, &one, 1), 3);  // the count, one written
+    EXPECT_EQ(one.position, 2880);
+    // At most 64 kept; none clears them; bad paragraphs and handles fail softly.
+    std::vector<kstv_doctree_tab> many(500, kstv_doctree_tab{100, 0, 0});
+    ASSERT_EQ(kstv_doctree_set_paragraph_tabs(tree, p, many.data(), 500), KSTV_OK);
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(tree, p, nullptr, 0), 64);
+    ASSERT_EQ(kstv_doctree_set_paragraph_tabs(tree, p, nullptr, 5), KSTV_OK);
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(tree, p, got, 4), 0);
+    EXPECT_EQ(kstv_doctree_set_paragraph_tabs(tree, 9, tabs, 1), KSTV_ERR_NOT_FOUND);
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(tree, 9, got, 4), 0);
+    EXPECT_EQ(kstv_doctree_set_paragraph_tabs(nullptr, 0, tabs, 1), KSTV_ERR_NOT_FOUND);
+    EXPECT_EQ(kstv_doctree_paragraph_tabs(nullptr, 0, got, 4), 0);
 }
 
 TEST(DocumentStructure, RunsCarryRevisionsAndNoteReferences) {

@@ -1,6 +1,7 @@
-// Whether a text is what readers promise to deliver: valid UTF-8 (no overlong forms, surrogates
-// or values above U+10FFFF) with no C0 control other than tab, and no DEL. Used by tests and by the
-// fuzz harnesses of the readers.
+// Whether a text is valid UTF-8 (no overlong forms, surrogates or values above U+10FFFF) with no
+// C0 control other than tab, and no DEL; clean_reader_text also lets a line feed through, the
+// break inside a paragraph that the document readers deliver. Used by tests and by the fuzz
+// harnesses.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,11 @@
 
 namespace kstv::test {
 
-inline bool clean_utf8(std::string_view text) {
+inline bool clean_utf8(std::string_view text, bool line_feeds = false) {
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+            if ((c < 0x20 && c != '\t' && !(line_feeds && c == '\n')) || c == 0x7F) return false;
             ++i;
             continue;
         }
@@ -31,5 +32,7 @@ inline bool clean_utf8(std::string_view text) {
     }
     return true;
 }
+
+inline bool clean_reader_text(std::string_view text) { return clean_utf8(text, true); }
 
 }  // namespace kstv::test

@@ -18,11 +18,9 @@ struct ToolRun {
     int status;
 };
 
-// `program` from the build's bin folder (KSTV_BIN_DIR, else the working folder) with `args`, a
-// shell word list; `env` may hold assignments placed before the command.
-inline ToolRun run_program(const std::string& program, const std::string& args, const std::string& env = "") {
-    const char* bin = std::getenv("KSTV_BIN_DIR");
-    const std::string cmd = env + " " + std::string(bin ? bin : ".") + "/" + program + " " + args + " 2>&1";
+// A shell command line.
+inline ToolRun run_command(const std::string& command) {
+    const std::string cmd = command + " 2>&1";
     ToolRun r{"", -1};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -32,6 +30,13 @@ inline ToolRun run_program(const std::string& program, const std::string& args, 
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// `program` from the build's bin folder (KSTV_BIN_DIR, else the working folder) with `args`, a
+// shell word list; `env` may hold assignments placed before the command.
+inline ToolRun run_program(const std::string& program, const std::string& args, const std::string& env = "") {
+    const char* bin = std::getenv("KSTV_BIN_DIR");
+    return run_command(env + " " + std::string(bin ? bin : ".") + "/" + program + " " + args);
 }
 
 // `program` run on a script file holding `script`.

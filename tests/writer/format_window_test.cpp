@@ -17,6 +17,7 @@
 #include "fmt_edit.hpp"
 #include "app_shell/child_processes.hpp"
 #include "docx_files.hpp"
+#include "list_labels.hpp"
 #include "shell_support.hpp"
 #include "support/scoped_env.hpp"
 
@@ -351,11 +352,20 @@ TEST_F(FormatWindowTest, RecentOpenMovesToTheFrontOrForgetsAMissingFile) {
     EXPECT_EQ(e->path.string(), a);
     EXPECT_EQ(e->recent_files.front(), a);
     {
-        DialogScript script({DialogScript::choose_row(1), DialogScript::accept()});
+        // The failure is told as File > Open tells it, with its reason.
+        std::string shown;
+        DialogScript script({DialogScript::choose_row(1), [&shown](kstv_ui_window* d) {
+                                 char text[512] = "";
+                                 kstv_ui_test_dialog_text(d, text, sizeof text, nullptr);
+                                 shown = text;
+                                 DialogScript::accept()(d);
+                             }});
         w->on_command("file.recent");
         ASSERT_EQ(script.seen().size(), 2u);
-        EXPECT_EQ(script.seen()[1], "KestovaPromptWindow|Recent Files");
+        EXPECT_EQ(script.seen()[1], "KestovaPromptWindow|Open");
+        EXPECT_EQ(shown.rfind("Could not open the document.\nThe file was not found.", 0), 0u) << shown;
     }
+    EXPECT_EQ(paragraphs(*w), std::vector<std::string>{"alpha"});
     EXPECT_EQ(e->recent_files, std::vector<std::string>{a});
     EXPECT_EQ(read_text(home.str() + "/.kestova/writer.recent"), a + "\n");
     // An empty list says so.
@@ -726,6 +736,39 @@ TEST_F(FormatWindowTest, IndentFormsAndNumberingStart) {
         EXPECT_EQ(e->para_fmts[0].number_format, 2);
         EXPECT_EQ(e->para_fmts[0].number_start, c.start);
     }
+}
+
+// Custom Numbering over the last two of five numbered paragraphs starts them as a list of their
+// own at the typed start; Enter inside the restarted item carries the list on.
+TEST_F(FormatWindowTest, CustomNumberingRestartsTheListAtItsFirstParagraph) {
+    text({"one", "two", "three", "four", "five"});
+    e->sync_para_fmts();
+    for (auto& f : e->para_fmts) f.list_kind = 2;
+    const auto numbers = [&] {
+        paint::ListLabels labels;
+        std::vector<int32_t> out;
+        for (const auto& f : e->para_fmts) {
+            labels.next(f);
+            out.push_back(labels.number());
+        }
+        return out;
+    };
+    ASSERT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    e->anchor_para = 3;
+    e->anchor_offset = 0;
+    e->set_caret(4, 2);
+    answer_menus({1});  // 1, 2, 3
+    {
+        DialogScript script({DialogScript::type_and_accept("1")});
+        w->on_command("par.number.custom");
+    }
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 1, 2}));
+    e->anchor_para = -1;
+    e->set_caret(3, 2);
+    e->do_split(3, 2);
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 1, 2, 3}));
+    w->on_command("edit.undo");
+    EXPECT_EQ(numbers(), (std::vector<int32_t>{1, 2, 3, 1, 2}));
 }
 
 TEST_F(FormatWindowTest, ParagraphStyleMenuChecksNoSpacingAlone) {

@@ -23,7 +23,7 @@
 //   caret P O, anchor P O|none     the caret and the selection anchor
 //   image PARA [INCHES [WRAP [ALIGN]]]   an image object anchored at the paragraph (a 40 x 30 picture
 //                                  when INCHES is given)
-//   comment PARA AUTHOR TEXT       a comment ("\n" in TEXT breaks the line); note PARA MARK TEXT [end]
+//   comment PARA AUTHOR TEXT       a comment; note PARA MARK TEXT [end] ("\n" in TEXT breaks the line)
 //   chart PARA V,V,...             a bar chart of the values
 //   set NAME VALUE                 an editor setting (columns, zoom, view print|web|draft, header,
 //                                  footer, page_numbers, page_number_position, current_comment,
@@ -629,7 +629,7 @@ int main(int argc, char** argv) {
                     } else {
                         const bool end = text.size() >= 4 && text.compare(text.size() - 4, 4, " end") == 0;
                         if (end) text.resize(text.size() - 4);
-                        editor.notes.push_back({para, who, text, end});
+                        editor.notes.push_back({para, who, unescape(text), end});
                     }
                 } else if (op == "chart") {
                     std::istringstream p(rest);

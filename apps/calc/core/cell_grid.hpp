@@ -49,6 +49,7 @@ struct UndoState {
     std::vector<CfRule> cf_rules;
     std::unordered_map<uint64_t, std::string> hyperlinks;
     std::unordered_map<uint64_t, std::string> notes;
+    std::unordered_map<uint64_t, std::string> note_authors;
     std::unordered_map<uint64_t, ValidationRule> validations;
     std::unordered_map<uint64_t, MergeRange> merges;
     std::map<int32_t, float> col_widths;
@@ -841,6 +842,8 @@ public:
     uint8_t border_style = 0;
 
     std::unordered_map<uint64_t, std::string> notes;  // per sheet
+    // The author a note was read with, by the note's cell key (per sheet); notes made here have none.
+    std::unordered_map<uint64_t, std::string> note_authors;
     bool show_comments = true, auto_spellcheck = false, autocorrect_enabled = true;
     std::vector<std::pair<std::string, std::string>> autocorrect_list;
     std::vector<std::string> recent_symbols, recent_files;
@@ -923,8 +926,8 @@ public:
     std::map<int32_t, FilterCriterion> autofilter_criteria;  // per sheet
     bool autofilter_on = false;                               // per sheet
     FilterRange autofilter_range;                             // per sheet
-    LineRuns filtered_rows;
-    bool filter_active = false;
+    LineRuns filtered_rows;                                   // per sheet
+    bool filter_active = false;                               // per sheet
     std::vector<int32_t> row_slots;
     LineRuns hidden_rows;  // per sheet
     LineRuns hidden_cols;  // per sheet

@@ -135,6 +135,10 @@ struct CfRule {
     int32_t n = 0;            // N of top and bottom N; for icon sets 1 circles, else arrows
     std::string formula;
     int32_t color_index = 0;  // scale preset and bar colour
+    // A colour scale's low, middle and high colours as a file gave them, where no preset has
+    // them (0xAARRGGBB; all 0: the preset's).
+    uint32_t scale_low = 0, scale_mid = 0, scale_high = 0;
+    bool has_scale_colors() const { return scale_low != 0 || scale_mid != 0 || scale_high != 0; }
     bool operator==(const CfRule&) const = default;
 };
 
@@ -272,6 +276,9 @@ struct SheetState {
     std::string name;
     kstv_sheet* sheet = nullptr;
     uint32_t tab_color = 0;
+    // Hidden (1) or very hidden (2) in the workbook file it came from, 0 visible: Calc shows every
+    // sheet, and a save hides it again as the file did.
+    int32_t file_state = 0;
     int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
     int32_t scroll_col = 0, scroll_row = 0, frozen_cols = 0, frozen_rows = 0;
     CellMap number_formats;
@@ -283,12 +290,16 @@ struct SheetState {
     std::vector<CfRule> cf_rules;
     std::unordered_map<uint64_t, std::string> hyperlinks;
     std::unordered_map<uint64_t, std::string> notes;
+    std::unordered_map<uint64_t, std::string> note_authors;
     std::vector<Chart> charts;
     int32_t selected_chart = -1, selected_object = -1;
     std::vector<DrawObject> objects;
     std::map<int32_t, FilterCriterion> autofilter_criteria;
     bool autofilter_on = false;
     FilterRange autofilter_range;
+    // Rows a Standard or in-place Advanced Filter hides, while `filter_active`.
+    LineRuns filtered_rows;
+    bool filter_active = false;
     std::map<int32_t, float> col_widths;
     std::map<int32_t, float> row_heights;
     LineRuns hidden_rows;
@@ -313,9 +324,11 @@ void move_sheet_containers(From& from, To& to) {
     to.cf_rules = std::move(from.cf_rules);
     to.hyperlinks = std::move(from.hyperlinks);
     to.notes = std::move(from.notes);
+    to.note_authors = std::move(from.note_authors);
     to.charts = std::move(from.charts);
     to.objects = std::move(from.objects);
     to.autofilter_criteria = std::move(from.autofilter_criteria);
+    to.filtered_rows = std::move(from.filtered_rows);
     to.col_widths = std::move(from.col_widths);
     to.row_heights = std::move(from.row_heights);
     to.hidden_rows = std::move(from.hidden_rows);
@@ -326,8 +339,8 @@ void move_sheet_containers(From& from, To& to) {
     to.protect_password = std::move(from.protect_password);
     // A moved-from container is valid but unspecified: leave the source empty on purpose.
     from.number_formats.clear(); from.decimals.clear(); from.custom_formats.clear();
-    from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.charts.clear(); from.objects.clear();
-    from.autofilter_criteria.clear(); from.col_widths.clear(); from.row_heights.clear();
+    from.cell_styles.clear(); from.hyperlinks.clear(); from.notes.clear(); from.note_authors.clear(); from.charts.clear(); from.objects.clear();
+    from.autofilter_criteria.clear(); from.filtered_rows.clear(); from.col_widths.clear(); from.row_heights.clear();
     from.hidden_rows.clear(); from.hidden_cols.clear(); from.merges.clear(); from.protect_password.clear();
     from.style_layers = StyleLayers{}; from.format_layers = FormatLayers{}; from.cf_rules.clear();
 }
@@ -341,6 +354,7 @@ void copy_sheet_scalars(const From& from, To& to) {
     to.frozen_cols = from.frozen_cols; to.frozen_rows = from.frozen_rows;
     to.selected_chart = from.selected_chart; to.selected_object = from.selected_object;
     to.autofilter_on = from.autofilter_on; to.autofilter_range = from.autofilter_range;
+    to.filter_active = from.filter_active;
     to.sheet_protected = from.sheet_protected; to.print_titles = from.print_titles;
 }
 

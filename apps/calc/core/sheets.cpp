@@ -242,11 +242,14 @@ std::unique_ptr<SheetState> CellGrid::clone_sheet(int32_t index, const std::stri
     copy->cf_rules = source.cf_rules;
     copy->hyperlinks = source.hyperlinks;
     copy->notes = source.notes;
+    copy->note_authors = source.note_authors;
     copy->charts = source.charts;
     copy->objects = source.objects;  // the copies share each picture
     copy->autofilter_criteria = source.autofilter_criteria;
     copy->autofilter_on = source.autofilter_on;
     copy->autofilter_range = source.autofilter_range;
+    copy->filtered_rows = source.filtered_rows;
+    copy->filter_active = source.filter_active;
     copy->col_widths = source.col_widths;
     copy->row_heights = source.row_heights;
     copy->hidden_rows = source.hidden_rows;

@@ -52,6 +52,7 @@ bool CellGrid::capture_undo_state(UndoState& out) const {
     out.hyperlinks = hyperlinks;
     out.validations = validations;
     out.notes = notes;
+    out.note_authors = note_authors;
     out.merges = merges;
     out.col_widths = col_widths;
     out.row_heights = row_heights;
@@ -173,6 +174,7 @@ void CellGrid::apply_snapshot(const UndoState& snap) {
     hyperlinks = snap.hyperlinks;
     validations = snap.validations;
     notes = snap.notes;
+    note_authors = snap.note_authors;
     merges = snap.merges;
     col_widths = snap.col_widths;
     row_heights = snap.row_heights;

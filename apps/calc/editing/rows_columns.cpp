@@ -95,6 +95,7 @@ void CellGrid::shift_cell_maps(uint8_t axis, int32_t index, int32_t count) {
     shift_keyed(hyperlinks, axis, index, count, limit);
     shift_keyed(validations, axis, index, count, limit);
     shift_keyed(notes, axis, index, count, limit);
+    shift_keyed(note_authors, axis, index, count, limit);
     // Formulas of this sheet's validations and of other sheets' that read this sheet.
     if (active_sheet >= 0 && active_sheet < static_cast<int32_t>(sheets.size())) {
         const std::string& name = sheets[static_cast<size_t>(active_sheet)]->name;
@@ -185,6 +186,7 @@ void CellGrid::shift_cell_maps(uint8_t axis, int32_t index, int32_t count) {
     breaks.swap(kept);
 
     (axis == 0 ? hidden_rows : hidden_cols).shift(index, count, limit);
+    if (axis == 0) filtered_rows.shift(index, count, limit);  // a filter hides its rows where they move
     if (axis == 0) row_slots.clear();
     else col_slots.clear();
 }

@@ -37,6 +37,7 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
         v.col_widths = &grid.col_widths;
         v.row_heights = &grid.row_heights;
         v.notes = &grid.notes;
+        v.note_authors = &grid.note_authors;
         v.links = &grid.hyperlinks;
         v.validations = &grid.validations;
         v.hidden_rows = &grid.hidden_rows;
@@ -61,6 +62,7 @@ SheetView sheet_view(const CellGrid& grid, int32_t index) {
     v.col_widths = &state.col_widths;
     v.row_heights = &state.row_heights;
     v.notes = &state.notes;
+    v.note_authors = &state.note_authors;
     v.links = &state.hyperlinks;
     v.validations = &state.validations;
     v.hidden_rows = &state.hidden_rows;

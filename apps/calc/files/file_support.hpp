@@ -64,6 +64,7 @@ struct SheetView {
     const std::map<int32_t, float>* col_widths = nullptr;
     const std::map<int32_t, float>* row_heights = nullptr;
     const std::unordered_map<uint64_t, std::string>* notes = nullptr;
+    const std::unordered_map<uint64_t, std::string>* note_authors = nullptr;
     const std::unordered_map<uint64_t, std::string>* links = nullptr;
     const std::unordered_map<uint64_t, ValidationRule>* validations = nullptr;
     const LineRuns* hidden_rows = nullptr;
@@ -96,10 +97,10 @@ void add_sheet_cf_rules(SaveXlsxJob& job, const SheetView& view, int32_t index);
 struct SaveLosses;
 // Appends the sheet's notes, validations, links, pictures, shapes, charts, tab colour and
 // AutoFilter to the job as sheet `index`, noting in `losses` what cannot be written. A filter
-// that shares a cell with one of the job's tables is left to the table.
+// that shares a cell with one of the job's tables is that table's filter.
 void add_sheet_objects(SaveXlsxJob& job, const SheetView& view, int32_t index, SaveLosses& losses);
 // Per sheet, the rows its AutoFilter hides (loading each filtered sheet in turn; the active one is
-// loaded again at the end).
+// loaded again at the end) and those its Standard or Advanced Filter hides.
 std::vector<LineRuns> rows_hidden_by_filters(CellGrid& grid);
 
 // The cell's display text (display) or input text, read length first; "" when unreadable.

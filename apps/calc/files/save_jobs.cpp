@@ -99,6 +99,10 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     extras.tab_color_count = count(job.tab_colors);
     extras.autofilters = data_or_null(job.autofilters);
     extras.autofilter_count = count(job.autofilters);
+    extras.sheet_states = data_or_null(job.sheet_states);
+    extras.sheet_state_count = count(job.sheet_states);
+    extras.papers = data_or_null(job.papers);
+    extras.paper_count = count(job.papers);
     return kstv_fmt_export_xlsx_styled_v5(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),

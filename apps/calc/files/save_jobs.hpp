@@ -76,6 +76,8 @@ struct SaveXlsxJob {
     std::vector<std::shared_ptr<const ChartSource>> chart_sources;
     std::vector<kstv_xlsx_tab_color> tab_colors;
     std::vector<kstv_xlsx_autofilter> autofilters;
+    std::vector<kstv_xlsx_sheet_state> sheet_states;
+    std::vector<kstv_xlsx_paper_ms> papers;
     // Per filter its columns' conditions, per list condition its values (texts in object_texts).
     std::deque<std::vector<kstv_xlsx_filter_column>> filter_columns;
     std::deque<std::vector<const char*>> filter_values;

@@ -54,11 +54,14 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     out.v_align = s.v_align <= 3 ? s.v_align : 0;
     out.wrap = s.wrap ? 1 : 0;
     out.indent = s.indent;
+    // Each edge as drawn (a file's double, dashed and dotted lines included); one without a style
+    // of its own takes the line style.
     const int32_t weight = s.border_line <= 1 ? 1 : (s.border_line == 2 ? 2 : 3);
-    if (s.borders & 1) out.border_top = weight;
-    if (s.borders & 2) out.border_right = weight;
-    if (s.borders & 4) out.border_bottom = weight;
-    if (s.borders & 8) out.border_left = weight;
+    const auto side = [&](uint8_t style) { return style >= 1 && style <= 6 ? int32_t{style} : weight; };
+    if (s.borders & 1) out.border_top = side(s.top_style);
+    if (s.borders & 2) out.border_right = side(s.right_style);
+    if (s.borders & 4) out.border_bottom = side(s.bottom_style);
+    if (s.borders & 8) out.border_left = side(s.left_style);
     out.script = s.script == 1 || s.script == 2 ? s.script : 0;
     out.rotation = s.rotation >= -90 && s.rotation <= 90 ? s.rotation : 0;
     return out;
@@ -225,6 +228,7 @@ void CellGrid::save_xlsx(bool save_as) {
         for (const auto& [first, last] : view.hidden_cols->runs())
             for (int32_t col = first; col <= last; ++col) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
         const SheetState& state = *sheets[static_cast<size_t>(i)];
+        if (state.file_state != 0) job->sheet_states.push_back(kstv_xlsx_sheet_state{i, state.file_state});
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }
@@ -232,11 +236,14 @@ void CellGrid::save_xlsx(bool save_as) {
     job->names = gather_workbook_names(*this);
     job->default_font_name = book_font_name;
     job->default_font_size = book_font_size;
-    if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0) {
+    if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0 || center_horizontally != 0 ||
+        center_vertically != 0) {
         kstv_xlsx_pagesetup_ms setup{};
         setup.sheet = active_sheet;
         setup.orientation = orientation;
         setup.scale = scale_percent;
+        setup.center_horizontally = center_horizontally;
+        setup.center_vertically = center_vertically;
         if (custom_margins[0] > 0) {
             setup.has_margins = 1;
             setup.margin_left = custom_margins[0] / 72;
@@ -246,6 +253,8 @@ void CellGrid::save_xlsx(bool save_as) {
         }
         job->page_setups.push_back(setup);
     }
+    // The file's codes of Calc's papers other than Letter, which readers take when none is given.
+    if (paper_size == 1 || paper_size == 2) job->papers.push_back(kstv_xlsx_paper_ms{active_sheet, paper_size == 1 ? 9 : 5});
     if (print_area.a >= 0 && print_area.c >= print_area.a && print_area.d >= print_area.b)
         job->print_areas.push_back(kstv_xlsx_range_ms{active_sheet, print_area.b, print_area.a, print_area.d, print_area.c});
     job->frozen_rows = frozen_rows;

@@ -74,8 +74,13 @@ kstv_xlsx_anchor anchor_of(const SheetSizes& sizes, int32_t col, int32_t row, do
 const std::string& kept(SaveXlsxJob& job, std::string text) { return job.object_texts.emplace_back(std::move(text)); }
 
 void add_notes(SaveXlsxJob& job, const SheetView& view, int32_t index) {
-    for (const auto& [key, text] : *view.notes)
-        job.notes.push_back(kstv_xlsx_note{index, key_row(key), key_col(key), kept(job, text).c_str(), ""});
+    for (const auto& [key, text] : *view.notes) {
+        const char* author = "";
+        if (view.note_authors != nullptr)
+            if (const auto it = view.note_authors->find(key); it != view.note_authors->end())
+                author = kept(job, it->second).c_str();
+        job.notes.push_back(kstv_xlsx_note{index, key_row(key), key_col(key), kept(job, text).c_str(), author});
+    }
 }
 
 // Cells of one column with one rule, row after row, share a range.
@@ -209,26 +214,31 @@ bool shares_a_cell(const FilterRange& f, const WorkbookTable& t) {
     return t.first_row <= f.last_row && f.header_row <= t.last_row && t.first_col <= f.last_col && f.first_col <= t.last_col;
 }
 
-// The tab colour and the AutoFilter with the conditions its columns keep in the file.
+// The tab colour and the AutoFilter with the conditions its columns keep in the file. A filter
+// over a table is the table's (the writer puts it there): it covers the table's columns only, and
+// a table without a header row has no filter.
 void add_tab_and_filter(SaveXlsxJob& job, const SheetView& view, int32_t index, SaveLosses& losses) {
     if (view.tab_color != 0) job.tab_colors.push_back(kstv_xlsx_tab_color{index, view.tab_color});
     if (!view.autofilter_on) return;
     const FilterRange& r = view.autofilter_range;
-    const bool conditions = view.autofilter_criteria != nullptr &&
-                            std::any_of(view.autofilter_criteria->begin(), view.autofilter_criteria->end(),
-                                        [&](const auto& entry) { return entry.second.kind != 0; });
-    // A table keeps its own filter, without conditions: the rows stay hidden all the same.
+    int32_t first_col = r.first_col, last_col = r.last_col;
+    bool headless_table = false;
     for (const WorkbookTable& t : job.tables)
         if (t.sheet == index && shares_a_cell(r, t)) {
-            losses.filter_conditions = losses.filter_conditions || conditions;
-            return;
+            first_col = t.first_col;
+            last_col = t.last_col;
+            headless_table = t.header_rows != 1;
+            break;
         }
     std::vector<kstv_xlsx_filter_column>& columns = job.filter_columns.emplace_back();
     if (view.autofilter_criteria != nullptr)
         for (const auto& [col, criterion] : *view.autofilter_criteria) {
             if (col < r.first_col || col > r.last_col) continue;
             kstv_xlsx_filter_column column{};
-            switch (criterion_to_xlsx(criterion, col, column, job.object_texts, job.filter_values.emplace_back())) {
+            FilterForFile kept = criterion_to_xlsx(criterion, col, column, job.object_texts, job.filter_values.emplace_back());
+            if (kept == FilterForFile::written && (col < first_col || col > last_col || headless_table))
+                kept = FilterForFile::lost;
+            switch (kept) {
                 case FilterForFile::written: columns.push_back(column); break;
                 case FilterForFile::lost: losses.filter_conditions = true; break;
                 case FilterForFile::nothing: break;
@@ -262,6 +272,14 @@ std::vector<LineRuns> rows_hidden_by_filters(CellGrid& grid) {
             others.push_back(static_cast<int32_t>(i));
     }
     grid.on_sheets(others, [&](int32_t i) { out[static_cast<size_t>(i)] = grid.autofilter_hidden_rows(); });
+    // And the rows a Standard or Advanced Filter hides in place.
+    for (size_t i = 0; i < grid.sheets.size(); ++i) {
+        const bool active_one = static_cast<int32_t>(i) == active;
+        const SheetState& state = *grid.sheets[i];
+        if (!(active_one ? grid.filter_active : state.filter_active)) continue;
+        for (const auto& [first, last] : (active_one ? grid.filtered_rows : state.filtered_rows).runs())
+            out[i].insert(first, last);
+    }
     return out;
 }
 

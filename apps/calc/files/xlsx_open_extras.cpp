@@ -277,7 +277,7 @@ void open_xlsx_on_note(const kstv_xlsx_note* note, void* user) {
     ImportedSheet* sheet = staged_sheet(user, note->sheet);
     if (sheet == nullptr) return;
     const std::string text = staged_text(note->text);
-    if (!text.empty()) sheet->notes.emplace_back(cell_key(note->col, note->row), text);
+    if (!text.empty()) sheet->notes.push_back({cell_key(note->col, note->row), text, staged_text(note->author)});
 }
 
 void open_xlsx_on_validation(const kstv_xlsx_validation* v, void* user) {
@@ -418,8 +418,13 @@ void open_xlsx_on_autofilter(const kstv_xlsx_autofilter* f, void* user) {
     }
 }
 
+void open_xlsx_on_sheet_state(int32_t index, int32_t state, void* user) {
+    if (ImportedSheet* sheet = staged_sheet(user, index); sheet != nullptr && state >= 0 && state <= 2) sheet->state = state;
+}
+
 void apply_sheet_look(const ImportedSheet& in, SheetState& out) {
     out.tab_color = in.tab_color;
+    out.file_state = in.state;
     if (!in.has_autofilter) return;
     out.autofilter_on = true;
     out.autofilter_range = in.autofilter_range;
@@ -427,7 +432,11 @@ void apply_sheet_look(const ImportedSheet& in, SheetState& out) {
 }
 
 void apply_sheet_extras(const ImportedSheet& in, SheetState& out) {
-    for (const auto& [key, text] : in.notes) out.notes[key] = text;
+    for (const StagedNote& note : in.notes) {
+        out.notes[note.key] = note.text;
+        if (note.author.empty()) out.note_authors.erase(note.key);
+        else out.note_authors[note.key] = note.author;
+    }
     for (const auto& [r, rule] : in.validations)
         for (int32_t col = r.first_col; col <= r.last_col; ++col)
             for (int32_t row = r.first_row; row <= r.last_row; ++row) out.validations[cell_key(col, row)] = rule;
@@ -456,6 +465,7 @@ kstv_xlsx_read_callbacks open_xlsx_callbacks() {
     cb.unread = open_xlsx_on_unread;
     cb.tab_color = open_xlsx_on_tab_color;
     cb.autofilter = open_xlsx_on_autofilter;
+    cb.sheet_state = open_xlsx_on_sheet_state;
     return cb;
 }
 

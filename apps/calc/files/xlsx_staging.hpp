@@ -35,6 +35,11 @@ struct StagedRange {
     int32_t first_col = 0, first_row = 0, last_col = 0, last_row = 0;
 };
 
+struct StagedNote {
+    uint64_t key = 0;  // the cell's
+    std::string text, author;  // author "" none
+};
+
 struct ImportedSheet {
     std::string name;
     std::vector<ImportedCell, HugePageAllocator<ImportedCell>> cells;
@@ -50,11 +55,12 @@ struct ImportedSheet {
     bool has_page_setup = false;
     kstv_xlsx_pagesetup page{};
     std::vector<CfRule> cf_rules;
-    std::vector<std::pair<uint64_t, std::string>> notes;  // cell key, text
+    std::vector<StagedNote> notes;
     std::vector<std::pair<StagedRange, ValidationRule>> validations;
     std::vector<std::pair<StagedRange, std::string>> links;  // the address, or "#" and a place
     int64_t staged_validation_cells = 0, staged_link_cells = 0;
     uint32_t tab_color = 0;  // 0 none
+    int32_t state = 0;       // 1 hidden, 2 very hidden
     bool has_autofilter = false;
     FilterRange autofilter_range;
     std::map<int32_t, FilterCriterion> autofilter_criteria;
@@ -98,6 +104,7 @@ void open_xlsx_on_shape(const kstv_xlsx_shape* shape, void* user);
 void open_xlsx_on_unread(int32_t sheet, int32_t what, void* user);
 void open_xlsx_on_tab_color(const kstv_xlsx_tab_color* tab, void* user);
 void open_xlsx_on_autofilter(const kstv_xlsx_autofilter* filter, void* user);
+void open_xlsx_on_sheet_state(int32_t index, int32_t state, void* user);
 // The sheet a callback's index names, grown to hold it; null for a negative index.
 ImportedSheet* staged_sheet(void* user, int32_t index);
 
@@ -106,7 +113,7 @@ ImportedSheet* staged_sheet(void* user, int32_t index);
 ValidationRule validation_from_xlsx(const kstv_xlsx_validation& v);
 // The notes, validations and links of a staged sheet into its sheet record.
 void apply_sheet_extras(const ImportedSheet& in, SheetState& out);
-// Its tab colour and AutoFilter.
+// Its tab colour, AutoFilter and whether the file hides it.
 void apply_sheet_look(const ImportedSheet& in, SheetState& out);
 // The workbook's validation for a rule (its range left to the caller); texts point into `rule`.
 kstv_xlsx_validation validation_to_xlsx(const ValidationRule& rule, std::string& formula1, std::string& formula2);

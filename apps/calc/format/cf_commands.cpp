@@ -230,6 +230,7 @@ bool CellGrid::edit_cf_rule(int32_t index) {
     if (rule.kind == 2) rule.n = fields[3].checked != 0 ? 1 : 0;
     rule.formula = std::string(formula, strnlen(formula, sizeof formula));
     rule.color_index = std::max(fields[4].selected, 0);
+    if (rule.color_index != start.color_index) rule.scale_low = rule.scale_mid = rule.scale_high = 0;  // a preset chosen
     if (existing) cf_rules[static_cast<size_t>(index)] = rule;
     else cf_rules.push_back(rule);
     request_repaint();

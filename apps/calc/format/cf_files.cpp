@@ -1,5 +1,6 @@
 // Conditional-format rules in .xlsx files: each rule's colours from its preset on the way out,
-// the preset found again from the colours on the way in.
+// the preset found again from the colours on the way in; a scale whose colours no preset has
+// keeps the file's.
 #include "file_support.hpp"
 #include "formatting.hpp"
 #include "save_jobs.hpp"
@@ -25,6 +26,10 @@ kstv_xlsx_cf_rule cf_rule_to_xlsx(const CfRule& rule, int32_t sheet) {
         uint32_t bar = 0, background = 0;
         cf_bar_colors(rule.color_index, &bar, &background);
         out.low = bar | 0xFF000000u;  // opaque in the file
+    } else if ((rule.kind == 0 || rule.kind == 4) && rule.has_scale_colors()) {
+        out.low = rule.scale_low;
+        out.mid = rule.scale_mid;
+        out.high = rule.scale_high;
     } else {
         out.low = presets[index].a;
         out.mid = presets[index].b;
@@ -59,8 +64,15 @@ CfRule cf_rule_from_xlsx(const kstv_xlsx_cf_rule& in) {
         }
         if (same) {
             rule.color_index = i;
-            break;
+            return rule;
         }
+    }
+    // A scale in colours of the file's own choosing keeps them, opaque as the file's scales paint.
+    const auto opaque = [](uint32_t c) { return c != 0 ? c | 0xFF000000u : 0u; };
+    if (rule.kind == 0 || rule.kind == 4) {
+        rule.scale_low = opaque(in.low);
+        rule.scale_mid = rule.kind == 4 ? opaque(in.mid) : 0;
+        rule.scale_high = opaque(in.high);
     }
     return rule;
 }

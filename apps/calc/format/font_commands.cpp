@@ -259,10 +259,15 @@ void CellGrid::apply_border_pen() {
     record_undo();
     const uint32_t color = border_color;
     const uint8_t line = border_style;
+    const uint8_t pen = line >= 3 ? 3 : line == 2 ? 2 : 1;
     restyle_selection([&](CellStyle& st) {
         if (st.borders == 0) return;
         st.border_color = color;
         st.border_line = line;
+        // The edges take the pen too, so a saved file draws them as the screen does.
+        uint8_t* edges[4] = {&st.top_style, &st.right_style, &st.bottom_style, &st.left_style};
+        for (int32_t i = 0; i < 4; ++i)
+            if (st.borders & (1 << i)) *edges[i] = pen;
     });
 }
 

@@ -234,7 +234,9 @@ void CellGrid::paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f) {
             if (op == 6) continue;
         }
         const size_t preset = rule.color_index >= 1 && rule.color_index <= 5 ? static_cast<size_t>(rule.color_index) : 0;
-        const CfScalePreset& colors = kPresets[preset];
+        const CfScalePreset colors = rule.has_scale_colors()
+                                         ? CfScalePreset{rule.scale_low, rule.scale_mid, rule.scale_high}
+                                         : kPresets[preset];
         uint32_t bar = 0, background = 0;
         cf_bar_colors(rule.color_index, &bar, &background);
         const double span = stats.max - stats.min;

@@ -29,8 +29,13 @@ void CellGrid::insert_comment() {
     // Cancel, a failed prompt and an answer too long for the note leave everything as it was.
     if (r != KSTV_OK || accepted == 0) return;
     record_undo();
-    if (length > 0) notes[key] = std::string(answer, static_cast<size_t>(length));
-    else notes.erase(key);
+    // An edited note keeps its author; a removed one takes it along.
+    if (length > 0) {
+        notes[key] = std::string(answer, static_cast<size_t>(length));
+    } else {
+        notes.erase(key);
+        note_authors.erase(key);
+    }
     request_repaint();
 }
 

@@ -29,6 +29,9 @@ struct ParaFmt {
     std::string bullet;           // custom bullet text
     int32_t number_format = 0;    // numbering style (format_list_number kinds)
     int32_t number_start = 1;
+    // The editor's numbering starts again at number_start here even after a numbered paragraph
+    // (Custom Numbering's "Start at" on the first paragraph it changes).
+    bool restart_numbering = false;
     uint32_t text_color = 0;      // colour of characters without their own, 0 automatic
     int32_t indent_level = 0;     // left indent in quarter inches, 0 to 8
     float font_size = 0;          // points; 0 uses the editor's default size
@@ -104,10 +107,15 @@ struct ChartObject {
     std::vector<float> values;
 };
 
-// A bookmark: its name as typed (names may repeat) and the caret's paragraph when it was made.
+// A bookmark: its name as typed or as a file gave it (names may repeat) and the text it marks,
+// from (paragraph, offset) to (end_paragraph, end_offset); a place has its end at its start. The
+// places move with the text as it is edited.
 struct Bookmark {
     std::string name;
     int32_t paragraph = 0;
+    int32_t offset = 0;
+    int32_t end_paragraph = 0, end_offset = 0;
+    bool operator==(const Bookmark&) const = default;
 };
 
 // A section made by "ins.section": its name, heading paragraph and options.
@@ -182,6 +190,7 @@ struct PageMark {
     float top = 0;
     int32_t index = 0;
     float x = 0, w = 0, h = 0;  // the sheet's left edge and size in window pixels
+    int32_t section = 0;        // the section the page begins in (section_of_paragraph)
 };
 
 // A page's sheet size in window pixels, as its section sets it.
@@ -287,6 +296,17 @@ struct Story {
 // The page settings of a section: its page in twentieths of a point, how it starts, its columns
 // and its headers and footers (stories for the default, first and even pages; -1 the section
 // before's). Every section but the last ends at a paragraph.
+// A section's page border as its file gave it: the sides drawn and the line of the first of them,
+// and the file's element, written back while the border stays as it was read.
+struct PageBorder {
+    int32_t sides = 0;  // KSTV_BORDER_SIDE_* bits; 0 none
+    int32_t line = 0, width_eighths = 0;
+    uint32_t color = 0;  // 0 automatic
+    int32_t space = 0, from_edge = 0, uniform = 0;
+    std::string xml;
+    bool operator==(const PageBorder&) const = default;
+};
+
 struct PageSection {
     int32_t paragraph = -1;  // the section's last paragraph; -1 for the last section
     int32_t page_width = 12240, page_height = 15840;
@@ -297,13 +317,14 @@ struct PageSection {
     bool title_page = false;
     int32_t columns = 1;
     int32_t headers[3] = {-1, -1, -1}, footers[3] = {-1, -1, -1};
+    PageBorder border;
     bool operator==(const PageSection&) const = default;
 };
 
 // What a file held that the document could not keep, by kind (the document tree's
 // KSTV_UNKEPT_* numbering); a save names them.
 struct Unkept {
-    int32_t counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int32_t counts[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     bool any() const {
         for (const int32_t count : counts)
             if (count > 0) return true;
@@ -329,6 +350,10 @@ struct PrintPara {
     int32_t align = 0;           // 0 left, 1 centre, 2 right, 3 justify
     int32_t list = 0;            // 0 none, 1 bulleted, 2 numbered
     int32_t level = 0;           // indent level
+    std::string label;           // the list label the page view draws ("3.", "b)", "•"); empty: none
+    int32_t number = 0;          // the number of a numbered label; 0 for a bullet or no label
+    int32_t number_format = 0;   // how that number is written (format_list_number kinds)
+    int32_t list_id = 0;         // the file's list it belongs to; 0 the editor's own
     uint8_t page_break_before = 0;
 };
 

@@ -56,9 +56,9 @@ struct EditorServices {
     std::function<bool()> autoformat_on_enter;
     // Closes the editor's window; the editor is gone when it returns.
     std::function<void()> close_window;
-    // Opening a document into this editor by its extension (.rtf, .odt, .doc, else .docx); true
-    // when the document was replaced.
-    std::function<bool(const std::string& path)> load_by_extension;
+    // Opens a document into this editor as File > Open does (by its extension; a failure shown
+    // in the "Open" box with its reason); true when the document was replaced.
+    std::function<bool(const std::string& path)> open_document;
     std::function<bool(const std::string& path)> load_docx;
     std::function<bool(const std::string& path)> export_docx;
     // Draws table `index` below the paragraph just laid out (TextEditor::paint_table unless a test
@@ -849,6 +849,13 @@ public:
     PageSection body_section;
     bool body_section_from_file = false;
     int32_t body_section_presets[3] = {0, 0, 0};  // orientation, page size, margins as read
+    // The page border as the last section's was read into page_border and its colour and width:
+    // while they still hold these, the file's border is written back as it was.
+    struct BorderAsRead {
+        bool on = false;
+        uint32_t color = 0;
+        float width = 0;
+    } page_border_as_read;
     std::vector<Story> stories;
     std::string kept_styles, kept_numbering;
     float file_default_size = 0;  // points; 0 when the document has no file of its own

@@ -404,11 +404,15 @@ public:
                     fields_.pop_back();
                 }
                 return;
-            case 0x0B: cp = ' '; break;
+            case 0x0A: return;  // a bare line feed marks nothing in this format; 0x0B breaks a line
+            case 0x0B:  // a manual line break, inside the paragraph
+                cp = line_breaks_ < kMaxImportLineBreaks ? '\n' : ' ';
+                line_breaks_ += cp == '\n' ? 1 : 0;
+                break;
             case 0x1E: cp = 0x2011; break;
             default: break;
         }
-        if ((cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp < 0xA0)) return;
+        if ((cp < 0x20 && cp != '\t' && cp != '\n') || (cp >= 0x7F && cp < 0xA0)) return;
         if (in_code_ > 0) return;
         const uint32_t* flags = find_span(chars_, fc);
         const uint32_t f = flags != nullptr ? *flags : 0;
@@ -526,6 +530,7 @@ private:
     size_t in_code_ = 0;        // open fields still in their code, whose text is dropped
     bool last_was_cell_ = false;
     size_t budget_ = 0;  // paragraphs and cells so far
+    size_t line_breaks_ = 0;
 };
 
 }  // namespace

@@ -52,6 +52,12 @@ void write_paragraph_properties(kstv_doctree* tree, int32_t p, const TextEditor:
     else if (custom_line)
         kstv_doctree_set_paragraph_spacing(tree, p, 0, 0, line);
     if (f.page_break_before) kstv_doctree_set_paragraph_page_break(tree, p, 1);
+    if (!f.tab_stops.empty()) {
+        std::vector<kstv_doctree_tab> tabs;
+        for (const records::TabStop& t : f.tab_stops)
+            tabs.push_back({static_cast<int32_t>(std::lround(t.position * 20.0f)), t.alignment, t.leader});
+        kstv_doctree_set_paragraph_tabs(tree, p, tabs.data(), static_cast<int32_t>(tabs.size()));
+    }
 }
 
 int32_t half_points_of(float points) { return static_cast<int32_t>(points * 2.0f + 0.5f); }
@@ -415,7 +421,7 @@ bool export_docx(TextEditor& e, const std::string& path) {
         const bool file_list = fmt.num_id > 0 && fmt.list_kind == fmt.num_kind;
         const bool own_numbered = fmt.list_kind == 2 && !file_list;
         if (fmt.list_kind != 0) {
-            const int32_t num = file_list ? fmt.num_id : own.number_of(fmt, previous_numbered);
+            const int32_t num = file_list ? fmt.num_id : own.number_of(fmt, previous_numbered && !fmt.restart_numbering);
             kstv_doctree_set_paragraph_list(tree, p, num, fmt.indent_level);
         }
         previous_numbered = own_numbered;

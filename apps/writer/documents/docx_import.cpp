@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "app_shell/default_log.hpp"
@@ -81,6 +82,15 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     if (after > 0) f.space_after = static_cast<float>(after) / 20.0f;
     if (line >= 240) f.line_spacing = std::min(static_cast<float>(line) / 240.0f, 3.0f);
     f.page_break_before = (kstv_doctree_paragraph_ppr_fields(tree, p) & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    // Tab stops the page can place: right of the text's edge, within the editor's 1440 points.
+    std::vector<kstv_doctree_tab> tabs(static_cast<size_t>(std::max(kstv_doctree_paragraph_tabs(tree, p, nullptr, 0), 0)));
+    kstv_doctree_paragraph_tabs(tree, p, tabs.data(), static_cast<int32_t>(tabs.size()));
+    for (const kstv_doctree_tab& tab : tabs)
+        if (tab.position > 0 && tab.position <= 1440 * 20)
+            f.tab_stops.push_back({static_cast<float>(tab.position) / 20.0f, std::clamp(tab.alignment, 0, 3),
+                                   std::clamp(tab.leader, 0, 3)});
+    std::stable_sort(f.tab_stops.begin(), f.tab_stops.end(),
+                     [](const records::TabStop& a, const records::TabStop& b) { return a.position < b.position; });
     f.style_id = tree_text([&](void* b, size_t* n) { return kstv_doctree_paragraph_style_id(tree, p, b, n, nullptr); });
     f.style_id_for = f.style;
     return f;
@@ -193,7 +203,46 @@ TextEditor::Table read_table(const kstv_doctree* tree, int32_t t, int32_t anchor
 // The run being filled and the tracked changes and notes found on the way.
 struct LoadState {
     std::vector<TextEditor::TrackedChange> changes;
+    // Per paragraph, the note marks put in its text: the tree's offset and the mark's length.
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> marks;
 };
+
+// A byte offset of a tree paragraph as an offset of the editor's: moved past the note marks before it.
+int32_t editor_offset(const LoadState& state, int32_t p, int32_t offset) {
+    const auto found = state.marks.find(p);
+    if (found == state.marks.end()) return offset;
+    int32_t out = offset;
+    for (const auto& [at, length] : found->second)
+        if (at < offset) out += length;
+    return out;
+}
+
+// The tree's bookmarks on the text as it reads now: paragraphs and offsets into the text.
+void read_bookmarks(TextEditor& e, const kstv_doctree* tree, const LoadState& state) {
+    const int32_t paragraphs = e.paragraph_count();
+    if (paragraphs <= 0) return;
+    const auto place = [&](int32_t p, int32_t o, int32_t* out_p, int32_t* out_o) {
+        *out_p = std::clamp(p, 0, paragraphs - 1);
+        const int32_t size = std::max(kstv_text_document_paragraph_size(e.doc, *out_p), 0);
+        *out_o = std::clamp(editor_offset(state, *out_p, o < 0 ? size : o), 0, size);
+    };
+    const int32_t count = kstv_doctree_bookmark_count(tree);
+    for (int32_t i = 0; i < count; ++i) {
+        kstv_doctree_bookmark b{};
+        if (kstv_doctree_bookmark_at(tree, i, &b) != KSTV_OK) continue;
+        TextEditor::Bookmark bookmark;
+        bookmark.name = view_text(b.name, b.name_len);
+        place(b.paragraph, b.offset, &bookmark.paragraph, &bookmark.offset);
+        place(b.end_paragraph, b.end_offset, &bookmark.end_paragraph, &bookmark.end_offset);
+        // An end before the start (a file's marks out of order) closes the bookmark where it starts.
+        if (bookmark.end_paragraph < bookmark.paragraph ||
+            (bookmark.end_paragraph == bookmark.paragraph && bookmark.end_offset < bookmark.offset)) {
+            bookmark.end_paragraph = bookmark.paragraph;
+            bookmark.end_offset = bookmark.offset;
+        }
+        e.bookmarks.push_back(std::move(bookmark));
+    }
+}
 
 // A tracked change joins the one before when it goes on from it with the same author and date.
 void add_change(LoadState& state, TextEditor::TrackedChange change) {
@@ -245,11 +294,13 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         text.clear();
         text.reserve(total);
         fmts.clear();
+        int32_t tree_at = 0;
         for (int32_t r = 0; r < got; ++r) {
             const kstv_doctree_run_info& run = infos[static_cast<size_t>(r)];
             kstv_doctree_revision revision{};
             kstv_doctree_run_revision(tree, p, r, &revision);
             const int32_t note = kstv_doctree_run_note(tree, p, r);
+            if (revision.kind != KSTV_REVISION_DELETED && note < 0) tree_at += static_cast<int32_t>(run.text_len);
             std::string_view piece(run.text, run.text_len);
             std::string mark;
             if (note >= 0) {
@@ -263,6 +314,8 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
                 record.endnote = n.kind == KSTV_NOTE_ENDNOTE;
                 e.notes.push_back(record);
                 piece = mark;
+                if (revision.kind != KSTV_REVISION_DELETED)
+                    state.marks[p].push_back({tree_at, static_cast<int32_t>(mark.size())});
             }
             if (piece.empty()) continue;
             const auto offset = static_cast<int32_t>(text.size());
@@ -338,6 +391,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
             default: break;
         }
     }
+    read_bookmarks(e, tree, state);
     docx_structure::read_structure(e, tree);
     kstv_text_document_set_caret(e.doc, 0, 0);
     e.mark_saved();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "text_bytes.hpp"
@@ -11,6 +12,10 @@ namespace kestova::writer::docx_structure {
 namespace {
 
 std::string record_text(const char* text, size_t len) { return text != nullptr ? std::string(text, len) : std::string(); }
+
+records::PageBorder border_of(const kstv_doctree_page_border& b) {
+    return {b.sides, b.line, b.width_eighths, b.color, b.space, b.from_edge, b.uniform, record_text(b.xml, b.xml_len)};
+}
 
 records::PageSection section_of(const kstv_doctree_section& s) {
     records::PageSection out;
@@ -212,6 +217,8 @@ void read_structure(TextEditor& e, const kstv_doctree* tree) {
         kstv_doctree_section section{};
         if (kstv_doctree_section_at(tree, s, &section) != KSTV_OK) continue;
         records::PageSection record = section_of(section);
+        kstv_doctree_page_border border{};
+        if (kstv_doctree_section_page_border(tree, s, &border) == KSTV_OK) record.border = border_of(border);
         if (s == sections - 1 && ends[static_cast<size_t>(s)] < 0) {
             e.body_section = record;
             e.body_section_from_file = true;
@@ -225,6 +232,14 @@ void read_structure(TextEditor& e, const kstv_doctree* tree) {
         e.page_size = page_preset_of(e.body_section.page_width, e.body_section.page_height);
         e.margins = nearest_margin_preset(e.body_section.margins[3]);
     }
+    // The last section's border as the editor draws one: its first side's line all around.
+    const records::PageBorder& border = e.body_section.border;
+    e.page_border = e.body_section_from_file && border.sides != 0 && border.line != 0;
+    if (e.page_border) {
+        e.page_border_color = border.color != 0 ? border.color : 0xFF000000u;
+        e.page_border_width = border.width_eighths > 0 ? std::clamp(border.width_eighths / 8.0f, 0.25f, 12.0f) : 0.5f;
+    }
+    e.page_border_as_read = {e.page_border, e.page_border_color, e.page_border_width};
     e.body_section_presets[0] = e.orientation;
     e.body_section_presets[1] = e.page_size;
     e.body_section_presets[2] = e.margins;
@@ -267,6 +282,12 @@ void read_structure(TextEditor& e, const kstv_doctree* tree) {
         if (kstv_doctree_kept_part(tree, name, nullptr, &length, nullptr) != KSTV_OK || length == 0) continue;
         target->assign(length, '\0');
         if (kstv_doctree_kept_part(tree, name, target->data(), &length, nullptr) != KSTV_OK) target->clear();
+    }
+    size_t watermark_length = 0;
+    e.watermark.clear();
+    if (kstv_doctree_watermark(tree, nullptr, &watermark_length, nullptr) == KSTV_OK && watermark_length > 0) {
+        e.watermark.assign(watermark_length, '\0');
+        if (kstv_doctree_watermark(tree, e.watermark.data(), &watermark_length, nullptr) != KSTV_OK) e.watermark.clear();
     }
     static_assert(std::size(records::Unkept{}.counts) == KSTV_UNKEPT_KINDS);
     for (int32_t what = 1; what < KSTV_UNKEPT_KINDS; ++what) e.unkept.counts[what] = kstv_doctree_unkept(tree, what);
@@ -331,16 +352,45 @@ void add_stories(const TextEditor& e, kstv_doctree* tree, int32_t* header_story,
                                static_cast<int32_t>(story.xml.size()));
 }
 
+records::PageBorder written_page_border(const TextEditor& e) {
+    const TextEditor::BorderAsRead& read = e.page_border_as_read;
+    const bool as_read = e.body_section_from_file && read.on == e.page_border &&
+                         (!e.page_border || (read.color == e.page_border_color && read.width == e.page_border_width));
+    if (as_read) return e.body_section.border;
+    records::PageBorder b;
+    if (!e.page_border) return b;
+    // One line all around, measured from the page's edge, as the page shows it.
+    b.sides = KSTV_BORDER_SIDE_TOP | KSTV_BORDER_SIDE_LEFT | KSTV_BORDER_SIDE_BOTTOM | KSTV_BORDER_SIDE_RIGHT;
+    b.line = KSTV_BORDER_LINE_SINGLE;
+    b.width_eighths = std::clamp(static_cast<int32_t>(std::lround(e.page_border_width * 8.0f)), 2, 96);
+    b.color = e.page_border_color;
+    b.space = 24;
+    b.from_edge = 1;
+    b.uniform = 1;
+    return b;
+}
+
+namespace {
+
+void add_section(kstv_doctree* tree, const records::PageSection& section) {
+    const kstv_doctree_section s = tree_section_of(section);
+    const int32_t index = kstv_doctree_add_section(tree, &s);
+    const records::PageBorder& b = section.border;
+    if (index < 0 || (b.sides == 0 && b.xml.empty())) return;
+    const kstv_doctree_page_border border{b.sides, b.line,    b.width_eighths, b.color,  b.space,
+                                          b.from_edge, b.uniform, b.xml.data(),   b.xml.size()};
+    kstv_doctree_set_section_page_border(tree, index, &border);
+}
+
+}  // namespace
+
 void add_sections(const TextEditor& e, kstv_doctree* tree, int32_t header_story, int32_t footer_story) {
-    for (const records::PageSection& section : e.page_sections) {
-        const kstv_doctree_section s = tree_section_of(section);
-        kstv_doctree_add_section(tree, &s);
-    }
+    for (const records::PageSection& section : e.page_sections) add_section(tree, section);
     records::PageSection body = written_body_section(e);
     if (header_story >= 0) body.headers[0] = header_story;
     if (footer_story >= 0) body.footers[0] = footer_story;
-    const kstv_doctree_section s = tree_section_of(body);
-    kstv_doctree_add_section(tree, &s);
+    body.border = written_page_border(e);
+    add_section(tree, body);
 }
 
 void mark_sections(const TextEditor& e, kstv_doctree* tree, const std::vector<int32_t>& tree_paragraph_of) {
@@ -378,6 +428,15 @@ void add_comments_and_parts(const TextEditor& e, kstv_doctree* tree, const std::
         kstv_doctree_set_kept_part(tree, "word/numbering.xml", e.kept_numbering.data(),
                                    static_cast<int32_t>(e.kept_numbering.size()));
     kstv_doctree_set_default_size(tree, static_cast<int32_t>(e.default_font_size * 2.0f + 0.5f));
+    kstv_doctree_set_watermark(tree, e.watermark.data(), static_cast<int32_t>(e.watermark.size()));
+    const int32_t paragraphs = static_cast<int32_t>(tree_paragraph_of.size());
+    for (const records::Bookmark& b : e.bookmarks) {
+        if (paragraphs == 0) break;
+        const auto tree_para = [&](int32_t p) { return tree_paragraph_of[static_cast<size_t>(std::clamp(p, 0, paragraphs - 1))]; };
+        const kstv_doctree_bookmark record{b.name.data(),       b.name.size(),         tree_para(b.paragraph), b.offset,
+                                           tree_para(b.end_paragraph), b.end_offset};
+        kstv_doctree_add_bookmark(tree, &record);
+    }
 }
 
 namespace {

@@ -58,6 +58,9 @@ void preset_margin_twips(int32_t preset, int32_t* horizontal, int32_t* vertical)
 // The editor's last section as written: the file's while orientation, page size and margins
 // stay as they were read, else from the presets, with its headers and footers.
 records::PageSection written_body_section(const TextEditor& e);
+// The last section's page border as written: the file's while the editor's border stays as it
+// was read, else the editor's line all around the page (none when it has no border).
+records::PageBorder written_page_border(const TextEditor& e);
 // The sections into the tree: every section that ends at a paragraph (in order), then the last
 // with the given stories as its default header and footer (-1: as it names them); the paragraph
 // each of the first ends at is marked after the paragraphs are added (mark_sections).
@@ -67,7 +70,7 @@ void mark_sections(const TextEditor& e, kstv_doctree* tree, const std::vector<in
 // written from text once its text changed), and new ones for a header or footer the file did not
 // have. Sets which stories the last section's header and footer are.
 void add_stories(const TextEditor& e, kstv_doctree* tree, int32_t* header_story, int32_t* footer_story);
-// Comments, the kept parts and the default size into the tree.
+// Comments, the kept parts, the default size, the watermark and the bookmarks into the tree.
 void add_comments_and_parts(const TextEditor& e, kstv_doctree* tree, const std::vector<int32_t>& tree_paragraph_of);
 
 // The field marks of a header or footer text shown as "{PAGE}" for the header dialog, and back.

@@ -263,7 +263,7 @@ void attach_documents(MainWindow& w) {
     e->services.replace_next = [e] { replace_next(*e); };
     e->services.autocorrect_on_char = [e](uint32_t c) { return autocorrect_on_char(*e, c); };
     e->services.autoformat_on_enter = [e] { return autoformat_on_enter(*e); };
-    e->services.load_by_extension = [e](const std::string& path) { return load_any(*e, path); };
+    e->services.open_document = [&w](const std::string& path) { return open_or_report(w, path); };
     e->services.load_docx = [e](const std::string& path) {
         const auto& load = document_services().load_docx;
         return load && load(*e, path);

@@ -1,8 +1,9 @@
 // The readers of RTF, ODT and legacy DOC files. Each scans the whole file into a list of
 // paragraphs first and replaces the editor's document only then, so a file that cannot be read
 // leaves the document as it was. Every text they produce is valid UTF-8 without C0 controls
-// other than tab; malformed RTF and DOC input is read as far as it goes, never rejected halfway
-// (an ODT whose XML is not well-formed is refused).
+// other than tab and line feed, which is a line break inside its paragraph (RTF's \line, ODT's
+// text:line-break, DOC's 0x0B); malformed RTF and DOC input is read as far as it goes, never
+// rejected halfway (an ODT whose XML is not well-formed is refused).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ inline constexpr size_t kMaxImportFileBytes = 256u << 20;
 // Paragraph breaks beyond this many paragraphs become spaces, so a file of nothing but breaks
 // cannot make the document grow without bound.
 inline constexpr size_t kMaxImportParagraphs = 200000;
+// Line breaks inside paragraphs beyond this many in one file become spaces, for the same reason.
+inline constexpr size_t kMaxImportLineBreaks = 200000;
 // The largest content.xml (and styles.xml) the ODT reader reads.
 inline constexpr int64_t kMaxOdtContentBytes = 64ll << 20;
 
@@ -39,7 +42,8 @@ bool read_whole_file(const std::string& path, std::string& out, size_t cap = kMa
 void replace_with_paragraphs(TextEditor& editor, const std::vector<ImportParagraph>& paragraphs);
 
 // Appends the code point as UTF-8: nothing for 0, C0 controls other than tab and DEL; U+FFFD for
-// surrogates and values above U+10FFFF.
+// surrogates and values above U+10FFFF. A line break is the readers' own: a code point of 10 in
+// the file (an escape, an entity) is not one.
 void append_code_point(std::string& out, uint32_t code_point);
 
 // Opens an RTF file (read by rtf_document.hpp) through the document tree: headings, emphasis,

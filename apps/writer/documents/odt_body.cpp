@@ -33,8 +33,8 @@ struct Run {
 };
 
 // The runs of one paragraph. Text from the file has its white space collapsed (a run of spaces,
-// tabs and line ends is one space, none at the paragraph's start); spaces, tabs and breaks from
-// their elements are kept as they are.
+// tabs and line ends is one space, none at the paragraph's start or after a line break); spaces,
+// tabs and breaks from their elements are kept as they are, a break as a line feed.
 class Runs {
 public:
     void text(std::string_view raw, const Run& like) {
@@ -55,6 +55,11 @@ public:
     void literal(std::string_view text, const Run& like) {
         after_space_ = false;
         add(text, like);
+    }
+    // A line starts after a break as a paragraph does: the file's white space after it is dropped.
+    void line_break(const Run& like) {
+        add("\n", like);
+        after_space_ = true;
     }
     void note(std::string_view citation, const Run& like, int32_t note) {
         Run r = like;
@@ -217,8 +222,12 @@ private:
             } else if (is(n, "text:tab")) {
                 out.literal("\t", like);
             } else if (is(n, "text:line-break")) {
-                // the editor breaks lines only between paragraphs; inside one a break reads as a space
-                out.literal(" ", like);
+                if (line_breaks_ < kMaxImportLineBreaks) {
+                    ++line_breaks_;
+                    out.line_break(like);
+                } else {
+                    out.literal(" ", like);
+                }
             } else if (is(n, "text:note")) {
                 note(n, like, out, depth);
             } else if (is(n, "office:annotation") || is(n, "text:bookmark") || is(n, "text:bookmark-start") ||
@@ -575,6 +584,7 @@ private:
     int64_t picture_bytes_ = 0;
     size_t paragraphs_ = 0;
     int64_t spaces_ = 0;
+    size_t line_breaks_ = 0;
     int32_t next_num_id_ = 1;
     std::map<std::string, int32_t, std::less<>> last_num_id_;
 };

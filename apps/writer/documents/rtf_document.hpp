@@ -14,7 +14,7 @@
 namespace kestova::writer {
 
 struct RtfRun {
-    std::string text;  // UTF-8; '\t' for tabs, a space for a line break
+    std::string text;  // UTF-8; '\t' for tabs, '\n' for a line break
     kstv_run_flags flags = 0;
     bool operator==(const RtfRun&) const = default;
 };

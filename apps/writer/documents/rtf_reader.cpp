@@ -402,7 +402,7 @@ private:
             case Act::Row:
                 if (body) end_row(true);
                 break;
-            case Act::Line: emit(' '); break;  // the editor breaks lines only between paragraphs
+            case Act::Line: line_break(); break;
             case Act::Tab: emit('\t'); break;
             case Act::NestCell: emit(' '); break;
             case Act::Char: emit(found->cp); break;
@@ -461,6 +461,24 @@ private:
         put(cp);
     }
 
+    // A break inside the paragraph: a line feed in body text, a space in a name or label.
+    void line_break() {
+        flush_surrogate();
+        if (state().dest != Dest::Body || line_breaks_ >= kMaxImportLineBreaks) {
+            put(' ');
+            return;
+        }
+        ++line_breaks_;
+        body_run().text += '\n';
+    }
+
+    // The run of the current flags at the end of the paragraph, started when it is not there.
+    RtfRun& body_run() {
+        std::vector<RtfRun>& runs = paragraph_.runs;
+        if (runs.empty() || runs.back().flags != state().flags) runs.push_back({{}, state().flags});
+        return runs.back();
+    }
+
     void flush_surrogate() {
         if (high_ == 0) return;
         high_ = 0;
@@ -477,10 +495,9 @@ private:
             case Dest::ListText: append_code_point(list_label_, cp); return;
             case Dest::Body: break;
         }
-        std::vector<RtfRun>& runs = paragraph_.runs;
-        if (runs.empty() || runs.back().flags != s.flags) runs.push_back({{}, s.flags});
-        append_code_point(runs.back().text, cp);
-        if (runs.back().text.empty()) runs.pop_back();
+        RtfRun& run = body_run();
+        append_code_point(run.text, cp);
+        if (run.text.empty()) paragraph_.runs.pop_back();
     }
 
     void end_style_entry() {
@@ -661,6 +678,7 @@ private:
     std::array<uint32_t, 256> code_page_ = code_page_table(1252);
     size_t controls_ = 0;
     size_t paragraphs_ = 0;
+    size_t line_breaks_ = 0;
     size_t table_cells_ = 0;
 
     RtfParagraph paragraph_;

@@ -1,8 +1,6 @@
 // The save warning's keys and texts.
 #include "save_warnings.hpp"
 
-#include <algorithm>
-
 #include "app_shell/default_log.hpp"
 #include "kstv_format.h"
 
@@ -26,10 +24,7 @@ constexpr WarningText kTexts[] = {
     {"cell_formats", "formatting and pictures inside table cells (their text is saved)"},
     {"run_effects", "all capitals, double strikethrough, hidden text, outline, emboss and engrave"},
     {"charts", "charts made in Kestova Writer"},
-    {"bookmarks", "bookmarks"},
-    {"resolved_comments", "the resolved state of comments (they are saved as open)"},
-    {"watermark", "the watermark"},
-    {"page_border", "the page border"},
+    {"watermark", "a watermark that is not a line of text (a picture or a shape)"},
 };
 
 std::string text_of(const TextEditor& e, const std::string& key) {
@@ -55,11 +50,7 @@ std::vector<std::string> dropped_on_save(const TextEditor& e) {
     add_if(e.unkept.counts[KSTV_UNKEPT_CELL_FORMATS] > 0, "cell_formats");
     add_if(e.unkept.counts[KSTV_UNKEPT_RUN_EFFECTS] > 0, "run_effects");
     add_if(!e.charts.empty(), "charts");
-    add_if(!e.bookmarks.empty(), "bookmarks");
-    add_if(std::any_of(e.comments.begin(), e.comments.end(), [](const TextEditor::Comment& c) { return c.resolved; }),
-           "resolved_comments");
-    add_if(!e.watermark.empty(), "watermark");
-    add_if(e.page_border, "page_border");
+    add_if(e.unkept.counts[KSTV_UNKEPT_WATERMARK] > 0, "watermark");
     return keys;
 }
 

@@ -1,8 +1,7 @@
 // What a .docx save leaves out, named to the user instead of dropped in silence: what the opened
 // file held that the document cannot keep (content controls, fields of the body text,
-// floating drawings, formatting inside headers, footers, notes and comments), and what the
-// editor made that the file does not carry (charts, bookmarks, resolved marks of comments, the
-// watermark, the page border).
+// floating drawings, formatting inside headers, footers, notes and comments, a watermark that is
+// not text), and what the editor made that the file does not carry (charts).
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text_editor.hpp"
+#include "bookmark_places.hpp"
 #include "tracked_offsets.hpp"
 
 namespace kestova::writer {
@@ -207,6 +208,7 @@ void TextEditor::apply_effect(EditEffect& e) {
     switch (e.kind) {
     case EditEffect::insert:
         insert_fmts(char_fmts, p, e.offset, e.fmts);
+        bookmark_places::on_insert(bookmarks, p, e.offset, static_cast<int32_t>(e.fmts.size()));
         if (!restore_tracked && !tracked_changes.empty())
             tracked::on_insert(tracked_changes, p, e.offset,
                                read_paragraph(p).substr(static_cast<size_t>(std::max(e.offset, 0)), e.fmts.size()));
@@ -224,6 +226,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         const size_t end = std::min(row.size(), s + static_cast<size_t>(std::max(e.length, 0)));
         e.fmts = row.slice(s, end);
         row.erase(s, end);
+        bookmark_places::on_erase(bookmarks, p, static_cast<int32_t>(s), static_cast<int32_t>(end - s));
         if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(end - s));
         break;
     }
@@ -234,6 +237,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         e.outline_entry = p >= 0 && p < static_cast<int32_t>(outline_levels.size());
         if (e.outline_entry) outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
+        bookmark_places::on_split(bookmarks, p, e.offset);
         // A section ends at the paragraph mark, which goes with the second half.
         for (PageSection& section : page_sections)
             if (section.paragraph == p) section.paragraph = p + 1;
@@ -253,6 +257,7 @@ void TextEditor::apply_effect(EditEffect& e) {
         }
         e.moved = move_anchors_onto(p + 1, p);
         shift_paragraph_anchors(p + 1, -1);
+        bookmark_places::on_merge(bookmarks, p, e.offset);
         if (!restore_tracked) tracked::on_merge(tracked_changes, p, e.offset);
         break;
     }
@@ -271,11 +276,13 @@ void TextEditor::revert_effect(const EditEffect& e) {
         CharRuns& row = char_fmts[static_cast<size_t>(p)];
         const size_t s = std::min(row.size(), static_cast<size_t>(std::max(e.offset, 0)));
         row.erase(s, s + e.fmts.size());
+        bookmark_places::on_erase(bookmarks, p, static_cast<int32_t>(s), static_cast<int32_t>(e.fmts.size()));
         if (!restore_tracked) tracked::on_erase(tracked_changes, p, static_cast<int32_t>(s), static_cast<int32_t>(e.fmts.size()));
         break;
     }
     case EditEffect::erase:
         insert_fmts(char_fmts, p, e.offset, e.fmts);
+        bookmark_places::on_insert(bookmarks, p, e.offset, static_cast<int32_t>(e.fmts.size()));
         if (!restore_tracked && !tracked_changes.empty())
             tracked::on_insert(tracked_changes, p, e.offset,
                                read_paragraph(p).substr(static_cast<size_t>(std::max(e.offset, 0)), e.fmts.size()));
@@ -294,6 +301,7 @@ void TextEditor::revert_effect(const EditEffect& e) {
         // Anchors the split moved up come down again; nothing sat on the new paragraph before it.
         move_anchors_onto(p + 1, p);
         shift_paragraph_anchors(p + 1, -1);
+        bookmark_places::on_merge(bookmarks, p, e.offset);
         if (!restore_tracked) tracked::on_merge(tracked_changes, p, e.offset);
         break;
     }
@@ -305,6 +313,7 @@ void TextEditor::revert_effect(const EditEffect& e) {
             outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
         restore_anchors(e.moved, p, p + 1);
+        bookmark_places::on_split(bookmarks, p, e.offset);
         if (!restore_tracked) tracked::on_split(tracked_changes, p, e.offset);
         break;
     }

@@ -135,8 +135,10 @@ void TextEditor::do_split(int32_t paragraph, int32_t offset) {
     effect.paragraph = paragraph;
     effect.offset = offset;
     const bool at_end = offset >= length;
-    if (!at_end && paragraph < static_cast<int32_t>(para_fmts.size()))
+    if (!at_end && paragraph < static_cast<int32_t>(para_fmts.size())) {
         effect.para_fmt = para_fmts[static_cast<size_t>(paragraph)];
+        effect.para_fmt.restart_numbering = false;  // the list goes on in the second half
+    }
     if (!at_end && paragraph < static_cast<int32_t>(outline_levels.size()))
         effect.outline_value = outline_levels[static_cast<size_t>(paragraph)];
     apply_effect(effect);

@@ -92,18 +92,11 @@ void TextEditor::show_recent_files() {
     if (choice < 0 || choice >= static_cast<int32_t>(recent_files.size())) return;
     const std::string chosen = recent_files[static_cast<size_t>(choice)];
     if (!confirm_discard("unsaved_changes")) return;
-    if (services.load_by_extension && services.load_by_extension(chosen)) {
-        path = chosen;
-        mark_saved();
-        recent_add(chosen);
-        scroll_y = 0;
-        repaint();
-        return;
-    }
+    // The open moves the entry to the front; a failure has shown its reason, and the entry goes.
+    if (services.open_document && services.open_document(chosen)) return;
     const auto gone = std::find(recent_files.begin(), recent_files.end(), chosen);
     if (gone != recent_files.end()) recent_files.erase(gone);
     save_recent();
-    kstv_ui_message_box(window, title, tr("could_not_open_file"));
 }
 
 }  // namespace kestova::writer

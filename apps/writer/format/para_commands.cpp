@@ -96,7 +96,16 @@ void TextEditor::customize_numbering() {
         const long long typed = std::strtoll(answer.text.c_str(), nullptr, 10);
         if (typed > 0) start = std::min<long long>(typed, 9999);
     }
-    for_each_selected_para(para_ops::set_numbering(choice - 1, static_cast<int32_t>(start)));
+    // The selected paragraphs become one list of the editor's own that starts at `start`, even
+    // straight after another numbered paragraph.
+    const para_ops::ParaFn numbering = para_ops::set_numbering(choice - 1, static_cast<int32_t>(start));
+    bool first = true;
+    for_each_selected_para([&](ParaFmt& f) {
+        numbering(f);
+        f.num_id = 0;
+        f.restart_numbering = first;
+        first = false;
+    });
 }
 
 void TextEditor::multilevel_step() {

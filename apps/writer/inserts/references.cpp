@@ -1,6 +1,8 @@
 // The References tab's light reference machinery: bookmarks and citations kept in lists with a
 // visible marker in the text, numbered figure captions, and the cross-references, bibliography and
 // table of figures built from them. Everything that reaches the document is plain text.
+#include <algorithm>
+
 #include "app_shell/default_log.hpp"
 #include "editor_dialogs.hpp"
 #include "insert_steps.hpp"
@@ -13,10 +15,13 @@ void TextEditor::insert_bookmark() {
     const std::string name =
         prompt_text(*this, tr("bookmark"), tr("bookmark_name_label"), "", 64).text;
     if (name.empty()) return;
-    inserts::insert_as_one_step(*this, "[" + name + "]");
+    const std::string marker = "[" + name + "]";
+    inserts::insert_as_one_step(*this, marker);
+    // The bookmark marks its marker: the caret stands after it.
     int32_t p = 0, o = 0;
     caret(&p, &o);
-    bookmarks.push_back({name, p});
+    const int32_t start = std::max(o - static_cast<int32_t>(marker.size()), 0);
+    bookmarks.push_back({name, p, start, p, o});
 }
 
 void TextEditor::insert_caption() {

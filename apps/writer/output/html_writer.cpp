@@ -44,8 +44,62 @@ std::string run_html(const TextEditor::PrintRun& run) {
     return open + text + close;
 }
 
-const char* list_open(int32_t kind) { return kind == 1 ? "<ul>\n" : kind == 2 ? "<ol>\n" : ""; }
-const char* list_close(int32_t kind) { return kind == 1 ? "</ul>\n" : kind == 2 ? "</ol>\n" : ""; }
+// A list paragraph as the page view labels it: print paragraphs built from a document carry
+// their labels; a file's list may hide an item's label.
+bool labelled(const TextEditor::PrintPara& para) { return !para.label.empty() || para.list_id > 0; }
+bool label_hidden(const TextEditor::PrintPara& para) { return para.label.empty() && para.list_id > 0; }
+bool counted(const TextEditor::PrintPara& para) { return para.list == 2 && labelled(para) && !label_hidden(para); }
+
+// The lists open around the current item, outermost first: an item of another kind, another
+// file list or a number that does not follow on starts a list of its own.
+class OpenLists {
+public:
+    explicit OpenLists(std::string& body) : body_(body) {}
+    void item(const TextEditor::PrintPara& para, const std::string& inner) {
+        while (!open_.empty() && open_.back().level > para.level) close_one();
+        const bool same_level = !open_.empty() && open_.back().level == para.level;
+        if (same_level && continues(open_.back(), para)) {
+            body_ += "</li>\n";
+        } else {
+            if (same_level) close_one();
+            open(para);
+        }
+        if (counted(para)) open_.back().number = para.number;
+        body_ += label_hidden(para) ? "  <li style=\"list-style:none;\">" : "  <li>";
+        body_ += inner;
+    }
+    void close_all() {
+        while (!open_.empty()) close_one();
+    }
+
+private:
+    struct List {
+        int32_t kind = 0, list_id = 0, level = 0, number = 0;
+    };
+    static bool continues(const List& list, const TextEditor::PrintPara& para) {
+        if (list.kind != para.list || list.list_id != para.list_id) return false;
+        return !counted(para) || para.number == list.number + 1;
+    }
+    void open(const TextEditor::PrintPara& para) {
+        if (para.list == 1) {
+            body_ += "<ul>\n";
+        } else {
+            static const char* const kTypes[] = {"", "I", "i", "A", "a"};
+            const char* type = para.number_format > 0 && para.number_format < 5 ? kTypes[para.number_format] : "";
+            body_ += "<ol";
+            if (*type != 0) body_ += std::string(" type=\"") + type + "\"";
+            if (counted(para) && para.number != 1) body_ += " start=\"" + std::to_string(para.number) + "\"";
+            body_ += ">\n";
+        }
+        open_.push_back({para.list, para.list_id, para.level, counted(para) ? para.number - 1 : 0});
+    }
+    void close_one() {
+        body_ += open_.back().kind == 1 ? "</li>\n</ul>\n" : "</li>\n</ol>\n";
+        open_.pop_back();
+    }
+    std::string& body_;
+    std::vector<List> open_;
+};
 
 const char* align_attribute(int32_t align) {
     switch (align) {
@@ -95,21 +149,15 @@ std::string escape_html(std::string_view text) {
 
 std::string build_html_body(const std::vector<TextEditor::PrintPara>& paragraphs, bool xhtml) {
     std::string body;
-    int32_t open_list = 0;
+    OpenLists lists(body);
     for (const TextEditor::PrintPara& para : paragraphs) {
         std::string inner;
         for (const TextEditor::PrintRun& run : para.runs) inner += run_html(run);
         if (para.list == 1 || para.list == 2) {
-            if (open_list != para.list) {
-                body += list_close(open_list);
-                body += list_open(para.list);
-                open_list = para.list;
-            }
-            body += "  <li>" + inner + "</li>\n";
+            lists.item(para, inner);
             continue;
         }
-        body += list_close(open_list);
-        open_list = 0;
+        lists.close_all();
         const char* tag = para.style == 1 ? "h1" : para.style == 2 ? "h2" : para.style == 3 ? "h3" : "p";
         if (tag[0] == 'p' && inner.empty()) {
             body += xhtml ? "<p>&#160;</p>\n" : "<p>&nbsp;</p>\n";
@@ -117,7 +165,7 @@ std::string build_html_body(const std::vector<TextEditor::PrintPara>& paragraphs
         }
         body += std::string("<") + tag + align_attribute(para.align) + ">" + inner + "</" + tag + ">\n";
     }
-    body += list_close(open_list);
+    lists.close_all();
     return body;
 }
 

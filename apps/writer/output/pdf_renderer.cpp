@@ -194,7 +194,12 @@ std::vector<uint8_t> render_pdf_document(const std::vector<PrintPara>& paragraph
             runs.back().color = run.color == 0 ? color : run.color & 0xFFFFFFu;
         }
         const std::vector<PrintLine> lines = wrap_print_runs(runs, s, available, para.align, calls);
-        const std::string marker = para.list == 1 ? "\xE2\x80\xA2" : para.list == 2 ? std::to_string(counter) + "." : "";
+        // A number as the page view labels it, where the paragraphs came with their labels.
+        const bool labelled = para.list == 2 && (!para.label.empty() || para.list_id > 0);
+        const std::string marker = labelled          ? para.label
+                                   : para.list == 1 ? "\xE2\x80\xA2"
+                                   : para.list == 2 ? std::to_string(counter) + "."
+                                                    : "";
         for (size_t li = 0; li < lines.size(); ++li) {
             if (y - line_h < my && y < top) {
                 calls.end_page(pdf);

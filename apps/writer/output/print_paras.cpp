@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "list_labels.hpp"
 #include "output_system.hpp"
 #include "paper_pages.hpp"
 #include "pdf_renderer.hpp"
@@ -25,6 +26,7 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
     const int32_t count = e.paragraph_count();
     out.reserve(static_cast<size_t>(count));
     int32_t section = e.section_of_paragraph(0);
+    paint::ListLabels labels;  // counted as the page view counts them
     for (int32_t p = 0; p < count; ++p) {
         const auto index = static_cast<size_t>(p);
         const TextEditor::ParaFmt fmt = index < e.para_fmts.size() ? e.para_fmts[index] : TextEditor::ParaFmt{};
@@ -34,6 +36,10 @@ std::vector<TextEditor::PrintPara> build_print_paras(TextEditor& e) {
         para.align = fmt.align;
         para.list = fmt.list_kind;
         para.level = fmt.indent_level;
+        para.label = labels.next(fmt);
+        para.number = labels.number();
+        para.number_format = fmt.number_format;
+        para.list_id = fmt.list_kind != 0 && fmt.num_id > 0 ? fmt.num_id : 0;
         para.page_break_before = fmt.page_break_before ? 1 : 0;
         // A section that starts a new page begins with a break.
         if (p > 0 && section < static_cast<int32_t>(e.page_sections.size()) &&

@@ -13,7 +13,7 @@ int64_t bits(float v) { return static_cast<int64_t>(v * 64); }
 
 template <class State>
 TextEditor::LayoutMemo::Place place_of(const State& ps) {
-    return {ps.y, ps.page_top, ps.page_index, ps.column, ps.line_number, ps.page_x, ps.page_w, ps.page_h};
+    return {ps.y, ps.page_top, ps.page_index, ps.column, ps.line_number, ps.note_lines, ps.page_x, ps.page_w, ps.page_h};
 }
 
 }  // namespace
@@ -103,6 +103,8 @@ void TextEditor::memo_begin(PaintState& ps) {
     for (const auto& o : images) mark(o.anchor_para);
     for (const auto& o : tables) mark(o.anchor_para);
     for (const auto& o : charts) mark(o.anchor_para);
+    // A footnote's lines take room from its page: laid out again with it.
+    for (const paint::NoteRef& ref : ps.note_refs) mark(ref.paragraph);
 }
 
 bool TextEditor::memo_take(PaintState& ps, int32_t n, const MemoInputs& inputs, const ParaFmt& pf,
@@ -146,6 +148,7 @@ bool TextEditor::memo_take(PaintState& ps, int32_t n, const MemoInputs& inputs, 
             ps.page_index = para.end.page_index;
             ps.column = para.end.column;
             ps.line_number = para.end.line_number;
+            ps.note_lines = para.end.note_lines;
             ++paint_reused;
             return true;
         }

@@ -26,11 +26,12 @@ struct TextEditor::LayoutMemo {
         float y = 0, page_top = 0;
         int32_t page_index = 0, column = 0;
         int64_t line_number = 0;
+        int32_t note_lines = 0;
         float page_x = 0, page_w = 0, page_h = 0;
         bool operator==(const Place&) const = default;
     };
     struct Para {
-        bool reusable = false;  // no object anchored, no float beside it
+        bool reusable = false;  // no object or footnote anchored, no float beside it
         MemoInputs inputs;
         ParaFmt fmt;
         uint64_t runs_stamp = 0;  // its character runs, by stamp

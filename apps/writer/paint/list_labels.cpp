@@ -44,7 +44,7 @@ std::string ListLabels::next(const records::ParaFmt& f) {
         return list_label_text(f.number_label, list.numbers, level, f.number_format);
     }
     if (f.list_kind == 2) {
-        running_ = previous_numbered_ ? running_ + 1 : std::max(f.number_start, 1);
+        running_ = previous_numbered_ && !f.restart_numbering ? running_ + 1 : std::max(f.number_start, 1);
         previous_numbered_ = true;
         number_ = running_;
         return TextEditor::format_list_number(running_, f.number_format) + ".";

@@ -1,5 +1,5 @@
 // The labels of list paragraphs in document order: the editor's own lists count consecutive
-// numbered paragraphs; a file's list counts per list and level, a deeper level starting again
+// numbered paragraphs, from a paragraph's own start where it restarts them; a file's list counts per list and level, a deeper level starting again
 // under each new label of the level above, and its label pattern ("%1.%2.") takes the numbers of
 // the levels it names.
 #pragma once

@@ -21,6 +21,12 @@ void TextEditor::layout_images(PaintState& ps, int32_t paragraph) {
         float x = ps.text_left;
         if (image.h_align == 1) x = ps.text_left + (ps.text_w - w) / 2;
         else if (image.h_align == 2) x = ps.text_left + ps.text_w - w;
+        // A picture in the flow that would cross the bottom margin (or reach into the page's
+        // footnotes) starts the next column or page, unless it stands at the top of one already
+        // or is taller than a page's text.
+        if (!ps.continuous && (image.wrap == 0 || image.wrap == 3) && ps.y > ps.page_top + ps.top_margin &&
+            ps.y + 6 * zs + h > ps.body_bottom() && h + 6 * zs < ps.page_h - 2 * ps.top_margin)
+            ps.next_column();
         const float top = ps.y + 6 * zs;
         image_rects.push_back({x, top, w, h, i});
         if (image.wrap == 2) {

@@ -147,7 +147,7 @@ void TextEditor::PaintState::begin_page(float top) {
         draw_watermark(top);
         draw_page_border(top);
     }
-    pages.push_back({top, page_index, page_x, page_w, page_h});
+    pages.push_back({top, page_index, page_x, page_w, page_h, section});
     editor.page_tops.push_back(top + editor.scroll_y - doc_top);
     editor.page_sizes.push_back({page_w, page_h});
 }
@@ -169,6 +169,7 @@ void TextEditor::PaintState::next_page() {
     begin_page(page_top);
     y = page_top + top_margin;
     column = 0;
+    note_lines = 0;
     if (!editor.line_numbers_continuous) line_number = editor.line_number_start;
 }
 
@@ -284,6 +285,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     // Pages, objects, notes and comments stay inside the document area.
     clip_to_document_area(ps);
 
+    ps.section = section_of_paragraph(0);
     // 6. The first page, or the one sheet of a continuous view.
     if (ps.continuous) {
         const float sheet_h = std::max(ps.doc_h + scroll_y + ps.page_h, ps.page_h);
@@ -333,6 +335,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
                       ps.text_left,  ps.text_w, ps.columns, ps.column_w, ps.column_gap};
 
     // 9. Paragraphs with their objects; 10. images in front of the text.
+    ps.find_note_refs();
     paint_paragraphs(ps);
     end_layout_cache();
     ps.grey_before_anything();

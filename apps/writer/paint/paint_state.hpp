@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "note_area.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
@@ -28,6 +29,7 @@ struct TextEditor::PaintState {
     float page_top = 0;  // top of the current page in window pixels
     float y = 0;         // top of the next line
     int32_t page_index = 0;
+    int32_t section = 0;  // of the paragraph being laid out
     int32_t columns = 1, column = 0;
     float column_w = 0, column_gap = 0;
     uint32_t page_color = 0xffffffff;
@@ -50,6 +52,12 @@ struct TextEditor::PaintState {
     // grey_top down to grey_bottom (see paint_document_area).
     bool grey_pending = false;
     int32_t grey_left = 0, grey_right = 0, grey_top = 0, grey_bottom = 0;
+    // Footnotes in reference order, the next one the layout has not reached, and the note lines
+    // the current page holds so far (print layout only).
+    std::vector<paint::NoteRef> note_refs;
+    size_t next_note_ref = 0;
+    int32_t note_lines = 0;
+    float note_size = 0, note_ascent = 0;  // the notes' font size and ascent
 
     explicit PaintState(TextEditor& e) : editor(e) {}
 
@@ -90,6 +98,15 @@ struct TextEditor::PaintState {
     void grey_before(float bottom);
     void grey_before_anything() { paint_grey_rows(grey_bottom); }
     void paint_grey_rows(int32_t to);  // the column's grey from grey_top down to row `to`
+
+    // The footnotes of the document with their references found, none in a continuous view.
+    void find_note_refs();
+    // Where the body's text ends on the current page with `more` note lines besides its own.
+    float body_bottom(int32_t more = 0) const;
+    // The notes whose references a line of paragraph n ending at line_end holds (the last line:
+    // all left in n), wrapped at the text width; their line count. Taken by take_notes.
+    int32_t due_note_lines(int32_t n, int32_t line_end, bool last);
+    void take_notes(int32_t n, int32_t line_end, bool last);  // onto the current page
 
     void begin_page(float top);       // shadow, sheet, watermark, border; the page's mark
     void draw_watermark(float top);

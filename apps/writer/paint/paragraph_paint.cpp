@@ -64,6 +64,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         if (n > 0 && section < static_cast<int32_t>(page_sections.size()) &&
             page_sections[static_cast<size_t>(section)].paragraph < n) {
             section = section_of_paragraph(n);
+            ps.section = section;
             if (section_starts_page(section)) {
                 int32_t w = page_width(), h = page_height();
                 section_page_size(section, &w, &h);
@@ -208,9 +209,13 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                                 if (points > 0) grow = std::max(grow, text_points(points) * pt_px / font_px);
                             });
             const float line_h = base_line_h * grow, ascent = base_ascent * grow, descent = base_descent * grow;
-            if (!ps.continuous && ps.y > ps.page_top + ps.top_margin &&
-                ps.y + line_h > ps.page_top + ps.page_h - ps.top_margin && line_h < ps.page_h - 2 * ps.top_margin)
+            // The line and the footnotes it refers to share what is left of the page.
+            const int32_t line_end_offset = line.start + line.length;
+            const int32_t due_notes = ps.note_refs.empty() ? 0 : ps.due_note_lines(n, line_end_offset, last);
+            if (!ps.continuous && ps.y > ps.page_top + ps.top_margin && ps.y + line_h > ps.body_bottom(due_notes) &&
+                line_h < ps.page_h - 2 * ps.top_margin)
                 ps.next_column();
+            if (due_notes > 0) ps.take_notes(n, line_end_offset, last);
             const float y = ps.y;
             float left = ps.col_left() + text_indent, width = avail_w;
             if (!ps.floats.empty()) narrow_line_for_floats(ps.floats, left, width, y, line_h, zs);
@@ -456,16 +461,19 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         // 8. Spacing after.
         if (!pf.no_spacing) ps.y += 4 * pt_px;
         if (pf.space_after > 0) ps.y += pf.space_after * pt_px;
-        // 9. Images, tables and charts anchored here.
-        layout_images(ps, n);
+        // 9. Tables, images and charts anchored here. A file's table between a paragraph and a
+        // picture is anchored with the picture to that paragraph and comes first, as a save
+        // writes them.
         // Tables and charts may reach anywhere below: the grey goes first.
         if (services.paint_table)
             for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
                 if (tables[static_cast<size_t>(t)].anchor_para == n) {
                     ps.grey_before_anything();
-                    services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top, ps.page_h, ps.top_margin,
+                    services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top,
+                                         ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
                                          !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
                 }
+        layout_images(ps, n);
         for (int32_t c = 0; c < static_cast<int32_t>(charts.size()); ++c)
             if (charts[static_cast<size_t>(c)].anchor_para == n) {
                 ps.grey_before_anything();

@@ -4,7 +4,9 @@
 
 #include "calc_window.hpp"
 #include "dialog_player.hpp"
+#include "file_commands.hpp"
 #include "support/script_input.hpp"
+#include "support/tool_run.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -258,6 +260,44 @@ TEST_F(FilterWindow, AdvancedFilterFormRefusesADollarDestination) {
     EXPECT_EQ(hidden(), (std::vector<int32_t>{3, 4}));
     run("dat.filter.advanced", {"\tE1:E2\tH1\t\x01\n"});
     EXPECT_EQ(down("H1", 4), (Column{"Region", "East", "North", "West"}));
+}
+
+// Each sheet has its own Standard Filter: another sheet's rows stay in view, a sheet's filter
+// waits for it through switches, and a save hides each sheet's filtered rows in the file, where
+// an independent reader (openpyxl) finds them.
+TEST_F(FilterWindow, StandardFilterRowsArePerSheetAndSavedHidden) {
+    run("dat.filter.standard", {"\t\tEast\n"});
+    EXPECT_EQ(hidden(), (std::vector<int32_t>{4, 5, 6}));
+    g->add_sheet();
+    rows("A1", {{"Region", "Sales"}, {"East", "150"}, {"East", "50"}, {"West", "10"}, {"North", "500"}, {"West", "900"}});
+    go("A1");
+    EXPECT_TRUE(hidden().empty()) << "Sheet1's filter hides rows of Sheet2";
+    EXPECT_FALSE(g->filter_active);
+    run("dat.filter.standard", {"\t\tWest\n"});
+    EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 3, 5}));
+    g->switch_sheet(0);
+    EXPECT_EQ(hidden(), (std::vector<int32_t>{4, 5, 6}));
+    g->dispatch("dat.filter");  // clears Sheet1's filter only
+    EXPECT_TRUE(hidden().empty());
+    g->switch_sheet(1);
+    EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 3, 5}));
+    g->switch_sheet(0);
+    run("dat.filter.standard", {"\t\tEast\n"});
+
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3-openpyxl";
+    static std::string target;
+    target = (home / "filtered.xlsx").string();
+    const FileCommands before = file_commands();
+    file_commands().ask_path = [](CellGrid&, int32_t, const std::string&) { return target; };
+    g->dispatch("file.saveas");
+    g->finish_saves(true);
+    file_commands() = before;
+    EXPECT_EQ(g->status_text, "Saved: " + target);
+    const kstv::test::ToolRun read = kstv::test::run_command(
+        "/usr/bin/python3 -c \"import openpyxl, sys\n"
+        "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+        "    print(ws.title, [r for r in range(1, 9) if ws.row_dimensions[r].hidden])\" '" + target + "'");
+    EXPECT_EQ(read.out, "Sheet1 [4, 5, 6]\nSheet2 [2, 3, 5]\n");
 }
 
 // ---- Subtotal ----

@@ -30,9 +30,10 @@ def tab(path, ws):
     return c.rgb[-6:] if c.type == "rgb" else (c.type, c.value)
 
 
-def columns(ws):
+def filter_columns(auto_filter):
+    """The filter's columns, sorted: [colId, kind, ...] as the lines print them."""
     out = []
-    for fc in ws.auto_filter.filterColumn:
+    for fc in auto_filter.filterColumn:
         item = [fc.colId]
         if fc.filters is not None:
             item += ["values", sorted(fc.filters.filter), bool(fc.filters.blank)]
@@ -56,7 +57,7 @@ def items(path):
     for ws in wb.worksheets:
         out[ws.title + " tab colour"] = tab(path, ws)
         out[ws.title + " filter range"] = ws.auto_filter.ref
-        out[ws.title + " filter columns"] = columns(ws)
+        out[ws.title + " filter columns"] = filter_columns(ws.auto_filter)
         out[ws.title + " hidden rows"] = [r for r in range(1, 13) if ws.row_dimensions[r].hidden]
     out["filter range names"] = filter_names(path)
     return out
@@ -77,4 +78,5 @@ def main():
             print(name, "MISMATCH", repr(want.get(name)), repr(got.get(name)))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -61,10 +62,22 @@ inline std::string command_output(const std::string& command) {
     return out;
 }
 
+// Whether Debian's Python has the independent workbook reader and writer.
+inline bool have_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0; }
+
 // A script of this folder (the fixtures' producers and checkers).
 inline std::string files_script(const char* name) {
     const char* src = getenv("KSTV_SOURCE_DIR");
     return std::string(src != nullptr ? src : ".") + "/tests/calc/files/" + name;
+}
+
+// A Python script of this folder run by Debian's Python on `args` (shell words, quoted by the
+// caller): its exit status, or what it writes to its standard output.
+inline int run_files_script(const char* name, const std::string& args) {
+    return std::system(("/usr/bin/python3 '" + files_script(name) + "' " + args).c_str());
+}
+inline std::string files_script_output(const char* name, const std::string& args) {
+    return command_output("/usr/bin/python3 '" + files_script(name) + "' " + args);
 }
 
 class FilesTest : public ::testing::Test {

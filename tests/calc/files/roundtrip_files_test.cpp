@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         FilesTest::SetUp();
         if (!have_producer()) GTEST_SKIP() << "python3-openpyxl or python3-pil is not installed";
-        ASSERT_EQ(std::system(("/usr/bin/python3 '" + files_script("make_roundtrip_book.py") + "' '" + dir.str() + "'").c_str()), 0);
+        ASSERT_EQ(run_files_script("make_roundtrip_book.py", "'" + dir.str() + "'"), 0);
     }
     // Opens the workbook, saves it as `saved` and answers the status line of the save.
     std::string open_and_save(const std::string& book, const std::string& saved) {

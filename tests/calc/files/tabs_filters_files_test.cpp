@@ -9,14 +9,12 @@
 namespace kestova::calc::test {
 namespace {
 
-bool have_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") == 0; }
-
 class TabsFilters : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
         if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
-        ASSERT_EQ(std::system(("/usr/bin/python3 '" + files_script("make_tabs_filters_book.py") + "' '" + dir.str() + "'").c_str()), 0);
+        ASSERT_EQ(run_files_script("make_tabs_filters_book.py", "'" + dir.str() + "'"), 0);
     }
     // The checker's comparison of two workbooks, or its items of one.
     std::string check(const std::string& a, const std::string& b = "") {

@@ -180,6 +180,8 @@ TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
     grid.frozen_cols = 1;
     grid.orientation = 2;
     grid.scale_percent = 80;
+    grid.paper_size = 1;  // A4
+    grid.center_horizontally = 1;
     grid.custom_margins[0] = 36;
     grid.custom_margins[1] = 36;
     grid.custom_margins[2] = 72;
@@ -194,6 +196,9 @@ TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
     ASSERT_TRUE(other.open_path(book));
     EXPECT_EQ(other.orientation, 2);
     EXPECT_EQ(other.scale_percent, 80);
+    EXPECT_EQ(other.paper_size, 1);
+    EXPECT_EQ(other.center_horizontally, 1);
+    EXPECT_EQ(other.center_vertically, 0);
     EXPECT_DOUBLE_EQ(other.custom_margins[0], 36);
     EXPECT_DOUBLE_EQ(other.custom_margins[2], 72);
     EXPECT_DOUBLE_EQ(other.custom_margins[3], 54);
@@ -211,9 +216,10 @@ TEST_F(XlsxFiles, PageSetupAndPanesOfEverySheetRoundTrip) {
         GTEST_SKIP() << "python3-openpyxl is not installed";
     const std::string out = command_output(
         "/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.load_workbook(sys.argv[1]); "
-        "print(' '.join(str(ws.freeze_panes) + '/' + str(ws.page_setup.orientation) for ws in b.worksheets))\" " +
+        "print(' '.join('/'.join(str(v) for v in (ws.freeze_panes, ws.page_setup.orientation, ws.page_setup.paperSize, "
+        "ws.print_options.horizontalCentered)) for ws in b.worksheets))\" " +
         book);
-    EXPECT_EQ(out, "A3/None None/None B1/landscape\n");
+    EXPECT_EQ(out, "A3/None/None/None None/None/None/None B1/landscape/9/True\n");
 }
 
 TEST_F(XlsxFiles, HeaderAndFooterCodesKeepTheUsersTexts) {

@@ -68,5 +68,43 @@ TEST_F(CfFiles, RulesSurviveSaveAndOpen) {
     EXPECT_EQ(out, "C3:C12=dataBar C3:D12=colorScale C3:E12=cellIs\n");
 }
 
+// A colour scale in colours no preset has keeps them: saved in the producer's (openpyxl's)
+// colours, where a preset's colours still read as the preset.
+TEST_F(CfFiles, AScaleKeepsTheFilesOwnColours) {
+    size_t count = 0;
+    const CfScalePreset* presets = cf_scale_presets(&count);
+    kstv_xlsx_cf_rule preset{};
+    preset.kind = 4;
+    preset.low = presets[2].a;
+    preset.mid = presets[2].b;
+    preset.high = presets[2].c;
+    const CfRule as_preset = cf_rule_from_xlsx(preset);
+    EXPECT_EQ(as_preset.color_index, 2);
+    EXPECT_FALSE(as_preset.has_scale_colors());
+
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string made = dir.str() + "/scale.xlsx", saved = dir.str() + "/scale-saved.xlsx";
+    run("/usr/bin/python3 -c \"import openpyxl,sys\n"
+        "from openpyxl.formatting.rule import ColorScaleRule\n"
+        "wb=openpyxl.Workbook(); ws=wb.active\n"
+        "for r in range(1, 5): ws.cell(r, 1, r)\n"
+        "ws.conditional_formatting.add('A1:A4', ColorScaleRule(start_type='min', start_color='FFFFFF', "
+        "mid_type='percentile', mid_value=50, mid_color='00FF00', end_type='max', end_color='FF0000'))\n"
+        "wb.save(sys.argv[1])\" " + made);
+    ASSERT_TRUE(grid.open_xlsx(made));
+    ASSERT_EQ(grid.cf_rules.size(), 1u);
+    EXPECT_EQ(grid.cf_rules[0].kind, 4);
+    EXPECT_EQ(grid.cf_rules[0].scale_low, 0xFFFFFFFFu);
+    EXPECT_EQ(grid.cf_rules[0].scale_mid, 0xFF00FF00u);
+    EXPECT_EQ(grid.cf_rules[0].scale_high, 0xFFFF0000u);
+    save(saved);
+    const std::string colours = "/usr/bin/python3 -c \"import openpyxl,sys\n"
+                                "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                "for cf in ws.conditional_formatting:\n"
+                                "    for r in cf.rules: print(str(cf.sqref), [c.rgb[-6:] for c in r.colorScale.color])\" ";
+    EXPECT_EQ(run(colours + saved), "A1:A4 ['FFFFFF', '00FF00', 'FF0000']\n");
+}
+
 }  // namespace
 }  // namespace kestova::calc::test

@@ -97,7 +97,7 @@ TEST_F(DocReader, FixtureOpensWithItsTextTableStylesAndEmphasis) {
     std::vector<std::string> all = texts_of(e);
     all.insert(all.end(), t.cells.begin(), t.cells.end());
     for (const std::string& text : all) {
-        EXPECT_TRUE(clean_utf8(text)) << text;
+        EXPECT_TRUE(clean_reader_text(text)) << text;
         for (const char* name : kNotText) EXPECT_EQ(text.find(name), std::string::npos) << name << " in " << text;
     }
 }

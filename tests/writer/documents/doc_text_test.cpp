@@ -4,6 +4,8 @@
 // that must be refused, and hostile texts that must stay linear and bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "doc_text.hpp"
 #include "import_readers.hpp"
 
@@ -98,8 +100,12 @@ TEST(DocText, TextsAndWhatTheyGive) {
         {narrow("a\x13 HYPERLINK \"x\" \x14link\x15 b\r"), "alink b"},
         {narrow("\x13 IF \x13 REF x \x14y\x15 = y \x14yes\x15\r"), "yes"},
         {narrow("\x13 PAGE \x15z\r\x15\x14stray\r"), "z|stray"},
-        // Controls: tab kept, line break as a space, page break ends the paragraph, the rest dropped.
-        {narrow("a\x01" "b\x08" "c\x0B" "d\te\x1E" "f\x1Fg\x0Ch\r"), "abc d\te\xE2\x80\x91" "fg|h"},
+        // Controls: tab kept, line break a line feed, page break ends the paragraph, the rest
+        // (a bare line feed among them) dropped.
+        {narrow("a\x01" "b\x08" "c\x0B" "d\te\x1E" "f\x1Fg\x0Ch\n\r"), "abc\nd\te\xE2\x80\x91" "fg|h"},
+        {narrow("\x0B" "a\x0B\x0B" "b\x0B\r"), "\na\n\nb\n"},
+        {wide(u"\u201Cq\x0B" u"x\u201D\r"), "\xE2\x80\x9Cq\nx\xE2\x80\x9D"},
+        {narrow("A\x0B" "a\x07" "B\x07\x07"), "[A\na,B]"},
         // Cell marks without paragraph properties: an empty cell after a cell ends the row.
         {narrow("A\x07" "B\x07\x07" "C\x07" "D\x07\x07" "after\r"), "[A,B/C,D]|after"},
         {narrow("A\x07" "B\x07" "end"), "[A,B]|end"},
@@ -184,6 +190,13 @@ TEST(DocText, HostileTextsStayBounded) {
     EXPECT_LE(many->blocks.size(), kMaxImportParagraphs + 1);
     const std::string last = many->blocks.back().paragraph.text();
     EXPECT_EQ(last.substr(last.size() - 3), "end");
+    // Line breaks past the cap are spaces.
+    const Streams breaks = narrow(std::string(kMaxImportLineBreaks + 5, '\x0B') + "end\r");
+    const auto broken = doc::parse(breaks.word, breaks.table, reason);
+    ASSERT_TRUE(broken);
+    const std::string lines = broken->blocks.at(0).paragraph.text();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), static_cast<ptrdiff_t>(kMaxImportLineBreaks));
+    EXPECT_EQ(lines.substr(lines.size() - 9), "\n     end");
 }
 
 }  // namespace

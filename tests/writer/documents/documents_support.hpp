@@ -66,6 +66,28 @@ inline std::pair<bool, std::string> run_command(const std::string& command) {
     return {::pclose(pipe) == 0, out};
 }
 
+// A script beside this file.
+inline std::string documents_script(const char* name) {
+    return std::string(kstv::test::source_dir()) + "/tests/writer/documents/" + name;
+}
+
+// A checker script beside this file run on its arguments: its lines, one case each
+// ("<case>\tok" when it holds), led by a failure line when the script itself failed.
+inline std::vector<std::string> checker_cases(const char* script, const std::string& args) {
+    const auto [ok, out] = run_command("/usr/bin/python3 '" + documents_script(script) + "' " + args + " 2>&1");
+    std::vector<std::string> lines;
+    std::stringstream s(out);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    if (!ok) lines.insert(lines.begin(), "checker\tFAIL\t" + out);
+    return lines;
+}
+
+// Every case of a checker held, and there were as many as expected.
+inline void expect_all_ok(const std::vector<std::string>& cases, size_t expected) {
+    EXPECT_EQ(cases.size(), expected) << ::testing::PrintToString(cases);
+    for (const std::string& line : cases) EXPECT_NE(line.find("\tok"), std::string::npos) << line;
+}
+
 inline bool have_python_docx() { return std::system("/usr/bin/python3 -c 'import docx' >/dev/null 2>&1") == 0; }
 
 // Typed into a prompt or a chooser's name field over its text, then Return; a text event holds at
@@ -87,7 +109,7 @@ inline DialogScript::Step type_text_and_accept(const std::string& text) {
 
 // What python3-docx reads from a package, one fact a line (read_docx_facts.py beside this file).
 inline std::vector<std::string> docx_facts(const std::string& path) {
-    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/documents/read_docx_facts.py";
+    const std::string script = documents_script("read_docx_facts.py");
     const auto [ok, out] = run_command("/usr/bin/python3 '" + script + "' '" + path + "' 2>&1");
     std::vector<std::string> lines;
     std::stringstream s(out);
@@ -114,6 +136,7 @@ inline std::vector<std::string> texts_of(const TextEditor& e) {
     return out;
 }
 
+using kstv::test::clean_reader_text;
 using kstv::test::clean_utf8;
 
 // The seconds a fuzz loop runs: KSTV_WRITER_FUZZ_SECONDS when set, else `fallback`.

@@ -438,6 +438,35 @@ TEST_F(DocxWindowTest, HeadingsFourToSixFromPythonDocx) {
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
 }
 
+// Tab stops of a paragraph python3-docx wrote, and one set in the editor, are on the tab stops
+// python3-docx reads from the saved file: position, alignment and leader.
+TEST_F(DocxWindowTest, TabStopsKeepTheirPlaceAlignmentAndLeader) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string source = temp.str() + "/tabs.docx";
+    const std::string read_stops =
+        "import docx, sys\nfor p in docx.Document(sys.argv[1]).paragraphs:\n    print(p.text.split('\\t')[0] + ':' + "
+        "' '.join('%g/%d/%d' % (t.position.pt, t.alignment, t.leader) for t in p.paragraph_format.tab_stops))";
+    const auto [ok, out] = run_command(
+        "/usr/bin/python3 -c \"import docx, sys\nfrom docx.shared import Pt\nfrom docx.enum.text import WD_TAB_ALIGNMENT as A, "
+        "WD_TAB_LEADER as L\nd = docx.Document()\np = d.add_paragraph('name\\tprice')\nt = p.paragraph_format.tab_stops\n"
+        "t.add_tab_stop(Pt(72))\nt.add_tab_stop(Pt(216), A.CENTER, L.DOTS)\nt.add_tab_stop(Pt(360), A.RIGHT, L.HEAVY)\n"
+        "d.add_paragraph('own\\tstop')\nd.save(sys.argv[1])\" '" + source + "' 2>&1");
+    ASSERT_TRUE(ok) << out;
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, source));
+    ASSERT_EQ(e.para_fmts[0].tab_stops.size(), 3u);
+    EXPECT_FLOAT_EQ(e.para_fmts[0].tab_stops[1].position, 216);
+    e.para_fmts[1].tab_stops = {{144, 3, 2}};  // decimal, hyphens
+    const std::string saved = temp.str() + "/tabs_saved.docx";
+    ASSERT_TRUE(export_docx(e, saved));
+    const auto [read_ok, stops] = run_command("/usr/bin/python3 -c \"" + read_stops + "\" '" + saved + "' 2>&1");
+    ASSERT_TRUE(read_ok) << stops;
+    // python-docx's numbers: alignment LEFT 0, CENTER 1, RIGHT 2, DECIMAL 3; leader SPACES 0,
+    // DOTS 1, DASHES 2, LINES 3 (a HEAVY line is kept as an underscore line).
+    EXPECT_EQ(stops, "name:72/0/0 216/1/1 360/2/3\nown:144/3/2\n");
+}
+
 // A package read only in part: its relationships part declares more bytes than the part cap, so
 // the reader skips it and keeps the paragraphs.
 std::string write_partly_readable_docx(const std::string& path) {

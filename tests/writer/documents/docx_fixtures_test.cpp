@@ -17,25 +17,14 @@
 namespace kestova::writer::test {
 namespace {
 
-std::string script(const char* name) { return std::string(kstv::test::source_dir()) + "/tests/writer/documents/" + name; }
+std::string script(const char* name) { return documents_script(name); }
 
 // The fixture opened and saved by the editor, then each case of the independent reader's check.
 std::vector<std::string> round_trip(const std::string& original, const std::string& saved, const char* which) {
     BareEditor bare;
     EXPECT_TRUE(load_docx(bare.editor, original));
     EXPECT_TRUE(export_docx(bare.editor, saved));
-    const auto [ok, out] = run_command("/usr/bin/python3 '" + script("check_docx_fixtures.py") + "' " + which + " '" +
-                                       saved + "' '" + original + "' 2>&1");
-    std::vector<std::string> lines;
-    std::stringstream s(out);
-    for (std::string line; std::getline(s, line);) lines.push_back(line);
-    if (!ok) lines.insert(lines.begin(), "checker\tFAIL\t" + out);
-    return lines;
-}
-
-void expect_all_ok(const std::vector<std::string>& cases, size_t expected) {
-    EXPECT_EQ(cases.size(), expected) << ::testing::PrintToString(cases);
-    for (const std::string& line : cases) EXPECT_NE(line.find("\tok"), std::string::npos) << line;
+    return checker_cases("check_docx_fixtures.py", std::string(which) + " '" + saved + "' '" + original + "'");
 }
 
 TEST(DocxFixtures, PythonDocxFixtureSurvivesOpenAndSave) {

@@ -447,9 +447,13 @@ TEST_F(FileCommandsTest, ASaveNamesWhatItLeavesOut) {
         EXPECT_TRUE(e.last_save_warning.empty());
     }
     e.unkept.counts[KSTV_UNKEPT_FIELDS] = 2;
-    e.bookmarks.push_back({"here", 0});
+    e.unkept.counts[KSTV_UNKEPT_RUN_EFFECTS] = 1;
+    // What the file keeps is not named: bookmarks, resolved comments, the watermark, the border.
+    e.bookmarks.push_back({"here", 0, 0, 0, 0});
     e.comments.push_back({0, "Ana", "done", true, {}, {}});
-    EXPECT_EQ(dropped_on_save(e), (std::vector<std::string>{"fields", "bookmarks", "resolved_comments"}));
+    e.watermark = "DRAFT";
+    e.page_border = true;
+    EXPECT_EQ(dropped_on_save(e), (std::vector<std::string>{"fields", "run_effects"}));
     {
         DialogScript script({DialogScript::accept()});
         type(e, "x");
@@ -458,7 +462,7 @@ TEST_F(FileCommandsTest, ASaveNamesWhatItLeavesOut) {
     }
     EXPECT_EQ(e.last_save_warning,
               "The document was saved as .docx without:\n- fields in the body text (their results are saved as plain "
-              "text)\n- bookmarks\n- the resolved state of comments (they are saved as open)");
+              "text)\n- all capitals, double strikethrough, hidden text, outline, emboss and engrave");
     {
         DialogScript script({});  // the same warning again is not asked again
         type(e, "y");
@@ -467,11 +471,11 @@ TEST_F(FileCommandsTest, ASaveNamesWhatItLeavesOut) {
     }
     {
         DialogScript script({DialogScript::accept()});  // something more is
-        e.page_border = true;
+        e.unkept.counts[KSTV_UNKEPT_WATERMARK] = 1;
         type(e, "z");
         EXPECT_TRUE(request_background_save(e));
         EXPECT_EQ(script.seen().size(), 1u);
-        EXPECT_NE(e.last_save_warning.find("- the page border"), std::string::npos);
+        EXPECT_NE(e.last_save_warning.find("- a watermark that is not a line of text"), std::string::npos);
     }
 }
 
@@ -482,19 +486,19 @@ TEST(SaveWarnings, TextsFromTheStringTable) {
     EXPECT_TRUE(dropped_on_save(e).empty());
     for (int32_t kind = 1; kind < KSTV_UNKEPT_KINDS; ++kind) e.unkept.counts[kind] = 1;
     e.charts.push_back({});
-    e.watermark = "DRAFT";
     const std::vector<std::string> keys = dropped_on_save(e);
     EXPECT_EQ(keys, (std::vector<std::string>{"content_controls", "fields", "drawings", "story_formats",
                                               "nested_tables", "cell_formats", "run_effects", "charts",
                                               "watermark"}));
     e.save_warning_texts = {{"intro", "Sin:"}, {"charts", "graficos"}, {"title", "Aviso"}};
-    EXPECT_EQ(save_warning_text(e, {"charts", "watermark"}), "Sin:\n- graficos\n- the watermark");
+    EXPECT_EQ(save_warning_text(e, {"charts", "watermark"}),
+              "Sin:\n- graficos\n- a watermark that is not a line of text (a picture or a shape)");
     EXPECT_EQ(save_warning_title(e), "Aviso");
     // Every key has a text in both string tables.
     for (const char* lang : {"en", "es"}) {
         const auto texts = load_save_warning_texts(std::string(kstv::test::source_dir()) + "/resources", lang);
         for (const std::string& key : keys) EXPECT_TRUE(texts.count(key)) << lang << " " << key;
-        for (const char* key : {"title", "intro", "bookmarks", "resolved_comments", "page_border"})
+        for (const char* key : {"title", "intro"})
             EXPECT_TRUE(texts.count(key)) << lang << " " << key;
     }
 }

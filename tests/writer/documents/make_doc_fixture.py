@@ -6,9 +6,10 @@ written by libgsf (python3-gi). Run once; the output is committed beside it:
 
     /usr/bin/python3 make_doc_fixture.py doc_src.doc
 
-With --variant NAME it writes another copy for the reader's tests instead (VARIANTS);
-with --streams the two streams alone, as the .doc fuzz target reads them ("S", the WordDocument
-stream's size in four bytes, the stream, the table stream).
+With --variant NAME it writes another copy for the reader's tests instead (VARIANTS; "line-break"
+ends the document in "first line", a manual line break and "second line");
+with --streams OUT [VARIANT] the two streams alone, as the .doc fuzz target reads them ("S", the
+WordDocument stream's size in four bytes, the stream, the table stream).
 
 The content is that of doc_src.html: two headings, a paragraph with bold, italic and underlined
 words that ends in "Accents: café, Ñandú, €5." (a 16-bit piece; the pieces around it are 8-bit), a
@@ -117,6 +118,9 @@ def layout(variant=None):
     for narrow, paragraphs in PIECES:
         if variant == "merged-cells" and len(paragraphs) > 8:
             paragraphs = paragraphs[:4] + merged_table() + paragraphs[15:]
+        if variant == "line-break" and len(paragraphs) > 8:
+            # The last paragraph holds a manual line break (0x0B), the second line in bold.
+            paragraphs = paragraphs[:-1] + [(0, b"", [("first line\x0b", []), ("second line", BOLD)], "\r")]
         if not narrow and len(text) % 2:
             text += b"\0"
         start_cp, start_at = cp, TEXT_AT + len(text)
@@ -223,7 +227,7 @@ def bin_table(spans):
 # Other copies: each of the first six breaks one thing the reader needs; "merged-cells" gives the
 # table's spans by merge flags instead of cell widths, and merges "2.50" into "Price" above it.
 VARIANTS = ("no-word-document", "no-table-stream", "clx-past-table", "piece-past-stream", "older-format",
-            "encrypted", "merged-cells")
+            "encrypted", "merged-cells", "line-break")
 
 
 def build(variant=None):
@@ -292,7 +296,7 @@ if __name__ == "__main__":
     args = sys.argv[1:]
     chosen = None
     if args[:1] == ["--streams"]:
-        word, table = build()
+        word, table = build(args[2] if len(args) > 2 else None)
         with open(args[1], "wb") as f:
             f.write(b"S" + struct.pack("<I", len(word)) + word + table)
         sys.exit(0)

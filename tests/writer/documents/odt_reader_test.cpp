@@ -136,7 +136,7 @@ Lines read(const std::string& body, const std::string& styles = kCommon) {
     load_from_doctree(bare.editor, tree);
     kstv_doctree_destroy(tree);
     for (int32_t p = 0; p < bare.editor.paragraph_count(); ++p)
-        if (!clean_utf8(bare.editor.read_paragraph(p))) return {"unclean paragraph " + std::to_string(p)};
+        if (!clean_reader_text(bare.editor.read_paragraph(p))) return {"unclean paragraph " + std::to_string(p)};
     return describe(bare.editor);
 }
 
@@ -157,7 +157,13 @@ TEST(OdtReader, ParagraphsRunsAndWhiteSpace) {
          {"P=: [B]all [/][BI]more [/][I]less[/]", "P: [B]strong[/]"}},
         // White space of the file collapses (none at the start); space, tab and break elements keep theirs.
         {"<text:p>  a \n\t b<text:s/>c<text:s text:c=\"3\"/>d<text:tab/>e<text:line-break/>f </text:p>",
-         {"P: a b c   d\te f "}},
+         {"P: a b c   d\te\nf "}},
+        // A line break is a line feed in its paragraph; the file's white space after it goes, as
+        // at a paragraph's start.
+        {"<text:p><text:line-break/>a <text:line-break/> b<text:line-break/><text:line-break/>c<text:line-break/></text:p>",
+         {"P: \na \nb\n\nc\n"}},
+        {"<text:p>\xE2\x80\x9Cq<text:span text:style-name=\"Tb\">x<text:line-break/>y</text:span>\xE2\x80\x9D</text:p>",
+         {"P: \xE2\x80\x9Cq[B]x\ny[/]\xE2\x80\x9D"}},
         {"<text:p><text:span text:style-name=\"Tb\">a</text:span> <text:span text:style-name=\"Ti\">b</text:span></text:p>",
          {"P: [B]a[/] [I]b[/]"}},
         {"<text:p/><text:p>z</text:p>", {"P: ", "P: z"}},
@@ -518,6 +524,20 @@ TEST(OdtReader, HostileContentReadsBounded) {
         size_t len = 0;
         ASSERT_EQ(kstv_doctree_paragraph_text(tree, 0, nullptr, &len, nullptr), KSTV_OK);
         EXPECT_LE(len, size_t{(1 << 20) + 1000 + 3});
+        kstv_doctree_destroy(tree);
+    }
+    {
+        // Line breaks past their cap are spaces.
+        std::string body = "<text:p>";
+        for (size_t i = 0; i < kMaxImportLineBreaks + 3; ++i) body += "<text:line-break/>";
+        body += "end</text:p>";
+        kstv_doctree* tree = read_tree(body);
+        std::string text(kMaxImportLineBreaks + 16, '\0');
+        size_t len = text.size();
+        ASSERT_EQ(kstv_doctree_paragraph_text(tree, 0, text.data(), &len, nullptr), KSTV_OK);
+        text.resize(len);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<ptrdiff_t>(kMaxImportLineBreaks));
+        EXPECT_EQ(text.substr(text.size() - 7), "\n   end");
         kstv_doctree_destroy(tree);
     }
 }

@@ -10,7 +10,7 @@ found, one fact a line (a line break inside a text as "\\n"):
   TC<tab>row<tab>index<tab>span<tab>vMerge<tab>fill   per w:tc as written
   GRID<tab>w,w,...  and  BORDERS<tab>top,left,bottom,right,insideH,insideV   per table
   PICTURES<tab>n
-  HDR|FTR<tab>n<tab>text         per section, its header's or footer's paragraphs joined by "\n"
+  HDR|FTR<tab>n<tab>text         per section, its header's or footer's paragraphs joined by " | "
 
 Usage: read_docx_facts.py IN.docx
 """
@@ -87,7 +87,7 @@ def main(path):
             twips(s.left_margin), twips(s.right_margin), twips(s.top_margin), twips(s.bottom_margin)))
         for kind, part_of in (("HDR", s.header), ("FTR", s.footer)):
             if not part_of.is_linked_to_previous:
-                out.append("%s\t%d\t%s" % (kind, n, "\n".join(q.text for q in part_of.paragraphs)))
+                out.append("%s\t%d\t%s" % (kind, n, " | ".join(q.text for q in part_of.paragraphs)))
     body = part("word/document.xml")
     for kind, tag, name in (("FN", "footnote", "footnotes"), ("EN", "endnote", "endnotes")):
         notes = part("word/%s.xml" % name)

@@ -99,7 +99,7 @@ protected:
             BareEditor b;
             if (!load(b.editor, input)) continue;
             ++accepted;
-            for (const std::string& p : b.paragraphs()) ASSERT_TRUE(clean_utf8(p)) << name << " round " << rounds;
+            for (const std::string& p : b.paragraphs()) ASSERT_TRUE(clean_reader_text(p)) << name << " round " << rounds;
             ASSERT_TRUE(export_docx(b.editor, out)) << name;
             BareEditor again;
             ASSERT_TRUE(load_docx(again.editor, out)) << name;

@@ -21,6 +21,12 @@ std::string flag_letters(kstv_run_flags f) {
     return out;
 }
 
+// A text with its line breaks shown as "<br>", apart from the line feeds between blocks.
+std::string shown(std::string text) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, "<br>");
+    return text;
+}
+
 // One line per block. A paragraph: "{h1}", "{center}", "{bullet 0}" ... then its runs, formatted
 // ones as "[flags:text]". A table: "T<rows>x<cols>" and its rows split by "/", cells by "|", a
 // span as "*n", a covered cell as "-".
@@ -34,7 +40,8 @@ std::string dump(const RtfDocument& doc) {
             if (p->align >= 1 && p->align <= 4) out += kAlign[p->align];
             if (p->list_kind != 0)
                 out += std::string(p->list_kind == 1 ? "{bullet " : "{number ") + std::to_string(p->list_level) + "}";
-            for (const RtfRun& r : p->runs) out += r.flags == 0 ? r.text : "[" + flag_letters(r.flags) + ":" + r.text + "]";
+            for (const RtfRun& r : p->runs)
+                out += r.flags == 0 ? shown(r.text) : "[" + flag_letters(r.flags) + ":" + shown(r.text) + "]";
             continue;
         }
         const auto& t = std::get<RtfTable>(block);
@@ -44,7 +51,7 @@ std::string dump(const RtfDocument& doc) {
             for (size_t c = 0; c < t.rows[r].size(); ++c) {
                 const RtfCell& cell = t.rows[r][c];
                 if (c > 0) out += "|";
-                out += cell.col_span == 0 ? "-" : cell.text + (cell.col_span > 1 ? "*" + std::to_string(cell.col_span) : "");
+                out += cell.col_span == 0 ? "-" : shown(cell.text) + (cell.col_span > 1 ? "*" + std::to_string(cell.col_span) : "");
             }
         }
     }
@@ -72,8 +79,14 @@ TEST(RtfReader, Cases) {
         {R"({\rtf1 \u-10179?\u-8704?})", "\xF0\x9F\x98\x80"},
         {R"({\rtf1\ansi\ansicpg1251 \'c0})", "\xD0\x90"},
         {R"({\rtf1 \{x\}\\ a\~b\emdash\lquote q\rquote})", "{x}\\ a\xC2\xA0" "b\xE2\x80\x94\xE2\x80\x98q\xE2\x80\x99"},
-        // The editor has no break inside a paragraph: \line is a space.
-        {R"({\rtf1 a\line b\tab c})", "a b\tc"},
+        // \line breaks the line inside its paragraph: a line feed, at either end, in a row, in a
+        // formatted run and in a cell; in a list label it is a space.
+        {R"({\rtf1 a\line b\tab c})", "a<br>b\tc"},
+        {R"({\rtf1\line a\line\par next})", "<br>a<br>\nnext"},
+        {R"({\rtf1 a\line\line b})", "a<br><br>b"},
+        {R"({\rtf1 \ldblquote q{\b x\line y}\rdblquote})", "\xE2\x80\x9Cq[b:x<br>y]\xE2\x80\x9D"},
+        {R"({\rtf1\trowd\cellx1000\intbl one\line two\cell\row})", "T1x1|one<br>two\n"},
+        {R"({\rtf1{\listtext 1.\line\tab}a\par})", "{number 0}a"},
         {"{\\rtf1 x\\'4", "x'4"},
         // Paragraphs: \par and a backslash before a line end; the empty one after the last goes.
         {R"({\rtf1 a\par b\par })", "a\nb"},
@@ -112,7 +125,7 @@ TEST(RtfReader, Cases) {
         const RtfDocument doc = parse_rtf(c.rtf);
         EXPECT_EQ(dump(doc), c.want) << c.rtf;
         for (const RtfBlock& b : doc.blocks)
-            if (const auto* p = std::get_if<RtfParagraph>(&b)) { EXPECT_TRUE(clean_utf8(p->text())) << c.rtf; }
+            if (const auto* p = std::get_if<RtfParagraph>(&b)) { EXPECT_TRUE(clean_reader_text(p->text())) << c.rtf; }
     }
     EXPECT_TRUE(looks_like_rtf("{\\rtf"));
     EXPECT_TRUE(looks_like_rtf("text \\rtf1 text"));
@@ -143,6 +156,12 @@ TEST(RtfReader, HostileInputs) {
     const RtfDocument many = parse_rtf(breaks);
     EXPECT_EQ(static_cast<size_t>(many.paragraph_count()), kMaxImportParagraphs + 1);
     EXPECT_EQ(std::get<RtfParagraph>(many.blocks.back()).text().substr(0, 1), " ");
+    // So do line breaks: past their cap they are spaces.
+    std::string lines = "{\\rtf1 ";
+    for (size_t i = 0; i < kMaxImportLineBreaks + 3; ++i) lines += "\\line ";
+    const std::string broken = std::get<RtfParagraph>(parse_rtf(lines + "end}").blocks.at(0)).text();
+    EXPECT_EQ(std::count(broken.begin(), broken.end(), '\n'), static_cast<ptrdiff_t>(kMaxImportLineBreaks));
+    EXPECT_EQ(broken.substr(broken.size() - 7), "\n   end");
     // A control word of a megabyte of letters and a parameter of a megabyte of digits; \bin past the end.
     const std::string word = "{\\rtf1 \\" + std::string(1 << 20, 'x') + std::string(1 << 20, '7') + " after}";
     EXPECT_EQ(dump(parse_rtf(word)), "after");

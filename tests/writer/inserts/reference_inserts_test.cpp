@@ -108,7 +108,8 @@ TEST_F(ReferenceInsertsTest, CitationsBookmarksAndCrossReferences) {
     caret_at(0, 5);
     run("ins.bookmark", {type("here")});
     ASSERT_EQ(e->bookmarks.size(), 1u);
-    EXPECT_EQ(e->bookmarks[0].name, "here");
+    // The bookmark marks its marker.
+    EXPECT_EQ(e->bookmarks[0], (TextEditor::Bookmark{"here", 0, 5, 0, 11}));
     caret_at(3, 3);
     run("ins.crossref", {DialogScript::choose_row(0)});
     run("ref.crossref", {DialogScript::choose_row(2)});

@@ -1,11 +1,13 @@
 // The PDF pages are the page view's pages: a document python3-docx wrote (text in three scripts, a
 // table, a PNG and a JPEG picture, header, footer with a page field, a page break, a landscape
 // section), opened and exported, then read by pdftotext, pdffonts, pdfimages, pdfinfo and qpdf;
-// and the page view's own furniture (caret, selection, tab strip) never reaches the paper.
+// line breaks from each reader and in headers, footers and notes; and the page view's own
+// furniture (caret, selection, tab strip) never reaches the paper.
 #include <cstdlib>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "docx_files.hpp"
 #include "output_support.hpp"
@@ -69,6 +71,38 @@ protected:
         const std::vector<uint8_t> bytes = render_document_pdf(e);
         write_file(at(name), std::string(bytes.begin(), bytes.end()));
         return at(name);
+    }
+    // Loads the .docx that tests/writer/output/`script` writes as `name`.
+    bool load_written_docx(const std::string& script, const std::string& name, TextEditor& e) {
+        const std::string path = std::string(kstv::test::source_dir()) + "/tests/writer/output/" + script;
+        return run_command("/usr/bin/python3 '" + path + "' '" + at(name) + "'").first && load_docx(e, at(name));
+    }
+    // Paragraph p holds "first line", a line break and "second line": the page view lays it out
+    // as two lines, the PDF (`name`.pdf) shows them as lines of their own, and the saved
+    // `name`.docx, read back by python3-docx, holds the break inside the paragraph. The PDF's
+    // lines come back.
+    std::vector<std::string> expect_break_shown_and_saved(TextEditor& e, int32_t p, const std::string& name) {
+        EXPECT_EQ(e.read_paragraph(p), "first line\nsecond line");
+        paint_screen(e);
+        std::vector<std::pair<int32_t, int32_t>> lines_of_p;
+        for (const auto& box : e.line_boxes)
+            if (box.paragraph == p) lines_of_p.emplace_back(box.start, box.length);
+        EXPECT_EQ(lines_of_p, (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {11, 11}}));
+
+        const std::string pdf = write_pdf(e, name + ".pdf");
+        EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+        std::vector<std::string> lines;
+        std::istringstream text(run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        for (const char* expected : {"first line", "second line"})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
+                                                                                     << ::testing::PrintToString(lines);
+        const std::string saved = at(name + ".docx");
+        EXPECT_TRUE(export_docx(e, saved));
+        const std::vector<std::string> facts = docx_facts(saved);
+        EXPECT_NE(std::find(facts.begin(), facts.end(), "P\t\tfirst line\\nsecond line"), facts.end())
+            << ::testing::PrintToString(facts);
+        return lines;
     }
     fs::path dir;
 };
@@ -237,30 +271,15 @@ TEST_F(PdfPagesTest, PageNumbersAndNotesOnTheirPages) {
 // python3-docx, holds the break in the same paragraph and the tab in the header.
 TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
-    const std::string docx = at("breaks.docx");
-    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_line_break_docx.py";
-    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "'").first);
     BareEditor b;
     TextEditor& e = b.editor;
-    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_TRUE(load_written_docx("make_line_break_docx.py", "source.docx", e));
     ASSERT_EQ(texts_of(e), (std::vector<std::string>{"first line\nsecond line", "after the paragraph"}));
-    paint_screen(e);
-    std::vector<std::pair<int32_t, int32_t>> first_para;
-    for (const auto& box : e.line_boxes)
-        if (box.paragraph == 0) first_para.emplace_back(box.start, box.length);
-    EXPECT_EQ(first_para, (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {11, 11}}));
-
-    const std::string pdf = write_pdf(e, "breaks.pdf");
-    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
-    std::vector<std::string> lines;
-    std::istringstream text(run_command("pdftotext -enc UTF-8 '" + pdf + "' -").second);
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    for (const char* expected : {"first line", "second line", "after the paragraph"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
-                                                                                 << ::testing::PrintToString(lines);
+    const std::vector<std::string> lines = expect_break_shown_and_saved(e, 0, "breaks");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "after the paragraph"), lines.end()) << ::testing::PrintToString(lines);
     // The header's words, each a word of its own, "Right" at the default stop 48 units (36 pt)
     // from the start of "Left", on one line.
-    const std::string words = run_command("pdftotext -bbox -enc UTF-8 '" + pdf + "' -").second;
+    const std::string words = run_command("pdftotext -bbox -enc UTF-8 '" + at("breaks.pdf") + "' -").second;
     const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
     std::map<std::string, std::pair<double, double>> found;
     for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it)
@@ -269,11 +288,266 @@ TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
     EXPECT_NEAR(found["Right"].first - found["Left"].first, 36, 0.5) << words;
     EXPECT_NEAR(found["Right"].second, found["Left"].second, 0.5) << words;
 
+    const std::vector<std::string> facts = docx_facts(at("breaks.docx"));
+    for (const char* fact : {"P\t\tafter the paragraph", "HDR\t0\tLeft\tRight"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+}
+
+// The same break as RTF's \line (inside an italic group), ODT's text:line-break (inside a span)
+// and DOC's 0x0B (before a bold run), each in a file made here or by make_doc_fixture.py from the
+// format: each reader keeps it in its paragraph, the page view and the PDF end the line there,
+// and the .docx save writes it as a break.
+TEST_F(PdfPagesTest, ALineBreakFromTheRtfOdtAndDocReaders) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string odt_content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\"><office:body><office:text>"
+        "<text:p>first <text:span>line<text:line-break/>second</text:span> line</text:p><text:p>after</text:p>"
+        "</office:text></office:body></office:document-content>";
+    const std::string rtf = "{\\rtf1\\ansi first {\\i line\\line second} line\\par after\\par}";
+    const std::string doc = at("break.doc");
+    const std::string doc_script = std::string(kstv::test::source_dir()) + "/tests/writer/documents/make_doc_fixture.py";
+    const bool have_doc = run_command("/usr/bin/python3 '" + doc_script + "' --variant line-break '" + doc + "' 2>&1").first;
+    write_file(at("break.rtf"), rtf);
+    ASSERT_TRUE(write_zip(at("break.odt"), {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", odt_content}}));
+    const struct {
+        const char* name;
+        bool (*load)(TextEditor&, const std::string&);
+        int32_t paragraph;  // where the break is; -1: the last paragraph
+    } cases[] = {
+        {"break.rtf", &load_rtf, 0},
+        {"break.odt", &load_odt, 0},
+        {"break.doc", &load_doc, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "break.doc" && !have_doc) continue;  // python3-gi with Gsf is missing
+        BareEditor b;
+        TextEditor& e = b.editor;
+        ASSERT_TRUE(c.load(e, at(c.name)));
+        expect_break_shown_and_saved(e, c.paragraph >= 0 ? c.paragraph : e.paragraph_count() - 1, c.name);
+    }
+}
+
+// The words pdftotext finds on the first page, each with the top of its box, in reading order.
+std::vector<std::pair<std::string, double>> words_with_tops(const std::string& pdf) {
+    const std::string boxes = run_command("pdftotext -f 1 -l 1 -bbox -enc UTF-8 '" + pdf + "' -").second;
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    std::vector<std::pair<std::string, double>> out;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+        out.emplace_back((*it)[2].str(), std::stod((*it)[1].str()));
+    return out;
+}
+
+// A header of two paragraphs (the second with a line break) and a footer whose paragraph holds a
+// line break, from python3-docx, and a footnote and an endnote of two lines: the PDF shows every
+// line on its own, one under the other, and the saved file, read back by python3-docx, keeps the
+// header's paragraphs and both breaks.
+TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_written_docx("make_header_lines_docx.py", "headers.docx", e));
+    EXPECT_EQ(e.setup.header_text, "Header one\nHeader two\nHeader three");
+    EXPECT_EQ(e.setup.footer_text, "Footer one\nFooter two");
+    e.notes.push_back({0, "1", "note one\nnote two", false, 1});
+    e.notes.push_back({0, "i", "end one\nend two", true, 2});
+
+    const std::string pdf = write_pdf(e, "headers.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    std::vector<std::string> lines;
+    std::istringstream text(run_command("pdftotext -layout -enc UTF-8 '" + pdf + "' -").second);
+    for (std::string line; std::getline(text, line);) {
+        const size_t from = line.find_first_not_of(' '), to = line.find_last_not_of(" \f");
+        if (from != std::string::npos) lines.push_back(line.substr(from, to - from + 1));
+    }
+    for (const char* expected : {"Header one", "Header two", "Header three", "Footer one", "Footer two", "1 note one", "note two",
+                                 "i end one", "end two"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n"
+                                                                                 << ::testing::PrintToString(lines);
+    // On the page each second line lies below its first.
+    const auto words = words_with_tops(pdf);
+    const auto top_of = [&](const std::string& first, const std::string& second) {
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].first == first && words[i + 1].first == second) return words[i].second;
+        return -1.0;
+    };
+    for (const auto& [first, upper, lower] : {std::tuple{"Header", "one", "two"}, {"Header", "two", "three"},
+                                              {"Footer", "one", "two"}, {"note", "one", "two"}}) {
+        const double above = top_of(first, upper), below = top_of(first, lower);
+        EXPECT_GT(above, 0) << first << " " << upper;
+        EXPECT_GT(below, above + 5) << first << " " << lower;
+    }
+
+    const std::string saved = at("headers-saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    for (const char* fact : {"HDR\t0\tHeader one | Header two\\nHeader three", "FTR\t0\tFooter one\\nFooter two", "P\t\tBody text"})
+        EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+}
+
+// Footnotes of a .docx another program wrote (python3-docx's document with the notes added as
+// ECMA-376 lays them out): in the PDF each page's body ends above its notes, the line that no
+// longer fits above them begins the next page with its own note, and a save keeps both notes at
+// their references, as python3-docx reads them back.
+TEST_F(PdfPagesTest, FootnotesTakeTheirRoomFromTheBody) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/output/make_footnotes_docx.py";
+    // The paragraph that ends the first page when there are no notes.
+    const std::string plain = at("plain.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + plain + "'").first);
+    int32_t last = -1;
+    {
+        BareEditor b;
+        ASSERT_TRUE(load_docx(b.editor, plain));
+        paint_screen(b.editor);
+        for (const auto& box : b.editor.line_boxes)
+            if (box.page == 0) last = std::max(last, box.paragraph);
+    }
+    ASSERT_GT(last, 10);
+    const std::string moved = "Body paragraph " + std::to_string(last + 1) + " with";
+    const std::string docx = at("notes.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + script + "' '" + docx + "' 3 " + std::to_string(last + 1)).first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_EQ(e.notes.size(), 2u);
+    const std::string pdf = write_pdf(e, "notes.pdf");
+    EXPECT_TRUE(run_command("qpdf --check '" + pdf + "' >/dev/null 2>&1").first);
+    const std::string first = page_text(pdf, 1), second = page_text(pdf, 2);
+    EXPECT_NE(first.find("The first note."), std::string::npos) << first;
+    EXPECT_EQ(first.find("The second note."), std::string::npos) << first;
+    EXPECT_EQ(first.find(moved), std::string::npos) << first;
+    EXPECT_NE(second.find(moved), std::string::npos) << second;
+    EXPECT_NE(second.find("The second note."), std::string::npos) << second;
+    // On each page every word of the notes lies below every word of the body.
+    const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (int page = 1; page <= 2; ++page) {
+        const std::string n = std::to_string(page);
+        const std::string words = run_command("pdftotext -bbox -enc UTF-8 -f " + n + " -l " + n + " '" + pdf + "' -").second;
+        double body_bottom = 0, notes_top = 1e9;
+        for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it) {
+            const std::string w = (*it)[3].str();
+            if (w == "Body" || w == "paragraph") body_bottom = std::max(body_bottom, std::stod((*it)[2].str()));
+            if (w == "note.") notes_top = std::min(notes_top, std::stod((*it)[1].str()));
+        }
+        EXPECT_GT(body_bottom, 0) << page;
+        EXPECT_LT(body_bottom, notes_top) << "page " << page << "\n" << words;
+    }
     const std::string saved = at("saved.docx");
     ASSERT_TRUE(export_docx(e, saved));
     const std::vector<std::string> facts = docx_facts(saved);
-    for (const char* fact : {"P\t\tfirst line\\nsecond line", "P\t\tafter the paragraph", "HDR\t0\tLeft\tRight"})
+    std::vector<std::string> notes;
+    for (const std::string& fact : facts)
+        if (fact.rfind("FN\t", 0) == 0) notes.push_back(fact);
+    ASSERT_EQ(notes.size(), 2u) << ::testing::PrintToString(facts);
+    EXPECT_NE(notes[0].find("Body paragraph 3 with"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("The first note."), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find(moved), std::string::npos) << notes[1];
+    EXPECT_NE(notes[1].find("The second note."), std::string::npos) << notes[1];
+}
+
+// Pictures of a .docx python3-docx wrote: the one straight after a table stands below the table,
+// on screen, in the PDF and after a save (python3-docx reads the table before the picture's
+// paragraph), and a picture that would cross a page's bottom margin starts the next page.
+TEST_F(PdfPagesTest, PicturesKeepTheirPlaceInTheFlowAndTheirPages) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string png = at("p.png"), docx = at("flow.docx");
+    ASSERT_EQ(std::system(("convert -size 120x80 gradient:red-blue '" + png + "'").c_str()), 0);
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + std::string(kstv::test::source_dir()) +
+                            "/tests/writer/output/make_flow_pictures_docx.py' '" + docx + "' '" + png + "'")
+                    .first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    ASSERT_EQ(e.images.size(), 9u);
+    paint_screen(e);
+    ASSERT_FALSE(e.cell_boxes.empty());
+    ASSERT_EQ(e.image_rects.size(), 9u);
+    float table_bottom = 0;
+    for (const auto& c : e.cell_boxes) table_bottom = std::max(table_bottom, c.y + c.h);
+    EXPECT_GE(e.image_rects[0].y, table_bottom);
+    // Every picture lies inside the text area of one page.
+    const PaintGeometry& g = e.paint_geometry;
+    std::map<size_t, int> per_page;
+    for (const auto& r : e.image_rects) {
+        size_t page = 0;
+        while (page + 1 < e.page_tops.size() && e.page_tops[page + 1] + e.doc_area_top - e.scroll_y <= r.y) ++page;
+        const float top = e.page_tops[page] + e.doc_area_top - e.scroll_y;
+        EXPECT_GE(r.y, top + g.top_margin) << "picture " << r.index;
+        EXPECT_LE(r.y + r.height, top + g.page_h - g.top_margin + 0.5f) << "picture " << r.index;
+        ++per_page[page];
+    }
+    EXPECT_GE(per_page.size(), 3u);
+    // The PDF has each page's pictures on that page.
+    const std::string pdf = write_pdf(e, "flow.pdf");
+    const std::string list = run_command("pdfimages -list '" + pdf + "'").second;
+    std::map<size_t, int> in_pdf;
+    std::istringstream rows(list);
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        size_t page = 0;
+        std::string kind;
+        if (fields >> page >> kind && kind != "num") ++in_pdf[page - 1];
+    }
+    EXPECT_EQ(in_pdf, per_page) << list;
+    // Saved, the body keeps its order: the table, then the small picture's paragraph.
+    const std::string saved = at("flow_saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::string order = run_command("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                                          "print(' '.join('T' if c.tag.endswith('}tbl') else ('I' if 'graphicData' in "
+                                          "c.xml else 'P') for c in d.element.body.iterchildren() if not "
+                                          "c.tag.endswith('}sectPr')))\" '" + saved + "'")
+                                  .second;
+    EXPECT_EQ(order.substr(0, 8), "P T I P ") << order;
+}
+
+// Each section's pages show that section's header and footer (the first-page one on a title
+// page, the section before's where a section follows it), in the PDF as on screen, and a save
+// keeps every section's own, as python3-docx reads them back.
+TEST_F(PdfPagesTest, EachSectionsPagesShowItsHeaderAndFooter) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    const std::string docx = at("sections.docx");
+    ASSERT_TRUE(run_command("/usr/bin/python3 '" + std::string(kstv::test::source_dir()) +
+                            "/tests/writer/output/make_section_headers_docx.py' '" + docx + "'")
+                    .first);
+    BareEditor b;
+    TextEditor& e = b.editor;
+    ASSERT_TRUE(load_docx(e, docx));
+    const std::string pdf = write_pdf(e, "sections.pdf");
+    const std::regex pages_line("Pages: +([0-9]+)");
+    std::smatch m;
+    const std::string info = run_command("pdfinfo '" + pdf + "'").second;
+    ASSERT_TRUE(std::regex_search(info, m, pages_line)) << info;
+    const int pages = std::stoi(m[1].str());
+    // The furniture of each page, and the body text it starts with, in page order.
+    std::vector<std::string> seen;
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = page_text(pdf, page);
+        std::string furniture;
+        for (const char* piece : {"First page header", "Header one", "Footer one", "Header two", "Footer two"})
+            if (text.find(piece) != std::string::npos) furniture += std::string(furniture.empty() ? "" : "+") + piece;
+        const char* body = text.find("Section three") != std::string::npos ? "three"
+                           : text.find("Section two") != std::string::npos ? "two"
+                                                                          : "one";
+        seen.push_back(std::string(body) + ": " + furniture);
+    }
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.front(), "one: First page header");
+    for (size_t i = 1; i + 2 < seen.size(); ++i) EXPECT_EQ(seen[i], "one: Header one+Footer one") << i;
+    EXPECT_EQ(seen[seen.size() - 2], "two: Header two+Footer two");
+    EXPECT_EQ(seen.back(), "three: Header two+Footer two");
+    const std::string saved = at("sections_saved.docx");
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::vector<std::string> facts = docx_facts(saved);
+    for (const char* fact : {"HDR\t0\tHeader one", "FTR\t0\tFooter one", "HDR\t1\tHeader two", "FTR\t1\tFooter two"})
         EXPECT_NE(std::find(facts.begin(), facts.end(), fact), facts.end()) << fact << ::testing::PrintToString(facts);
+    const std::string first = run_command("/usr/bin/python3 -c \"import docx,sys; s=docx.Document(sys.argv[1]).sections[0]; "
+                                          "print(s.different_first_page_header_footer, s.first_page_header.paragraphs[0].text)\" '" +
+                                          saved + "'")
+                                  .second;
+    EXPECT_EQ(first, "True First page header\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A line break inside a paragraph (a line feed, as a .docx of another program holds it) ends its
 // line in the page view: the text after it starts the next line of the same paragraph, the feed
 // itself draws nothing and has no width, and clicks, the caret and selections stay sound around
-// it. A tab in the header or footer is white space up to the next default tab stop.
+// it. Header, footer and note texts draw each of their lines under the one before.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -205,6 +205,78 @@ TEST_F(LineBreakTest, ATabInTheHeaderAndFooterIsWhiteSpace) {
         EXPECT_GT(count_color(x0 + 48, band, right_w, band_h, grey, 60), 5);
         EXPECT_EQ(count_ink(x0 + 48 + right_w + 2, band, 40, band_h), 0);
     }
+}
+
+// A header, footer or note text from a file holds its paragraphs and line breaks as line feeds:
+// each line is drawn under the one before (the header's last line where a one-line header
+// stands), and no feed draws a box after its line.
+TEST_F(LineBreakTest, HeaderFooterAndNoteTextsDrawEachLine) {
+    set_text({"body"});
+    editor.setup.header_footer = true;
+    editor.setup.header_text = "Header one\nHeader two";
+    editor.setup.footer_text = "Footer one\nFooter two";
+    editor.notes.push_back({0, "1", "note one\nnote two", false});
+    editor.notes.push_back({0, "i", "end one\n\nend three", true});
+    editor.zoom = 1;
+    render(1100, 1500);
+    const PaintGeometry& g = editor.paint_geometry;
+    ASSERT_EQ(editor.page_tops.size(), 1u);
+    const float top = editor.page_tops[0] + editor.doc_area_top - editor.scroll_y;
+    const float size = 9.5f * 96 / 72;
+    float ascent = 0.8f * size, descent = 0.25f * size;
+    kstv_canvas_font_metrics(nullptr, size, &ascent, &descent);
+    const float step = 1.4f * ascent;
+    const auto width = [&](const std::string& t) {
+        return kstv_canvas_measure_text(nullptr, t.data(), static_cast<int32_t>(t.size()), size);
+    };
+    const auto centred = [&](const std::string& t) { return g.text_left + (g.text_w - width(t)) / 2; };
+    const float header = top + 0.55f * g.top_margin + 0.5f * ascent;
+    const float footer = top + g.page_h - g.top_margin + 0.55f * g.top_margin + 0.5f * ascent;
+    const float note = top + g.page_h - g.top_margin - (1.4f * 2 + 0.6f) * ascent + ascent;
+    const float endnote = top + g.page_h + 18 + g.top_margin + 2.2f * ascent + ascent;
+    const struct {
+        std::string text;
+        float x, baseline;
+        uint32_t color;
+    } lines[] = {
+        {"Header one", centred("Header one"), header - step, 0xff595959},
+        {"Header two", centred("Header two"), header, 0xff595959},
+        {"Footer one", g.text_left, footer, 0xff595959},
+        {"Footer two", g.text_left, footer + step, 0xff595959},
+        {"1 note one", g.text_left, note, 0xff595959},
+        {"note two", g.text_left, note + step, 0xff595959},
+        {"i end one", g.text_left, endnote, 0xff1a1a1a},
+        {"end three", g.text_left, endnote + 3 * ascent, 0xff1a1a1a},
+    };
+    for (const auto& l : lines) {
+        const float w = width(l.text);
+        EXPECT_GT(count_color(l.x, l.baseline - ascent, w, ascent + 1, l.color, 80), 20) << l.text;
+        EXPECT_EQ(count_ink(l.x + w + 2, l.baseline - ascent, 3 * size, ascent + descent), 0) << l.text;
+    }
+    // The empty line between the endnote's first and third is empty.
+    EXPECT_EQ(count_ink(g.text_left, endnote + 1.5f * ascent - ascent + 2, g.text_w, ascent - 4), 0);
+
+    // A header of more lines than fit above its line runs down from near the page's top instead
+    // of leaving the page.
+    editor.setup.header_text = "L1\nL2\nL3\nL4\nL5\nL6";
+    render(1100, 1500);
+    const float high = top + 0.15f * g.top_margin + ascent;
+    ASSERT_LT(header - 5 * step, high);
+    for (const auto& [line, baseline] : {std::pair{"L1", high}, {"L6", high + 5 * step}}) {
+        EXPECT_GT(count_color(centred(line), baseline - ascent, width(line), ascent + 1, 0xff595959, 80), 10) << line;
+    }
+
+    // Texts of a hundred thousand lines, as a hostile file may hold: the lines that show are
+    // drawn in their places, the note's last above the bottom margin.
+    std::string many;
+    for (int i = 0; i < 100000; ++i) many += "filler\n";
+    editor.setup.header_text = "Header start\n" + many;
+    editor.notes = {{0, "1", many + "note end", false}};
+    render(1100, 1500);
+    EXPECT_GT(count_color(centred("Header start"), high - ascent, width("Header start"), ascent + 1, 0xff595959, 80), 20);
+    EXPECT_GT(count_color(centred("filler"), high + step - ascent, width("filler"), ascent + 1, 0xff595959, 80), 20);
+    const float last_note = top + g.page_h - g.top_margin - 0.6f * ascent - step + ascent;
+    EXPECT_GT(count_color(g.text_left, last_note - ascent, width("note end"), ascent + 1, 0xff595959, 80), 20);
 }
 
 }  // namespace
