@@ -513,6 +513,10 @@ typedef void (*kstv_pptx_table_text_fn)(const kstv_pptx_table_text* text, void* 
 typedef void (*kstv_pptx_chart_fn)(const kstv_pptx_chart* chart, void* user);
 typedef void (*kstv_pptx_look_fn)(const kstv_pptx_look* look, void* user);
 typedef void (*kstv_pptx_background_fn)(int slide, uint32_t color, void* user);
+/* A slide the file hides from the show (p:sld show="0"). */
+typedef void (*kstv_pptx_hidden_fn)(int slide, void* user);
+/* A slide's own picture background: the encoded image file; the rectangle is the whole slide. */
+typedef void (*kstv_pptx_background_picture_fn)(const kstv_pptx_picture* picture, void* user);
 /* Parts written so far and all the parts of the package. */
 typedef void (*kstv_pptx_progress_fn)(int done, int total, void* user);
 
@@ -529,6 +533,8 @@ typedef struct kstv_pptx_rich_import {
     kstv_pptx_look_fn look;
     kstv_pptx_background_fn background;
     void* user;
+    kstv_pptx_hidden_fn hidden; /* after the slide callback, for each hidden slide */
+    kstv_pptx_background_picture_fn background_picture; /* in place of `background`, for a picture */
 } kstv_pptx_rich_import;
 
 /* Export arrays, each matched by position (box texts and frames to the boxes, shape styles to the
@@ -554,6 +560,12 @@ typedef struct kstv_pptx_rich_export {
     int32_t slide_background_count;
     kstv_pptx_progress_fn progress;
     void* progress_user;
+    const uint8_t* hidden_slides; /* one flag per slide, 1 hidden from the show; NULL none hidden */
+    int32_t hidden_slide_count;
+    /* Picture backgrounds stretched over their slides (the rectangle is not read), written in place
+     * of the slide's background colour; the last one naming a slide wins. */
+    const kstv_pptx_picture* background_pictures;
+    int32_t background_picture_count;
 } kstv_pptx_rich_export;
 
 /* The rich callbacks for later imports on this thread (the record is copied; NULL disarms). Only

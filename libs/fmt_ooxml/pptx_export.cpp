@@ -178,7 +178,24 @@ Plan make_plan(const ExportRequest& r) {
             plan.extensions.push_back(entry.ext);
         plan.media.push_back(std::move(entry));
     }
-    for (const MediaEntry& m : plan.media) plan.content[static_cast<std::size_t>(m.picture->slide)].media.push_back(&m);
+    if (slots.rich_in_force && slots.rich.background_pictures != nullptr)
+        for (int32_t i = 0; i < slots.rich.background_picture_count; ++i) {
+            const kstv_pptx_picture& p = slots.rich.background_pictures[i];
+            if (!in_range(p.slide) || p.data == nullptr || p.size <= 0) continue;
+            MediaEntry entry;
+            entry.picture = &p;
+            entry.number = static_cast<int>(plan.media.size()) + 1;
+            entry.ext = normalize_image_ext(p.ext);
+            entry.background = true;
+            if (std::find(plan.extensions.begin(), plan.extensions.end(), entry.ext) == plan.extensions.end())
+                plan.extensions.push_back(entry.ext);
+            plan.media.push_back(std::move(entry));
+        }
+    for (const MediaEntry& m : plan.media) {
+        SlideContent& content = plan.content[static_cast<std::size_t>(m.picture->slide)];
+        if (m.background) content.background = &m;
+        else content.media.push_back(&m);
+    }
     plan.notes_number.assign(static_cast<std::size_t>(plan.slides), 0);
     for (int s = 0; s < plan.slides; ++s) {
         const kstv_pptx_slide* record = plan.content[static_cast<std::size_t>(s)].record;

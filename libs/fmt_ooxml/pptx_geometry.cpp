@@ -1,5 +1,7 @@
 #include "pptx_geometry.hpp"
 
+#include <algorithm>
+
 #include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 
@@ -51,10 +53,27 @@ uint32_t read_solid_fill(pugi::xml_node node, const ThemeColors& theme) {
     return fill ? read_color(fill, theme) : 0;
 }
 
+namespace {
+
+// A colour's a:alpha (thousandths of a percent, 100000 opaque) replaces its alpha byte; one that
+// is not a number leaves the colour opaque.
+uint32_t with_alpha(uint32_t color, pugi::xml_node colour_node) {
+    const pugi::xml_node alpha = colour_node.child("a:alpha");
+    if (color == 0 || !alpha) return color;
+    bool parsed = false;
+    const int32_t value = std::clamp(parse_int32(alpha.attribute("val").value(), &parsed), 0, 100000);
+    if (!parsed) return color;
+    const auto byte = static_cast<uint32_t>((static_cast<int64_t>(value) * 255 + 50000) / 100000);
+    return (byte << 24) | (color & 0xFFFFFFu);
+}
+
+}  // namespace
+
 uint32_t read_color(pugi::xml_node node, const ThemeColors& theme) {
-    const uint32_t rgb = parse_hex_color(node.child("a:srgbClr").attribute("val").value());
-    if (rgb != 0) return rgb;
-    return resolve_scheme_color(theme, node.child("a:schemeClr").attribute("val").value());
+    const pugi::xml_node srgb = node.child("a:srgbClr");
+    if (const uint32_t rgb = parse_hex_color(srgb.attribute("val").value()); rgb != 0) return with_alpha(rgb, srgb);
+    const pugi::xml_node scheme = node.child("a:schemeClr");
+    return with_alpha(resolve_scheme_color(theme, scheme.attribute("val").value()), scheme);
 }
 
 }  // namespace kestova::ooxml::pptx

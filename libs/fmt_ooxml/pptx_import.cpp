@@ -158,6 +158,12 @@ std::string read_notes_text(Package& package, const RelationshipMap& rels) {
     return text;
 }
 
+// show is an xsd:boolean, true when absent.
+bool hidden_from_show(pugi::xml_node sld) {
+    const char* show = sld.attribute("show").value();
+    return std::strcmp(show, "0") == 0 || std::strcmp(show, "false") == 0;
+}
+
 uint32_t read_color_entry(pugi::xml_node scheme, const char* name) {
     const pugi::xml_node entry = scheme.child(name);
     if (!entry) return 0;
@@ -337,6 +343,7 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
         slots.rich.chart != nullptr ? read_content_types(package) : ContentTypes{};
     ImportCounters counters;
     int notes_count = 0;
+    const uint32_t page = slots.rich.background != nullptr ? master_background(package, theme) : 0;
     const bool needs_rels = callbacks.box || callbacks.picture || callbacks.slide || slots.box_fx ||
                             slots.picture_crop;
     if (listed > slides.size())
@@ -359,8 +366,20 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
             if (!notes.empty()) ++notes_count;
             callbacks.slide(&record, callbacks.slide_user);
         }
+        if (sld && slots.rich.hidden != nullptr && hidden_from_show(sld))
+            slots.rich.hidden(index, slots.rich.user);
+        const bool own_background = !sld.child("p:cSld").child("p:bg").empty();
+        if (sld && slots.rich.background_picture != nullptr && own_background)
+            deliver_background_picture(package, sld, needs_rels ? rels : read_part_relationships(package, slides[i]),
+                                       index, slots.rich);
         if (sld && slots.rich.background != nullptr) {
-            if (const uint32_t color = slide_background(sld, theme)) slots.rich.background(index, color, slots.rich.user);
+            // A slide without a background of its own shows its layout's, when that is not the master's.
+            uint32_t color = slide_background(sld, theme);
+            if (color == 0 && !own_background) {
+                color = layout_background(package, needs_rels ? rels : read_part_relationships(package, slides[i]), theme);
+                if (color == page) color = 0;
+            }
+            if (color != 0) slots.rich.background(index, color, slots.rich.user);
         }
         if (slots.transition != nullptr) {
             kstv_pptx_transition details{};

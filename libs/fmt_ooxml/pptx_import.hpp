@@ -57,6 +57,14 @@ void deliver_look(Package& package, const ThemeColors& theme);
 uint32_t background_of(pugi::xml_node c_sld, const ThemeColors& theme);
 // The background of one slide (p:sld), as background_of.
 uint32_t slide_background(pugi::xml_node sld, const ThemeColors& theme);
+// The background the slide's layout gives (its first slideLayout relationship), as background_of.
+uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme);
+// Hands a slide's own picture background (p:bg with an a:blipFill) to the rich callback; false
+// when the slide has none or its image part cannot be read.
+bool deliver_background_picture(Package& package, pugi::xml_node sld, const RelationshipMap& slide_rels, int slide,
+                                const kstv_pptx_rich_import& rich);
+// The background a slide shows when neither it nor its layout gives one: the master's, else bg1.
+uint32_t master_background(Package& package, const ThemeColors& theme);
 uint32_t resolve_scheme_color(const ThemeColors& theme, const char* name);
 
 struct CoreCallbacks {

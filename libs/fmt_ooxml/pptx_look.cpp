@@ -21,6 +21,45 @@ uint32_t slide_background(pugi::xml_node sld, const ThemeColors& theme) {
     return background_of(sld.child("p:cSld"), theme);
 }
 
+uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme) {
+    for (const auto& [id, rel] : slide_rels) {
+        if (rel.external || rel.type.find("slideLayout") == std::string::npos) continue;
+        XmlPart layout;
+        package.read_xml(rel.target, layout);
+        return layout.ok() ? background_of(layout.doc.child("p:sldLayout").child("p:cSld"), theme) : 0;
+    }
+    return 0;
+}
+
+bool deliver_background_picture(Package& package, pugi::xml_node sld, const RelationshipMap& slide_rels, int slide,
+                                const kstv_pptx_rich_import& rich) {
+    const pugi::xml_node blip = sld.child("p:cSld").child("p:bg").child("p:bgPr").child("a:blipFill").child("a:blip");
+    const char* embed = blip.attribute("r:embed").value();
+    if (rich.background_picture == nullptr || !*embed) return false;
+    const auto rel = slide_rels.find(embed);
+    if (rel == slide_rels.end() || rel->second.external) return false;
+    const PartBytes bytes = package.read_part(rel->second.target);
+    if (!bytes.ok() || bytes.size == 0 || bytes.size > 2147483647u) return false;
+    const std::string ext = path_extension(rel->second.target);
+    kstv_pptx_picture picture{};
+    picture.slide = slide;
+    picture.cx = picture.cy = 1;
+    picture.data = reinterpret_cast<const uint8_t*>(bytes.data.get());
+    picture.size = static_cast<int32_t>(bytes.size);
+    picture.ext = ext.empty() ? nullptr : ext.c_str();
+    rich.background_picture(&picture, rich.user);
+    return true;
+}
+
+uint32_t master_background(Package& package, const ThemeColors& theme) {
+    XmlPart master;
+    package.read_xml("ppt/slideMasters/slideMaster1.xml", master);
+    const uint32_t own = master.ok() ? background_of(master.doc.child("p:sldMaster").child("p:cSld"), theme) : 0;
+    if (own != 0) return own;
+    const uint32_t bg1 = resolve_scheme_color(theme, "bg1");
+    return bg1 != 0 ? bg1 : 0xFFFFFFFFu;
+}
+
 void read_color_map(Package& package, ThemeColors& theme) {
     XmlPart master;
     package.read_xml("ppt/slideMasters/slideMaster1.xml", master);

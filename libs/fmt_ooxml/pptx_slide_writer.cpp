@@ -42,7 +42,16 @@ const char* preset_of(int kind) {
     }
 }
 
-std::string solid_fill(uint32_t color) { return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"/></a:solidFill>"; }
+// A colour between clear and opaque keeps its alpha; a clear one is written opaque, as callers
+// pass colours without an alpha byte of their own.
+std::string solid_fill(uint32_t color) {
+    const uint32_t alpha = color >> 24;
+    if (alpha == 0 || alpha == 0xFF)
+        return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"/></a:solidFill>";
+    const uint32_t thousandths = (alpha * 100000u + 127u) / 255u;
+    return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"><a:alpha val=\"" + std::to_string(thousandths) +
+           "\"/></a:srgbClr></a:solidFill>";
+}
 
 const char* dash_name(int32_t code) {
     static const char* const names[] = {"solid",  "dash",    "dot",        "dashDot",   "lgDash",       "lgDashDot",
@@ -51,7 +60,14 @@ const char* dash_name(int32_t code) {
 }
 
 // An a:ln of the width in points (0 not given), the colour and the dash code.
-std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow) {
+// Line ends of the caller's codes (1 triangle, 2 stealth, 3 diamond, 4 oval) as a:headEnd and
+// a:tailEnd types.
+const char* line_end_name(int32_t code) {
+    static const char* const names[] = {nullptr, "triangle", "stealth", "diamond", "oval"};
+    return code > 0 && code <= 4 ? names[code] : nullptr;
+}
+
+std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow, int32_t start = 0, int32_t end = 0) {
     std::string out = "<a:ln";
     if (width > 0) {
         double w = width * 12700 + 0.5;
@@ -60,7 +76,9 @@ std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow) {
     }
     out += ">" + solid_fill(color);
     if (const char* name = dash_name(dash)) out += std::string("<a:prstDash val=\"") + name + "\"/>";
-    if (arrow) out += "<a:tailEnd type=\"triangle\"/>";
+    if (const char* head = line_end_name(start)) out += std::string("<a:headEnd type=\"") + head + "\"/>";
+    if (const char* tail = line_end_name(end)) out += std::string("<a:tailEnd type=\"") + tail + "\"/>";
+    else if (arrow) out += "<a:tailEnd type=\"triangle\"/>";
     out += "</a:ln>";
     return out;
 }
@@ -88,7 +106,8 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
     out.reserve(512);
     out += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + num(id) + "\" name=\"Shape " + num(id) + "\"";
     if (ext != nullptr) {
-        if (ext->shape > 3) out += kstv_attr("kstvShape", ext->shape);
+        // Arrows and lines name their kind too, so that their ends read back as the caller's own.
+        if (ext->shape >= 2) out += kstv_attr("kstvShape", ext->shape);
         if (ext->dash != 0) out += kstv_attr("kstvDash", ext->dash);
         if (ext->arrow_start != 0) out += kstv_attr("kstvArrowS", ext->arrow_start);
         if (ext->arrow_end != 0) out += kstv_attr("kstvArrowE", ext->arrow_end);
@@ -113,7 +132,9 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
         out += "\"><a:avLst/></a:prstGeom>";
     }
     out += shape.fill != 0 ? solid_fill(shape.fill) : std::string("<a:noFill/>");
-    if (shape.line != 0) out += line_xml(shape.line_width, shape.line, style ? style->dash : 0, shape.kind == 3);
+    if (shape.line != 0)
+        out += line_xml(shape.line_width, shape.line, style ? style->dash : 0, shape.kind == 3,
+                        ext != nullptr ? ext->arrow_start : 0, ext != nullptr ? ext->arrow_end : 0);
     out += "</p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody></p:sp>";
     return out;
 }
@@ -616,7 +637,21 @@ std::vector<Element> drawing_order(const SlideContent& content, const kstv_pptx_
     return order;
 }
 
-std::string background_xml(int slide) {
+bool hidden_slide(int slide) {
+    const ExportSlots& slots = export_slots();
+    const kstv_pptx_rich_export& rich = slots.rich;
+    return slots.rich_in_force && rich.hidden_slides != nullptr && slide >= 0 && slide < rich.hidden_slide_count &&
+           rich.hidden_slides[slide] != 0;
+}
+
+std::string background_xml(const SlideContent& content, RelationshipList& rels) {
+    if (const MediaEntry* picture = content.background) {
+        const std::string id =
+            rels.add(rel_type("image"), "../media/image" + num(picture->number) + "." + picture->ext, false);
+        return "<p:bg><p:bgPr><a:blipFill dpi=\"0\" rotWithShape=\"1\"><a:blip r:embed=\"" + id +
+               "\"/><a:srcRect/><a:stretch><a:fillRect/></a:stretch></a:blipFill><a:effectLst/></p:bgPr></p:bg>";
+    }
+    const int slide = content.slide;
     const ExportSlots& slots = export_slots();
     const kstv_pptx_rich_export& rich = slots.rich;
     if (!slots.rich_in_force || rich.slide_backgrounds == nullptr || slide >= rich.slide_background_count) return {};
@@ -632,7 +667,8 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
     std::string out;
     out.reserve(1024 + 256 * (content.media.size() + content.shapes.size() + content.boxes.size()));
     out += kXmlDeclaration;
-    out += "<p:sld" + slide_root_namespaces() + "><p:cSld>" + background_xml(content.slide) + "<p:spTree>";
+    out += "<p:sld" + slide_root_namespaces() + (hidden_slide(content.slide) ? " show=\"0\"" : "") + "><p:cSld>" +
+           background_xml(content, rels) + "<p:spTree>";
     out += kGroupHeader;
     int id = 2;
     std::vector<int> shape_ids(content.shapes.size(), 1), box_ids(content.boxes.size(), 1);

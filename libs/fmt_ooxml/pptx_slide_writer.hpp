@@ -28,6 +28,7 @@ struct MediaEntry {
     const kstv_pptx_picture* picture = nullptr;
     int number = 0;  // n of ppt/media/imagen.x
     std::string ext;
+    bool background = false;  // the slide's picture background, not a picture on it
 };
 
 // A chart of the rich export and the part it is written to (or its stored chart part).
@@ -43,6 +44,7 @@ struct SlideContent {
     std::vector<const kstv_pptx_shape*> shapes;
     std::vector<const kstv_pptx_table*> tables;
     std::vector<const MediaEntry*> media;
+    const MediaEntry* background = nullptr;
     const kstv_pptx_slide* record = nullptr;  // the last one naming this slide
 };
 

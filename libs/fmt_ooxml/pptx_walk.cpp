@@ -15,13 +15,23 @@ std::string placeholder_type(pugi::xml_node ph) {
     return *type ? std::string(type) : std::string("body");
 }
 
+// The colour a shape's style gives for `ref` (a:lnRef, a:fillRef): its colour when the index
+// names a theme entry, 0 for index 0 or no style. Without a style, a shape has no line or fill
+// but what its own properties give.
+uint32_t style_color(pugi::xml_node element, const char* ref, const ThemeColors& theme) {
+    const pugi::xml_node node = element.child("p:style").child(ref);
+    if (!node || parse_int32(node.attribute("idx").value()) <= 0) return 0;
+    return read_color(node, theme);
+}
+
 void read_line(pugi::xml_node sp_pr, const ThemeColors& theme, kstv_pptx_shape& shape) {
     const pugi::xml_node ln = sp_pr.child("a:ln");
+    if (ln.child("a:noFill")) return;
+    const uint32_t color = ln ? read_solid_fill(ln, theme) : 0;
+    shape.line = color != 0 ? color : style_color(sp_pr.parent(), "a:lnRef", theme);
     if (!ln) return;
     const double w = parse_double(ln.attribute("w").value());
     if (w > 0) shape.line_width = line_points(w);
-    const uint32_t color = read_solid_fill(ln, theme);
-    if (color != 0) shape.line = color;
     if (shape.kind != 2) return;
     const char* tail = ln.child("a:tailEnd").attribute("type").value();
     const char* head = ln.child("a:headEnd").attribute("type").value();
@@ -42,8 +52,19 @@ kstv_pptx_shape_geom read_geom(pugi::xml_node element) {
     return geom;
 }
 
+// An a:headEnd or a:tailEnd type as the caller's line-end code (an open "arrow" drawn as stealth).
+int32_t line_end_code(pugi::xml_node end) {
+    static const std::pair<const char*, int32_t> codes[] = {
+        {"triangle", 1}, {"stealth", 2}, {"arrow", 2}, {"diamond", 3}, {"oval", 4}};
+    const char* type = end.attribute("type").value();
+    for (const auto& [name, code] : codes)
+        if (std::strcmp(type, name) == 0) return code;
+    return 0;
+}
+
 kstv_pptx_shape_ext read_shape_ext(pugi::xml_node element) {
     kstv_pptx_shape_ext ext{};
+    bool own = false;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         const pugi::xml_node props = child.child("p:cNvPr");
         if (!props) continue;
@@ -51,7 +72,15 @@ kstv_pptx_shape_ext read_shape_ext(pugi::xml_node element) {
         ext.dash = parse_int32(kstv_attribute(props, "kstvDash").value());
         ext.arrow_start = parse_int32(kstv_attribute(props, "kstvArrowS").value());
         ext.arrow_end = parse_int32(kstv_attribute(props, "kstvArrowE").value());
+        own = kstv_attribute(props, "kstvShape") || kstv_attribute(props, "kstvArrowS") ||
+              kstv_attribute(props, "kstvArrowE");
         break;
+    }
+    // Another program's line ends are the outline's own.
+    if (!own) {
+        const pugi::xml_node ln = element.child("p:spPr").child("a:ln");
+        ext.arrow_start = line_end_code(ln.child("a:headEnd"));
+        ext.arrow_end = line_end_code(ln.child("a:tailEnd"));
     }
     return ext;
 }
@@ -104,7 +133,11 @@ void read_shape(pugi::xml_node sp, const Transform& t, const SlideContext& c) {
         shape.cy = rect.cy;
     }
     const pugi::xml_node sp_pr = sp.child("p:spPr");
-    if (sp_pr && !sp_pr.child("a:noFill")) shape.fill = read_solid_fill(sp_pr, *c.theme);
+    if (sp_pr && !sp_pr.child("a:noFill")) {
+        shape.fill = read_solid_fill(sp_pr, *c.theme);
+        if (shape.fill == 0 && !sp_pr.child("a:gradFill") && !sp_pr.child("a:blipFill") && !sp_pr.child("a:pattFill"))
+            shape.fill = style_color(sp, "a:fillRef", *c.theme);
+    }
     read_line(sp_pr, *c.theme, shape);
     deliver_shape(sp, shape, false, c);
 }

@@ -131,10 +131,24 @@ TEST(SlidesDriver, EditingCases) {
                          0.01);
              EXPECT_EQ(find(run, "deck")["size"][0], 12192000);
          }},
-        {"the demo deck", "dump deck\n", [](const Answers& run) {
-             EXPECT_EQ(titles(find(run, "deck")),
-                       (std::vector<std::string>{"Kestova Slides", "Objetivos del proyecto", "Proximos pasos"}));
+        {"the demo deck in English", "dump deck\n", [](const Answers& run) {
+             const json deck = find(run, "deck");
+             EXPECT_EQ(titles(deck), (std::vector<std::string>{"Kestova Slides", "Project goals", "Next steps"}));
+             EXPECT_EQ(deck["slides"][0]["boxes"][1]["text"], "Native presentations, no freezes");
          }, "--demo"},
+        {"the demo deck in Spanish", "dump deck\n", [](const Answers& run) {
+             const json deck = find(run, "deck");
+             EXPECT_EQ(titles(deck),
+                       (std::vector<std::string>{"Kestova Slides", "Objetivos del proyecto", "Próximos pasos"}));
+             EXPECT_EQ(deck["slides"][0]["boxes"][1]["text"], "Presentaciones nativas, sin congelamientos");
+         }, "--demo --lang es"},
+        {"file dialogs in Spanish", "answer cancel\ncmd file.open\nanswer cancel\ncmd file.saveas\ndump dialogs\n",
+         [](const Answers& run) {
+             const json dialogs = find(run, "dialogs");
+             ASSERT_EQ(dialogs.size(), 2u);
+             EXPECT_EQ(dialogs[0]["title"], "Abrir presentación");
+             EXPECT_EQ(dialogs[1]["title"], "Guardar presentación como");
+         }, "--lang es"},
     });
 }
 

@@ -234,17 +234,45 @@ TEST(SlideOperations, ExpandSplitsTheFirstBodyPlaceholder) {
 }
 
 TEST(SlideOperations, SampleDeck) {
-    Presentation deck = lettered("XYZW");
-    deck.build_sample_deck();
-    ASSERT_EQ(deck.slides.size(), 3u);
-    EXPECT_EQ(deck.slides[0].boxes[0].text, "Kestova Slides");
-    EXPECT_EQ(deck.slides[0].layout, 0);
-    EXPECT_FALSE(deck.slides[0].notes.empty());
-    EXPECT_EQ(deck.slides[1].boxes[0].text, "Objetivos del proyecto");
-    ASSERT_EQ(deck.slides[2].shapes.size(), 2u);
-    EXPECT_EQ(deck.slides[2].shapes[0].kind, 1);
-    EXPECT_EQ(deck.slides[2].shapes[1].fill, 0x224F81BDu);
-    EXPECT_EQ(deck.slides[2].transition, 1);
+    // Every text the sample shows is the UI language's: no Spanish in English and no English in Spanish.
+    struct Case {
+        bool spanish;
+        const char* subtitle;
+        const char* goals;
+        const char* next;
+        const char* notes_start;
+        const char* foreign_word;  // a word of the other language's sample
+    };
+    const Case cases[] = {
+        {false, "Native presentations, no freezes", "Project goals", "Next steps", "Welcome:", "congel"},
+        {true, "Presentaciones nativas, sin congelamientos", "Objetivos del proyecto", "Próximos pasos", "Bienvenida:",
+         "freez"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.spanish ? "es" : "en");
+        Presentation deck = lettered("XYZW");
+        deck.build_sample_deck(k.spanish);
+        ASSERT_EQ(deck.slides.size(), 3u);
+        EXPECT_EQ(deck.slides[0].boxes[0].text, "Kestova Slides");
+        EXPECT_EQ(deck.slides[0].boxes[1].text, k.subtitle);
+        EXPECT_EQ(deck.slides[0].layout, 0);
+        EXPECT_EQ(deck.slides[0].notes.rfind(k.notes_start, 0), 0u) << deck.slides[0].notes;
+        EXPECT_EQ(deck.slides[1].boxes[0].text, k.goals);
+        EXPECT_EQ(deck.slides[2].boxes[0].text, k.next);
+        for (const Slide& slide : deck.slides) {
+            EXPECT_EQ(slide.notes.find(k.foreign_word), std::string::npos) << slide.notes;
+            for (const TextBox& box : slide.boxes) {
+                EXPECT_FALSE(box.text.empty());
+                EXPECT_EQ(box.text.find(k.foreign_word), std::string::npos) << box.text;
+                EXPECT_EQ(box.text.find("sample."), std::string::npos) << "a key shown as text: " << box.text;
+            }
+        }
+        EXPECT_EQ(deck.slides[1].boxes[1].text.find("- "), 0u);
+        ASSERT_EQ(deck.slides[2].shapes.size(), 2u);
+        EXPECT_EQ(deck.slides[2].shapes[0].kind, 1);
+        EXPECT_EQ(deck.slides[2].shapes[1].fill, 0x224F81BDu);
+        EXPECT_EQ(deck.slides[2].transition, 1);
+    }
 }
 
 TEST(SlideObjects, OrderAndGroups) {

@@ -7,6 +7,7 @@
 #include "kstv_ai.h"
 #include "main_window.hpp"
 #include "text_case.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -25,7 +26,7 @@ std::string ai_text_op(int32_t op, const std::string& text) {
 
 }  // namespace
 
-std::string slide_keywords(const std::string& text) {
+std::string slide_keywords(const std::string& text, bool spanish) {
     std::vector<WordCount> counts;
     std::string word;
     for (const char ch : text) {
@@ -35,11 +36,11 @@ std::string slide_keywords(const std::string& text) {
         else count_word(word, counts);
     }
     count_word(word, counts);
-    if (counts.empty()) return "Sin palabras clave.";
+    if (counts.empty()) return ui_text(spanish, "panel.no_keywords");
     std::stable_sort(counts.begin(), counts.end(), [](const WordCount& a, const WordCount& b) { return a.count > b.count; });
-    std::string out = "Palabras clave: ";
-    for (size_t i = 0; i < counts.size() && i < 8; ++i) out += (i ? ", " : "") + counts[i].word;
-    return out;
+    std::string words;
+    for (size_t i = 0; i < counts.size() && i < 8; ++i) words += (i ? ", " : "") + counts[i].word;
+    return fill_ui_text(ui_text(spanish, "panel.keywords"), {{"words", words}});
 }
 
 std::string slide_outline(const Slide& slide) {
@@ -87,21 +88,24 @@ void MainWindow::run_text_operation(int32_t kind) {
         }
     }
     if (source.empty()) {
-        assist_result = "La diapositiva no tiene texto. Agrega un cuadro de texto y vuelve a intentarlo.";
+        assist_result = ui_text(spanish, "panel.no_text");
         assist_op = 0;
         assist_box = -1;
         request_repaint();
         return;
     }
+    const auto count_text = [this](const char* key, const std::string& count) {
+        return fill_ui_text(ui_text(spanish, key), {{"count", count}});
+    };
     std::string result;
     switch (kind) {
         case 1: result = ai_text_op(KSTV_AI_OP_SUMMARY, source); break;
-        case 2: result = ai_text_op(KSTV_AI_OP_WORD_COUNT, source) + " palabras en la diapositiva."; break;
+        case 2: result = count_text("panel.word_count", ai_text_op(KSTV_AI_OP_WORD_COUNT, source)); break;
         case 5: result = title_case(source); break;
-        case 8: result = ai_text_op(KSTV_AI_OP_CHAR_COUNT, source) + " caracteres."; break;
+        case 8: result = count_text("panel.char_count", ai_text_op(KSTV_AI_OP_CHAR_COUNT, source)); break;
         case 10: result = sentence_case(source); break;
         case 11: result = ai_text_op(KSTV_AI_OP_BULLETS, source); break;
-        case 12: result = slide_keywords(source); break;
+        case 12: result = slide_keywords(source, spanish); break;
         case 13: result = current() != nullptr ? slide_outline(*current()) : std::string(); break;
         default: return;
     }

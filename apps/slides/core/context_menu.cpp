@@ -20,11 +20,10 @@ void MainWindow::on_context_menu(int32_t x, int32_t y) {
     if (point_in_notes_pane(fx, fy)) {
         const Slide* s = current();
         const uint32_t clear_flags = s == nullptr || s->notes.empty() ? KSTV_MENU_DISABLED : 0;
-        // The notes-pane captions are Spanish in both languages.
-        const kstv_ui_menu_item items[] = {{"Editar notas", 1, 0},
-                                           {"Borrar notas", 2, clear_flags},
+        const kstv_ui_menu_item items[] = {{tr("notes.edit"), 1, 0},
+                                           {tr("notes.clear"), 2, clear_flags},
                                            {"", 0, KSTV_MENU_SEPARATOR},
-                                           {"Ocultar notas", 3, 0}};
+                                           {tr("notes.hide"), 3, 0}};
         switch (kstv_ui_show_context_menu(window, items, 4, x, y)) {
             case 1:
                 notes_visible = notes_editing = true;
@@ -79,10 +78,10 @@ void MainWindow::on_context_menu(int32_t x, int32_t y) {
     }
     if (slide_w > 0 && slide_h > 0 && fx >= slide_x && fx < slide_x + slide_w && fy >= slide_y &&
         fy < slide_y + slide_h) {
-        const kstv_ui_menu_item items[] = {{"Nueva diapositiva", 1, 0},
-                                           {"Duplicar diapositiva", 2, 0},
+        const kstv_ui_menu_item items[] = {{tr("new_slide"), 1, 0},
+                                           {tr("duplicate_slide"), 2, 0},
                                            {"", 0, KSTV_MENU_SEPARATOR},
-                                           {notes_visible ? "Ocultar notas" : "Mostrar notas", 3, 0}};
+                                           {tr(notes_visible ? "notes.hide" : "notes.show"), 3, 0}};
         switch (kstv_ui_show_context_menu(window, items, 4, x, y)) {
             case 1: new_slide(); break;
             case 2: duplicate_slide(); break;

@@ -48,9 +48,10 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
                                       tab_captions, tab_caption_ptrs, ribbon)
                  .window;
     if (window == nullptr) return false;
+    spanish = lang == "es";
 
     if (demo) {
-        deck.build_sample_deck();
+        deck.build_sample_deck(spanish);
     } else {
         deck.insert_slide(0, 0);
     }
@@ -77,7 +78,6 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
 
     // The assistant's start-up variables, read once; their requests and descriptions use the UI
     // language like every other.
-    spanish = lang == "es";
     if (std::getenv("KSTV_AI_PANEL") != nullptr) {
         assist_panel_open = !assist_panel_open;
         request_repaint();

@@ -253,10 +253,12 @@ public:
     // ---- The slide canvas (apps/slides/render) ----
     // Draws one slide into slide_x .. slide_h: pictures, shapes, tables, media, objects, WordArt,
     // text boxes, and with `editing` the editor's decorations and comment markers. The caller
-    // fills the background. Nothing for an empty rectangle or an opacity not above 0.
+    // fills the background colour; a picture background is drawn here, under the elements. Nothing for an empty rectangle or an opacity not above 0.
     void paint_slide(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing);
     // The element painters draw every element of their kind in list order, or with `only` not
     // negative that one element alone (paint_slide calls them so, in the slide's drawing order).
+    // The slide's picture background stretched over the slide rectangle, under every element.
+    void paint_background_picture(kstv_canvas* canvas, const Slide& slide, float opacity);
     void paint_pictures(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing,
                         int64_t only = -1);
     void paint_shapes(kstv_canvas* canvas, const Slide& slide, float scale, float opacity, bool editing,

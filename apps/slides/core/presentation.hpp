@@ -46,6 +46,7 @@ struct Paragraph {
     uint32_t bullet = 0;        // the bullet's code point; 0 the default U+2022
     int32_t number_scheme = 0;  // as kstv_pptx_number_scheme: 0 "1.", 1 "1)", 2 "a.", 3 "A.", 4 "i.", 5 "I."...
     int32_t start_at = 1;
+    int32_t align = -1;         // -1 the box's alignment, else as TextBox::align
     bool operator==(const Paragraph&) const = default;
 };
 
@@ -124,6 +125,10 @@ struct TextBox : Animation {
     // The paragraph of line `line` (0-based), and setting it (the list grows as needed).
     Paragraph paragraph(size_t line) const;
     void set_paragraph(size_t line, const Paragraph& p);
+    // The alignment line `line` is drawn with: its paragraph's own, else the box's.
+    int32_t line_align(size_t line) const;
+    // The whole box's alignment; paragraphs lose their own.
+    void set_align(int32_t value);
     // The lines of the text (one more than its line feeds).
     size_t line_count() const;
 };
@@ -278,6 +283,9 @@ struct Slide {
     int32_t layout = 1;  // 0 title slide, 1 title and content, 2 blank
     bool has_background = false;
     uint32_t background = 0xFFFFFFFF;
+    // A picture a file stretches over the slide, over its background colour; never edited, so
+    // copies share it. Setting a background colour drops it.
+    std::shared_ptr<const Picture> background_picture{};
     bool hidden = false;
     std::string name;
     std::vector<Chart> charts{};
@@ -394,7 +402,8 @@ public:
     uint64_t expand_slide(uint64_t index);
     // The slides expand_slide would create, changing nothing.
     uint64_t expandable_lines(uint64_t index) const;
-    void build_sample_deck();
+    // The three-slide deck "--demo" shows, its texts in the UI language.
+    void build_sample_deck(bool spanish);
 
     // Slide objects (slide_objects.cpp).
     int64_t add_shape(uint64_t s, const Shape& shape);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "presentation.hpp"
+#include "ui_language.hpp"
 
 namespace kestova::slides {
 
@@ -116,13 +117,13 @@ uint64_t Presentation::expand_slide(uint64_t index) {
 
 namespace {
 
-TextBox placeholder(int32_t kind, float x, float y, float w, float h, const char* text) {
+TextBox placeholder(int32_t kind, float x, float y, float w, float h, std::string text) {
     TextBox box;
     box.x = x;
     box.y = y;
     box.w = w;
     box.h = h;
-    box.text = text;
+    box.text = std::move(text);
     box.is_placeholder = true;
     box.placeholder_kind = kind;
     box.is_title = kind == 0;
@@ -144,30 +145,26 @@ Shape sample_shape(int32_t kind, float x, float y, float w, float h, uint32_t fi
 
 }  // namespace
 
-void Presentation::build_sample_deck() {
+void Presentation::build_sample_deck(bool spanish) {
+    const auto text = [spanish](const char* key) { return ui_text(spanish, key); };
     clear_slides();
     Slide first;
     first.layout = 0;
-    first.boxes.push_back(placeholder(0, 0.12f, 0.34f, 0.76f, 0.18f, "Kestova Slides"));
-    first.boxes.push_back(placeholder(1, 0.12f, 0.56f, 0.76f, 0.10f, "Presentaciones nativas, sin congelamientos"));
-    first.notes =
-        "Bienvenida: presentar Kestova Slides y el objetivo de la demo.\nRecordar: la interfaz nunca se congela.";
+    first.boxes.push_back(placeholder(0, 0.12f, 0.34f, 0.76f, 0.18f, text("sample.title")));
+    first.boxes.push_back(placeholder(1, 0.12f, 0.56f, 0.76f, 0.10f, text("sample.subtitle")));
+    first.notes = text("sample.notes");
     slides.push_back(std::move(first));
 
     Slide second;
     second.layout = 1;
-    second.boxes.push_back(placeholder(0, 0.08f, 0.08f, 0.84f, 0.14f, "Objetivos del proyecto"));
-    second.boxes.push_back(placeholder(2, 0.10f, 0.28f, 0.80f, 0.60f,
-                                       "- Suite ofimatica desde cero\n- Modulos core con ABI en C\n- Interfaz Skia + "
-                                       "Win32\n- Anti-congelamiento como prioridad"));
+    second.boxes.push_back(placeholder(0, 0.08f, 0.08f, 0.84f, 0.14f, text("sample.goals_title")));
+    second.boxes.push_back(placeholder(2, 0.10f, 0.28f, 0.80f, 0.60f, text("sample.goals_body")));
     slides.push_back(std::move(second));
 
     Slide third;
     third.layout = 1;
-    third.boxes.push_back(placeholder(0, 0.08f, 0.08f, 0.84f, 0.14f, "Proximos pasos"));
-    third.boxes.push_back(placeholder(2, 0.10f, 0.28f, 0.80f, 0.50f,
-                                      "- Transiciones y animaciones\n- Insercion de imagenes y formas\n- Modo "
-                                      "presentacion a pantalla completa"));
+    third.boxes.push_back(placeholder(0, 0.08f, 0.08f, 0.84f, 0.14f, text("sample.next_title")));
+    third.boxes.push_back(placeholder(2, 0.10f, 0.28f, 0.80f, 0.50f, text("sample.next_body")));
     third.shapes.push_back(sample_shape(1, 0.66f, 0.30f, 0.24f, 0.24f, 0x33D0843C, 0xFFD0843C));
     third.shapes.push_back(sample_shape(0, 0.70f, 0.62f, 0.20f, 0.12f, 0x224F81BD, 0xFF4F81BD));
     slides.push_back(std::move(third));

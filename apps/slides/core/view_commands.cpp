@@ -56,9 +56,9 @@ void MainWindow::distribute_vertically() { distribute(*this, false); }
 
 void MainWindow::choose_slide_size() {
     if (window == nullptr) return;
-    static const char* const kSizes[] = {"Widescreen (16:9)", "Standard (4:3)", "Widescreen (16:10)"};
+    const char* const sizes[] = {tr("size.wide"), tr("size.standard"), tr("size.wide_1610")};
     static const int64_t kWidths[] = {kWideWidthEmu, kStandardWidthEmu, kWide1610WidthEmu};
-    const int32_t choice = kstv_ui_list_dialog(window, "Slide Size", kSizes, 3, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.slide_size"), sizes, 3, 0, nullptr);
     if (choice < 0 || choice > 2) return;
     push_undo();
     slide_size_kind = choice;
@@ -69,9 +69,9 @@ void MainWindow::choose_slide_size() {
 
 void MainWindow::choose_zoom() {
     if (window == nullptr) return;
-    static const char* const kZooms[] = {"50%", "75%", "100% (Fit)", "150%", "200%"};
+    const char* const zooms[] = {"50%", "75%", tr("zoom.fit"), "150%", "200%"};
     static const float kFactors[] = {0.5f, 0.75f, 1.0f, 1.5f, 2.0f};
-    const int32_t choice = kstv_ui_list_dialog(window, "Zoom", kZooms, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.zoom"), zooms, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     zoom = kFactors[choice];
     request_repaint();
@@ -79,9 +79,9 @@ void MainWindow::choose_zoom() {
 
 void MainWindow::quick_show_settings() {
     if (window == nullptr) return;
-    static const char* const kItems[] = {"Loop until 'Esc' (on)", "Loop until 'Esc' (off)", "Start from current slide",
-                                         "Start from beginning"};
-    const int32_t choice = kstv_ui_list_dialog(window, "Set Up Slide Show", kItems, 4, 0, nullptr);
+    const char* const items[] = {tr("show.loop_on"), tr("show.loop_off"), tr("show.from_current"),
+                                 tr("show.from_beginning")};
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.setup_show"), items, 4, 0, nullptr);
     if (choice == 0 || choice == 1) show_loop = choice == 0;
     else if (choice == 2) start_slideshow();
     else if (choice == 3) start_slideshow_from_beginning();

@@ -241,7 +241,7 @@ void MainWindow::prompt_font_color() {
 
 void MainWindow::prompt_font_family() {
     if (window == nullptr || active_text_box() == nullptr) return;
-    const int32_t choice = kstv_ui_list_dialog(window, "Font", character_dialogs::kFamilies, 9, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.font"), character_dialogs::kFamilies, 9, 0, nullptr);
     if (choice < 0 || choice > 8 || active_text_box() == nullptr) return;
     push_undo();
     active_text_box()->font = character_dialogs::kFamilies[choice];
@@ -256,7 +256,7 @@ void MainWindow::prompt_font_size() {
         texts[i] = std::to_string(static_cast<int>(character_dialogs::kSizes[i]));
         rows[i] = texts[i].c_str();
     }
-    const int32_t choice = kstv_ui_list_dialog(window, "Font Size", rows, 16, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.font_size"), rows, 16, 0, nullptr);
     if (choice < 0 || choice > 15 || active_text_box() == nullptr) return;
     const float size = character_dialogs::kSizes[choice];
     push_undo();

@@ -140,12 +140,12 @@ void MainWindow::prompt_autocorrect() {
 void MainWindow::prompt_macros() {
     if (window == nullptr) return;
     if (deck.slides.empty()) {
-        kstv_ui_message_box(window, "Macros", tr("no_slides"));
+        kstv_ui_message_box(window, tr("dialog.macros"), tr("no_slides"));
         return;
     }
     const char* items[] = {tr("number_all_slides"), tr("uppercase_every_title"), tr("remove_empty_slides"),
                            tr("reset_every_layout"), tr("apply_fade_to_all")};
-    const int32_t choice = kstv_ui_list_dialog(window, "Macros", items, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.macros"), items, 5, 0, nullptr);
     if (choice < 0 || choice > 4) return;
     push_undo();
     int32_t n = 0;
@@ -169,7 +169,7 @@ void MainWindow::prompt_macros() {
     char text[96];
     if (spanish) std::snprintf(text, sizeof text, "Macro ejecutada (%d diapositivas).", n);
     else std::snprintf(text, sizeof text, "Macro applied (%d slides).", n);
-    kstv_ui_message_box(window, "Macros", text);
+    kstv_ui_message_box(window, tr("dialog.macros"), text);
     request_repaint();
 }
 

@@ -46,7 +46,7 @@ void MainWindow::prompt_line_spacing() {
     if (window == nullptr || active_text_box() == nullptr) return;
     static const char* const kRows[] = {"1.0", "1.5", "2.0", "3.0"};
     static const float kFactors[] = {1.0f, 1.5f, 2.0f, 3.0f};
-    const int32_t choice = kstv_ui_list_dialog(window, "Line Spacing", kRows, 4, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.line_spacing"), kRows, 4, 0, nullptr);
     if (choice < 0 || choice > 3 || active_text_box() == nullptr) return;
     push_undo();
     active_text_box()->line_spacing = kFactors[choice];
@@ -84,7 +84,7 @@ void MainWindow::prompt_paragraph() {
     push_undo();
     box = active_text_box();
     const int32_t align = paragraph_dialogs::field_integer(alignment);
-    if (align >= 0 && align <= 3) box->align = align;
+    if (align >= 0 && align <= 3) box->set_align(align);
     // Decimal fields confirmed as shown keep the exact stored value.
     if (::slides::field_edited(spacing, shown[1])) {
         const double factor = ::slides::field_number(spacing, -paragraph_dialogs::kIntegerLimit,

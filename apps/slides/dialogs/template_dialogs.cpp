@@ -74,7 +74,7 @@ void MainWindow::prompt_new_from_template() {
 void MainWindow::prompt_reuse_slides() {
     if (window == nullptr) return;
     const char* title = tr("reuse_slides");
-    const char* filters[] = {"PowerPoint presentation", "*.pptx", "All files", "*.*"};
+    const char* filters[] = {tr("filter.presentation"), "*.pptx", tr("all_files"), "*.*"};
     kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), title, nullptr, nullptr, filters, 2, 0, 0};
     char chosen[kReusePathCapacity] = {};
     int32_t length = 0;

@@ -66,7 +66,7 @@ void MainWindow::prompt_theme(bool colors_only) {
     if (window == nullptr) return;
     const char* items[6];
     for (size_t i = 0; i < 6; ++i) items[i] = kThemeRows[i].name;
-    const int32_t choice = kstv_ui_list_dialog(window, colors_only ? "Colors" : "Themes", items, 6, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr(colors_only ? "dialog.colors" : "dialog.themes"), items, 6, 0, nullptr);
     if (choice < 0 || choice > 5) return;
     push_undo();
     const ThemeRow& row = kThemeRows[choice];
@@ -101,6 +101,7 @@ void MainWindow::prompt_design_ideas() {
     Slide* s = current();
     s->has_background = true;
     s->background = row.background;
+    s->background_picture.reset();
     for (TextBox& b : s->boxes) {
         if (!b.is_title && !(b.is_placeholder && b.placeholder_kind == 0)) continue;
         b.has_color = true;
@@ -149,6 +150,7 @@ void MainWindow::prompt_slide_background() {
     } else {
         target->has_background = false;
     }
+    target->background_picture.reset();
     request_repaint();
 }
 

@@ -62,7 +62,7 @@ void MainWindow::find_next() {
 void MainWindow::change_case() {
     if (active_text_box() == nullptr || window == nullptr) return;
     const char* const items[] = {"UPPERCASE", "lowercase", "Capitalize Each Word"};
-    const int32_t choice = kstv_ui_list_dialog(window, "Change Case", items, 3, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.change_case"), items, 3, 0, nullptr);
     if (choice < 0 || choice > 2) return;
     push_undo();
     TextBox* box = active_text_box();

@@ -97,10 +97,10 @@ void MainWindow::insert_vertical_text_box() {
 
 void MainWindow::insert_picture() {
     if (window == nullptr) return;
-    const char* const filters[] = {"Images", "*.png;*.jpg;*.jpeg;*.bmp;*.gif", "All files", "*.*"};
+    const char* const filters[] = {tr("filter.images"), "*.png;*.jpg;*.jpeg;*.bmp;*.gif", tr("all_files"), "*.*"};
     kstv_error err{};
     bool failed = false;
-    const std::string path = open_path(window, "Insert Picture", filters, 2, &err, &failed);
+    const std::string path = open_path(window, tr("filedialog.insert_picture"), filters, 2, &err, &failed);
     if (failed) {
         slides_log().error("slides: open image dialog failed: {} ({})", err.message, static_cast<int>(err.code));
         return;
@@ -160,8 +160,8 @@ bool MainWindow::insert_picture_file(const std::string& path) {
 
 void MainWindow::insert_audio_video(bool video) {
     if (window == nullptr || current() == nullptr) return;
-    const char* const video_filters[] = {"Video", "*.mp4;*.webm;*.mkv;*.mov;*.avi", "All files", "*.*"};
-    const char* const audio_filters[] = {"Audio", "*.mp3;*.wav;*.m4a;*.aac;*.ogg", "All files", "*.*"};
+    const char* const video_filters[] = {tr("filter.video"), "*.mp4;*.webm;*.mkv;*.mov;*.avi", tr("all_files"), "*.*"};
+    const char* const audio_filters[] = {tr("filter.audio"), "*.mp3;*.wav;*.m4a;*.aac;*.ogg", tr("all_files"), "*.*"};
     kstv_error err{};
     bool failed = false;
     const std::string path =
@@ -185,7 +185,7 @@ void MainWindow::insert_audio_video(bool video) {
 
 void MainWindow::insert_object() {
     if (window == nullptr || current() == nullptr) return;
-    const char* const filters[] = {"All files", "*.*", "Documents", "*.pdf;*.docx;*.xlsx;*.pptx;*.txt;*.csv"};
+    const char* const filters[] = {tr("all_files"), "*.*", tr("filter.documents"), "*.pdf;*.docx;*.xlsx;*.pptx;*.txt;*.csv"};
     kstv_error err{};
     bool failed = false;
     const std::string path = open_path(window, tr("insert_object"), filters, 2, &err, &failed);
@@ -218,7 +218,7 @@ void MainWindow::insert_wordart() {
     fields[1].label = tr("style");
     fields[1].choices = tr("word_art_styles");
     fields[1].selected = 1;
-    if (kstv_ui_form_dialog(window, "WordArt", fields, 2) != 1 || current() == nullptr) return;
+    if (kstv_ui_form_dialog(window, tr("dialog.word_art"), fields, 2) != 1 || current() == nullptr) return;
     WordArt art;
     art.text = strnlen(text, sizeof text) > 0 ? std::string(text, strnlen(text, sizeof text)) : tr("word_art_empty");
     art.style = fields[1].selected == 0 ? 0 : fields[1].selected == 2 ? 2 : 1;
@@ -245,7 +245,7 @@ void MainWindow::insert_at_caret(const std::string& text) {
 void MainWindow::insert_symbol() {
     if (window == nullptr || active_text_box() == nullptr) return;
     static const char* const kSymbols[] = {"•", "–", "—", "…", "©", "®", "™", "€", "£", "°", "½", "×", "→", "✓", "★"};
-    const int32_t choice = kstv_ui_list_dialog(window, "Insert Symbol", kSymbols, 15, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.insert_symbol"), kSymbols, 15, 0, nullptr);
     if (choice < 0 || choice >= 15 || active_text_box() == nullptr) return;
     push_undo();
     insert_at_caret(kSymbols[choice]);
@@ -258,7 +258,7 @@ void MainWindow::insert_equation() {
     if (window == nullptr || current() == nullptr) return;
     static const char* const kEquations[] = {"a² + b² = c²", "E = mc²", "f(x) = ax² + bx + c", "Σᵢ₌₁ⁿ i = n(n+1)/2",
                                              "∫₀¹ x² dx = ⅓"};
-    const int32_t choice = kstv_ui_list_dialog(window, "Insert Equation", kEquations, 5, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.insert_equation"), kEquations, 5, 0, nullptr);
     if (choice < 0 || choice >= 5 || current() == nullptr) return;
     push_undo();
     TextBox box = text_box_at(0.25f, 0.4f, 0.5f, 0.2f, kEquations[choice]);

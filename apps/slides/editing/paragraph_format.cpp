@@ -13,7 +13,7 @@ void MainWindow::set_alignment(int32_t value) {
     if (active_text_box() == nullptr) return;
     if (value != 1 && value != 2 && value != 3) value = 0;
     push_undo();
-    active_text_box()->align = value;
+    active_text_box()->set_align(value);
     request_repaint();
 }
 

@@ -54,6 +54,16 @@ Paragraph TextBox::paragraph(size_t line) const {
     return p;
 }
 
+int32_t TextBox::line_align(size_t line) const {
+    const int32_t own = line < paragraphs.size() ? paragraphs[line].align : -1;
+    return own >= 0 && own <= 3 ? own : align;
+}
+
+void TextBox::set_align(int32_t value) {
+    align = value;
+    for (Paragraph& p : paragraphs) p.align = -1;
+}
+
 void TextBox::set_paragraph(size_t line, const Paragraph& p) {
     while (paragraphs.size() <= line) paragraphs.push_back(paragraph(paragraphs.size()));
     paragraphs[line] = p;

@@ -24,7 +24,7 @@ void MainWindow::format_painter() {
     target->color = f.color;
     target->highlight = f.highlight;
     target->highlight_color = f.highlight_color;
-    target->align = f.align;
+    target->set_align(f.align);
     target->anchor = f.anchor;
     target->list_style = f.list_style;
     target->line_spacing = f.line_spacing;

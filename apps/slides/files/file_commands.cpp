@@ -36,8 +36,8 @@ void MainWindow::save_document() {
 
 void MainWindow::save_as() {
     if (window == nullptr) return;
-    const char* filters[] = {"PowerPoint presentation", "*.pptx", "All files", "*.*"};
-    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), "Save Presentation As", nullptr, "pptx",
+    const char* filters[] = {tr("filter.presentation"), "*.pptx", tr("all_files"), "*.*"};
+    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), tr("filedialog.save_presentation_as"), nullptr, "pptx",
                                         filters, 2, 0, 1};
     char chosen[kPathCapacity] = {};
     int32_t length = 0;
@@ -92,8 +92,9 @@ bool MainWindow::close_document() {
 
 void MainWindow::open_file_dialog() {
     if (window == nullptr) return;
-    const char* filters[] = {"PowerPoint presentation", "*.pptx", "PowerPoint 97-2003", "*.ppt", "All files", "*.*"};
-    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), "Open Presentation", nullptr, nullptr,
+    const char* filters[] = {tr("filter.presentation"), "*.pptx", tr("filter.legacy_presentation"), "*.ppt",
+                             tr("all_files"), "*.*"};
+    kstv_ui_file_dialog_options options{sizeof(kstv_ui_file_dialog_options), tr("filedialog.open_presentation"), nullptr, nullptr,
                                         filters, 3, 0, 0};
     char chosen[kPathCapacity] = {};
     int32_t length = 0;

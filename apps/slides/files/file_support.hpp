@@ -49,6 +49,11 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std:
 // not a link, with mode 0700.
 std::string private_temp_folder();
 
+// Text alignment in the model (0 left, 1 centre, 2 right, 3 justified) and in the package records
+// (1 left, 2 centre, 3 right, 4 justified; 0 not given, read as left).
+inline int32_t model_align(int32_t file_code) { return file_code == 2 ? 1 : file_code == 3 ? 2 : file_code == 4 ? 3 : 0; }
+inline int32_t file_align(int32_t model) { return model == 1 ? 2 : model == 2 ? 3 : model == 3 ? 4 : 1; }
+
 // The package writer's records of a box (its text, font and link given, which the record points
 // into) and of a shape on slide `slide`, as every .pptx export fills them: a box without its own
 // size gets 34 points as a title and 20 otherwise.

@@ -80,7 +80,7 @@ TextBox text_box_of(const kstv_pptx_box& rec, bool first_on_slide) {
         b.color = rec.color;
     }
     if (rec.font != nullptr && rec.font[0] != '\0') b.font = rec.font;
-    b.align = rec.align == 2 ? 1 : rec.align == 3 ? 2 : rec.align == 4 ? 3 : 0;
+    b.align = model_align(rec.align);
     b.is_title = first_on_slide && rec.y < 0.3;
     return b;
 }
@@ -116,7 +116,7 @@ Shape shape_of(const kstv_pptx_shape& rec) {
     sh.w = static_cast<float>(rec.cx);
     sh.h = static_cast<float>(rec.cy);
     sh.fill = rec.fill;
-    sh.line = rec.line != 0 ? rec.line : 0xFF2E4D74;
+    sh.line = rec.line;  // 0: the file draws no outline
     sh.line_width = rec.line_width > 0 ? static_cast<float>(rec.line_width) : 1.5f;
     return sh;
 }
@@ -154,6 +154,9 @@ void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
     if (rec->dash >= 0 && rec->dash <= 4) sh.dash = rec->dash;
     if (rec->arrow_start >= 0 && rec->arrow_start <= 4) sh.arrow_start = rec->arrow_start;
     if (rec->arrow_end >= 0 && rec->arrow_end <= 4) sh.arrow_end = rec->arrow_end;
+    // A file's line with ends is a line with those ends, not this program's block arrow, unless
+    // the file names it as one.
+    if (sh.kind == 2 && rec->shape != 2 && (sh.arrow_start != 0 || sh.arrow_end != 0)) sh.kind = 3;
 }
 
 // The picture decoded from the record's bytes, or false (with the warning) when it cannot be or
@@ -207,6 +210,20 @@ void on_import_picture(const kstv_pptx_picture* rec, const kstv_pptx_picture_cro
     }
     s->pictures.push_back(std::move(p));
     s->order.push_back({ElementKind::picture, static_cast<uint32_t>(s->pictures.size() - 1)});
+}
+
+void on_import_background_picture(const kstv_pptx_picture* rec, void* user) {
+    if (rec == nullptr || rec->data == nullptr || rec->size <= 0) return;
+    Slide* s = slide_for(ctx(user), rec->slide);
+    if (s == nullptr) return;
+    auto p = std::make_shared<Picture>();
+    if (!decode_picture(*rec, *p, true)) return;
+    p->w = p->h = 1;
+    if (rec->ext != nullptr && rec->ext[0] != '\0') {
+        p->source = std::make_shared<const std::vector<uint8_t>>(rec->data, rec->data + rec->size);
+        p->source_ext = rec->ext;
+    }
+    s->background_picture = std::move(p);
 }
 
 void on_import_table(const kstv_pptx_table* rec, void* user) {
@@ -304,6 +321,11 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         b->bold = b->italic = b->underline = b->strike = b->has_color = false;
     }
     b->paragraphs.clear();
+    // Paragraphs aligned alike take the box's alignment; where they differ each keeps its own, and
+    // one the file leaves unaligned is left-aligned.
+    bool mixed_align = false;
+    for (int32_t i = 1; rec->paragraphs != nullptr && i < rec->paragraph_count; ++i)
+        mixed_align = mixed_align || rec->paragraphs[i].align != rec->paragraphs[0].align;
     for (int32_t i = 0; rec->paragraphs != nullptr && i < rec->paragraph_count; ++i) {
         const kstv_pptx_paragraph& in = rec->paragraphs[i];
         Paragraph p;
@@ -312,6 +334,7 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         p.bullet = in.bullet;
         p.number_scheme = std::clamp(in.number_scheme, 0, 7);
         p.start_at = std::clamp(in.start_at, 1, 32767);
+        if (mixed_align) p.align = model_align(in.align);
         b->paragraphs.push_back(p);
     }
 }
@@ -412,6 +435,10 @@ void on_import_background(int slide, uint32_t color, void* user) {
     if (s == nullptr || color == 0) return;
     s->has_background = true;
     s->background = color;
+}
+
+void on_import_hidden(int slide, void* user) {
+    if (Slide* s = slide_for(ctx(user), slide); s != nullptr) s->hidden = true;
 }
 
 void on_import_transition(const kstv_pptx_transition* rec, int slide, void* user) {
@@ -611,7 +638,8 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     kstv_pptx_import_features_arm(on_import_body_props, on_import_table, nullptr, nullptr, c.get());
     kstv_pptx_import_shape_ext_arm(on_import_shape_ext, c.get());
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
-                                     on_import_chart,     on_import_look,      on_import_background,  c.get()};
+                                     on_import_chart,     on_import_look,      on_import_background,  c.get(),
+                                     on_import_hidden,    on_import_background_picture};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,

@@ -50,7 +50,7 @@ kstv_pptx_box box_record(const TextBox& b, int32_t slide, const std::string& tex
     r.has_color = b.has_color;
     r.color = b.color;
     r.font = or_null(font);
-    r.align = b.align == 1 ? 2 : b.align == 2 ? 3 : b.align == 3 ? 4 : 1;
+    r.align = file_align(b.align);
     r.link = or_null(link);
     return r;
 }
@@ -153,6 +153,9 @@ struct PptxExportJob {
     std::string theme_name, major_font, minor_font;
     kstv_pptx_look look{};
     std::vector<uint32_t> slide_backgrounds;
+    std::vector<uint8_t> hidden_slides;
+    std::vector<kstv_pptx_picture> background_pictures;  // into the pictures kept below
+    std::vector<std::shared_ptr<const Picture>> background_sources;
     // Pictures: a file's own bytes (shared with the deck), or pixels to encode on the worker.
     std::vector<std::shared_ptr<const std::vector<uint8_t>>> sources;
     std::vector<std::string> picture_exts;
@@ -250,7 +253,9 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(shape_styles), n(shape_styles), ptr(table_texts), n(table_texts),
                                      ptr(charts),       n(charts),       ptr(order),       n(order),
                                      &look,             ptr(slide_backgrounds), n(slide_backgrounds),
-                                     report_progress, this};
+                                     report_progress, this,
+                                     ptr(hidden_slides), n(hidden_slides),
+                                     ptr(background_pictures), n(background_pictures)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -315,7 +320,24 @@ void add_look(PptxExportJob& job, const Presentation& deck) {
     look.colors[1] = dark ? text : background;
     look.text_color = text;
     look.background = background;
-    for (const Slide& s : deck.slides) job.slide_backgrounds.push_back(s.has_background ? s.background | 0xFF000000u : 0);
+    for (size_t i = 0; i < deck.slides.size(); ++i) {
+        const Slide& s = deck.slides[i];
+        job.slide_backgrounds.push_back(s.has_background ? s.background | 0xFF000000u : 0);
+        job.hidden_slides.push_back(s.hidden ? 1 : 0);
+        // A picture background goes back out as the file's own bytes.
+        const std::shared_ptr<const Picture>& picture = s.background_picture;
+        if (picture == nullptr || picture->source == nullptr || picture->source->empty() ||
+            picture->source->size() > static_cast<size_t>(INT32_MAX))
+            continue;
+        job.background_sources.push_back(picture);
+        kstv_pptx_picture r{};
+        r.slide = static_cast<int32_t>(i);
+        r.cx = r.cy = 1;
+        r.data = picture->source->data();
+        r.size = static_cast<int32_t>(picture->source->size());
+        r.ext = picture->source_ext.c_str();
+        job.background_pictures.push_back(r);
+    }
 }
 
 // The paragraphs and runs of a box as the writer takes them: the runs' own formats over the box's
@@ -326,7 +348,8 @@ void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text)
     for (size_t k = 0; k < lines; ++k) {
         const Paragraph p = b.paragraph(k);
         paragraphs.push_back({std::clamp(p.level, 0, 8), p.list_style == 1 || p.list_style == 2 ? p.list_style : 0,
-                              p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767), 0});
+                              p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767),
+                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0});
     }
     std::vector<kstv_pptx_run> runs;
     const auto add_run = [&](const std::string& run_text, const TextRun* r) {

@@ -24,8 +24,8 @@ void MainWindow::print_presentation() {
     }
     int32_t action = 1;
     if (window != nullptr) {
-        const char* items[] = {"Print on the default printer", "Open in the PDF viewer"};
-        action = kstv_ui_list_dialog(window, "Print", items, 2, 0, nullptr);
+        const char* items[] = {tr("print.default_printer"), tr("print.pdf_viewer")};
+        action = kstv_ui_list_dialog(window, tr("dialog.print"), items, 2, 0, nullptr);
         if (action < 0) return;
     }
     const std::string folder = private_temp_folder();

@@ -66,6 +66,15 @@ bool draw_picture_pixels(kstv_canvas* c, const Picture& p, const Px& r) {
 
 }  // namespace
 
+void MainWindow::paint_background_picture(kstv_canvas* c, const Slide& slide, float opacity) {
+    if (slide.background_picture == nullptr || !slide.background_picture->has_pixels() || !(opacity > 0)) return;
+    const Picture& p = *slide.background_picture;
+    if (p.px_width > INT32_MAX / 4) return;
+    const Px r{slide_x, slide_y, slide_w, slide_h};
+    if (draw_picture_pixels(c, p, r) && opacity < 1)
+        kstv_canvas_fill_rect(c, r.x, r.y, r.w, r.h, scale_alpha(0xFFFFFFFF, 1 - opacity));
+}
+
 void MainWindow::paint_pictures(kstv_canvas* c, const Slide& slide, float s, float opacity, bool editing, int64_t only) {
     if (slide_w <= 0 || slide_h <= 0 || !(opacity > 0)) return;
     for (size_t i = 0; i < slide.pictures.size(); ++i) {

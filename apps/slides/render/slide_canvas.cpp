@@ -109,6 +109,7 @@ void MainWindow::paint_slide(kstv_canvas* c, const Slide& slide, float s, float 
     if (numbered && !deck.slides.empty() && &slide >= deck.slides.data() &&
         &slide < deck.slides.data() + deck.slides.size())
         number = &slide - deck.slides.data();
+    paint_background_picture(c, slide, opacity);
     TextBox copy;
     for (const ElementRef& e : slide.drawing_order()) {
         const int64_t k = e.index;
@@ -194,7 +195,6 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
 
     // T9 (first part): the lines, wrapped at word boundaries within the column less each
     // paragraph's indent and marker, unless the box keeps its lines whole.
-    const int32_t align = B.direction == 1 ? 2 : B.align;
     const int32_t columns = std::clamp(B.columns, 1, 4);
     const float column_w = W / static_cast<float>(columns);
     const std::vector<std::string> markers = paragraph_markers(B);
@@ -257,6 +257,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
         const float tw = width_of(s0, line.trimmed_end);
         const float slack = std::max(column_w - indent, 0.0f) - (tw + g);
         const float x0 = x + m + static_cast<float>(column) * column_w + indent;
+        const int32_t align = B.direction == 1 ? 2 : B.line_align(line.paragraph);
         float pen = x0;
         if (align == 1) pen = x0 + std::max(slack / 2, 0.0f);
         else if (align == 2) pen = x0 + std::max(slack, 0.0f);

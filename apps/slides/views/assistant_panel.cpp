@@ -16,12 +16,13 @@ namespace {
 
 struct Operation {
     int32_t id;
-    const char* label;
+    const char* label_key;
 };
 
-constexpr Operation kOperations[] = {{1, "Resumir diapositiva"}, {13, "Esquema"},          {11, "Vinetas"},
-                                     {12, "Palabras clave"},      {5, "Formato titulo"},    {10, "Formato oracion"},
-                                     {2, "Contar palabras"},      {8, "Contar caracteres"}, {6, "Limpiar"}};
+constexpr Operation kOperations[] = {
+    {1, "panel.op.summarize"},  {13, "panel.op.outline"},    {11, "panel.op.bullets"},
+    {12, "panel.op.keywords"},  {5, "panel.op.title_case"},  {10, "panel.op.sentence_case"},
+    {2, "panel.op.word_count"}, {8, "panel.op.char_count"},  {6, "panel.op.clear"}};
 
 bool applicable(int32_t op) { return op == 5 || op == 10 || op == 11 || op == 13; }
 
@@ -50,7 +51,7 @@ void MainWindow::paint_assistant_panel(kstv_canvas* c, float x, float y, float w
     assist_hits.push_back({x + w - 32 * s, y, x + w, y + 40 * s, -1});
     const float title_size = points_px(14, s);
     const FontMetrics tm = font_metrics(c, title_size);
-    kstv_canvas_draw_text(c, "Asistente Kestova", -1, L, y + (40 * s + tm.ascent - tm.descent) / 2, title_size,
+    kstv_canvas_draw_text(c, tr("kestova_assistant"), -1, L, y + (40 * s + tm.ascent - tm.descent) / 2, title_size,
                           0xFFFFFFFF);
 
     const float button_size = points_px(11.5f, s);
@@ -83,7 +84,7 @@ void MainWindow::paint_assistant_panel(kstv_canvas* c, float x, float y, float w
     }
 
     for (const Operation& op : kOperations) {
-        button(t, 27 * s, 0xFF3A3A40, op.label, 0xFFEBEBEB, op.id);
+        button(t, 27 * s, 0xFF3A3A40, tr(op.label_key), 0xFFEBEBEB, op.id);
         kstv_canvas_fill_rect(c, L, t, 3 * s, 27 * s, 0xFF0E76FF);
         t += 27 * s + 5 * s;
     }
@@ -95,9 +96,7 @@ void MainWindow::paint_assistant_panel(kstv_canvas* c, float x, float y, float w
     if (box_h > 20 * s) {
         kstv_canvas_fill_rect(c, L, a, R - L, box_h, 0xFF1E1E22);
         const bool hint = assist_result.empty();
-        const std::string& text =
-            hint ? std::string("Selecciona una accion. La IA opera localmente sobre el texto de la diapositiva.")
-                 : assist_result;
+        const std::string& text = hint ? ui_text(spanish, "panel.hint") : assist_result;
         const float size = points_px(11, s);
         const FontMetrics m = font_metrics(c, size);
         PanelWrap wrap{c, size, w - 4 * p, x, p, a + 0.6f * p + m.ascent, hint ? 0xFF9090A0 : 0xFFEBEBEB,

@@ -367,6 +367,52 @@ TEST_F(PptxImport, SchemeColoursResolveThroughTheWrittenTheme) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(capture_.shapes[i].record.fill, want[i]) << i;
 }
 
+TEST_F(PptxImport, FillAndOutlineFromTheShapeItsStyleOrNothing) {
+    TempDir other;
+    const std::string exported = (other / "t.pptx").string();
+    ASSERT_EQ(kstv_fmt_export_pptx_v3(exported.c_str(), nullptr, 0, nullptr, 0, 1, nullptr), KSTV_OK);
+    const std::string theme = read_entry(exported, "ppt/theme/theme1.xml");
+    const std::string red = "<a:srgbClr val=\"FF0000\"/>";
+    const auto alpha = [](const char* val) { return std::string("<a:srgbClr val=\"FF0000\"><a:alpha val=\"") + val + "\"/></a:srgbClr>"; };
+    const std::string style = "<p:style><a:lnRef idx=\"2\"><a:schemeClr val=\"accent1\"/></a:lnRef>"
+                              "<a:fillRef idx=\"1\"><a:schemeClr val=\"accent2\"/></a:fillRef></p:style>";
+    struct Case {
+        const char* name;
+        std::string sp_pr, after;  // inside p:spPr after the geometry; after p:spPr
+        uint32_t fill, line;
+    };
+    const std::vector<Case> cases = {
+        {"nothing given", "", "", 0, 0},
+        {"an empty a:ln", "<a:ln/>", "", 0, 0},
+        {"own fill and line", "<a:solidFill>" + red + "</a:solidFill><a:ln><a:solidFill>" + red + "</a:solidFill></a:ln>", "",
+         0xFFFF0000u, 0xFFFF0000u},
+        {"half transparent", "<a:solidFill>" + alpha("50000") + "</a:solidFill>", "", 0x80FF0000u, 0},
+        {"alpha of a scheme colour", "<a:solidFill><a:schemeClr val=\"accent1\"><a:alpha val=\"25000\"/></a:schemeClr></a:solidFill>",
+         "", 0x404472C4u, 0},
+        {"alpha out of range", "<a:solidFill>" + alpha("250000") + "</a:solidFill>", "", 0xFFFF0000u, 0},
+        {"negative alpha", "<a:solidFill>" + alpha("-7") + "</a:solidFill>", "", 0x00FF0000u, 0},
+        {"alpha not a number", "<a:solidFill>" + alpha("half") + "</a:solidFill>", "", 0xFFFF0000u, 0},
+        {"the style's colours", "", style, 0xFFED7D31u, 0xFF4472C4u},
+        {"own colours over the style's", "<a:solidFill>" + red + "</a:solidFill><a:ln><a:solidFill>" + red +
+                                             "</a:solidFill></a:ln>", style, 0xFFFF0000u, 0xFFFF0000u},
+        {"noFill over the style's", "<a:noFill/><a:ln><a:noFill/></a:ln>", style, 0, 0},
+        {"style index 0", "", "<p:style><a:lnRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:lnRef>"
+                              "<a:fillRef idx=\"0\"><a:schemeClr val=\"accent2\"/></a:fillRef></p:style>", 0, 0},
+    };
+    std::string tree;
+    for (const Case& c : cases)
+        tree += "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>" + xfrm(0, 0, 10, 10) +
+                "<a:prstGeom prst=\"rect\"/>" + c.sp_pr + "</p:spPr>" + c.after + "</p:sp>";
+    std::vector<Part> parts = minimal_package({slide_xml(tree)});
+    parts.push_back({"ppt/theme/theme1.xml", theme});
+    ASSERT_EQ(load(parts).code, KSTV_OK);
+    ASSERT_EQ(capture_.shapes.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(capture_.shapes[i].record.fill, cases[i].fill) << cases[i].name;
+        EXPECT_EQ(capture_.shapes[i].record.line, cases[i].line) << cases[i].name;
+    }
+}
+
 TEST_F(PptxImport, PicturesAndLinksFollowTheirRelationships) {
     const auto pic = [](const std::string& embed, const std::string& src_rect) {
         return "<p:pic><p:nvPicPr><p:cNvPr id=\"2\" name=\"p\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"

@@ -110,7 +110,9 @@ TEST_F(RoundTrip, GeomImportGivesBackEveryRecordInOrder) {
     ASSERT_EQ(c.exts.size(), 4u);
     EXPECT_EQ(c.exts[0].dash, 1);
     EXPECT_EQ(c.exts[0].shape, 0);
-    EXPECT_EQ(c.exts[1].dash + c.exts[1].shape + c.exts[2].arrow_end, 0);
+    EXPECT_EQ(c.exts[1].dash + c.exts[1].shape + c.exts[1].arrow_end, 0);
+    EXPECT_EQ(c.exts[2].arrow_end, 1) << "the arrow's tail end, read as a file's line end";
+    EXPECT_EQ(c.exts[2].arrow_start, 0);
     EXPECT_EQ(c.exts[3].shape, 7);
     EXPECT_EQ(c.exts[3].dash, 2);
     EXPECT_EQ(c.exts[3].arrow_start, 1);

@@ -133,6 +133,37 @@ TEST_F(FindAndNames, RenameSlideCutsItsPrefillOnACharacter) {
     EXPECT_EQ(slide().name, "From the list");
 }
 
+TEST_F(FindAndNames, SlideAndNotesMenusSpeakTheUiLanguage) {
+    struct Case {
+        bool spanish;
+        std::vector<std::string> slide_menu, notes_menu;
+    };
+    const Case cases[] = {
+        {false, {"New Slide#1", "Duplicate Slide#2", "#0", "Hide Notes#3"},
+         {"Edit Notes#1", "Clear Notes#2", "#0", "Hide Notes#3"}},
+        {true, {"Nueva diapositiva#1", "Duplicar diapositiva#2", "#0", "Ocultar notas#3"},
+         {"Editar notas#1", "Borrar notas#2", "#0", "Ocultar notas#3"}},
+    };
+    w.notes_visible = true;
+    w.request_repaint();
+    kstv_ui_test_pump(10);
+    ASSERT_GT(w.notes_w, 0);
+    ASSERT_GT(w.slide_w, 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.spanish ? "es" : "en");
+        w.spanish = k.spanish;
+        shown().clear();
+        queue_menu(0);
+        w.on_context_menu(static_cast<int32_t>(w.slide_x + w.slide_w / 2), static_cast<int32_t>(w.slide_y + w.slide_h / 2));
+        queue_menu(0);
+        w.on_context_menu(static_cast<int32_t>(w.notes_x + w.notes_w / 2), static_cast<int32_t>(w.notes_y + w.notes_h / 2));
+        ASSERT_EQ(shown().size(), 2u);
+        EXPECT_EQ(shown()[0].rows, k.slide_menu);
+        EXPECT_EQ(shown()[1].rows, k.notes_menu);
+    }
+    w.spanish = false;
+}
+
 TEST_F(FindAndNames, NavigatorTitlesAndChoice) {
     slides(5);
     w.deck.slides[0].name = "Named";

@@ -353,6 +353,24 @@ TEST_F(DialogIds, EveryIdReachesItsDialog) {
     }
     EXPECT_TRUE(w.undo_stack.empty());
 
+    // The Spanish interface titles them in Spanish, and lists its own rows in Spanish.
+    w.spanish = true;
+    const std::vector<std::pair<const char*, const char*>> spanish = {
+        {"des.theme", "Temas"}, {"des.colors", "Colores"}, {"des.variants", "Variantes del tema"},
+        {"des.slidesize", "Tama\xC3\xB1o de diapositiva"}, {"tools.macros", "Macros"}, {"view.zoom", "Zoom"},
+        {"ins.equation", "Insertar ecuaci\xC3\xB3n"},
+    };
+    for (const auto& [id, title] : spanish) {
+        SCOPED_TRACE(id);
+        const std::vector<ShownDialog> shown = run(id, {escape()});
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].title, title);
+        if (std::string(id) == "des.slidesize")
+            EXPECT_EQ(shown[0].rows, (std::vector<std::string>{"Panor\xC3\xA1mica (16:9)", "Est\xC3\xA1ndar (4:3)",
+                                                               "Panor\xC3\xA1mica (16:10)"}));
+    }
+    w.spanish = false;
+
     // The file dialog and the prompts are not recorded: the seam sees them.
     for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
              {"slide.reuse", "Reuse Slides"}, {"ImportSlideFromFile", "Reuse Slides"},

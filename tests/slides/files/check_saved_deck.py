@@ -142,6 +142,34 @@ def main():
         case("a column chart", bar is not None and bar.get("val") == "col", etree.tostring(chart)[:200])
     case("a chart part with the values", values == [4, 7, 5, 8], values)
 
+    blip = saved.slide(4).find("p:cSld/p:bg/p:bgPr/a:blipFill/a:blip", NS)
+    background = saved.zip.read(saved.rels(saved.slides[3])[blip.get("{%s}embed" % NS["r"])]) if blip is not None else b""
+    case("slide 4's picture background, byte-identical", background == jpeg, len(background))
+
+    s8 = saved.slide(8)
+    grey = s8.find("p:cSld/p:bg/p:bgPr/a:solidFill/a:srgbClr", NS)
+    case("slide 8 keeps its layout's background", grey is not None and grey.get("val") == "E7E6E6",
+         None if grey is None else grey.get("val"))
+    case("slide 8 hidden", s8.get("show") in ("0", "false"), s8.get("show"))
+    case("slides 1 to 7 shown", all(saved.slide(n).get("show") in (None, "1", "true") for n in range(1, 8)),
+         [saved.slide(n).get("show") for n in range(1, 8)])
+    aligns = [(p.find("a:pPr", NS).get("algn") if p.find("a:pPr", NS) is not None else None) or "l"
+              for p in s8.iterfind(".//p:txBody/a:p", NS) if "".join(p.itertext())]
+    case("paragraphs keep their own alignment", aligns == ["l", "ctr", "r"], aligns)
+    shapes = [sp for sp in s8.iterfind(".//p:sp", NS) if sp.find("p:spPr/a:prstGeom", NS) is not None
+              and sp.find("p:spPr/a:prstGeom", NS).get("prst") in ("rect", "triangle") and not "".join(sp.itertext())]
+    alpha = [a.get("val") for a in s8.iterfind(".//p:spPr/a:solidFill/a:srgbClr/a:alpha", NS)]
+    case("a half-transparent fill", len(alpha) == 1 and abs(int(alpha[0]) - 50000) <= 500, alpha)
+    triangle = [sp for sp in shapes if sp.find("p:spPr/a:prstGeom", NS).get("prst") == "triangle"]
+    drawn_outline = [sp for sp in triangle if sp.find("p:spPr/a:ln/a:solidFill", NS) is not None]
+    case("no outline the file did not give", len(triangle) == 1 and not drawn_outline,
+         [etree.tostring(sp) for sp in triangle])
+
+    ends = [(ln.find("a:headEnd", NS).get("type") if ln.find("a:headEnd", NS) is not None else None,
+             ln.find("a:tailEnd", NS).get("type") if ln.find("a:tailEnd", NS) is not None else None)
+            for ln in s8.iterfind(".//p:spPr/a:ln", NS)]
+    case("the line's two ends", ("triangle", "stealth") in ends, ends)
+
     media = [n for n in saved.names if n.startswith("ppt/media/")]
     case("JPEG media byte-identical", any(saved.zip.read(n) == jpeg for n in media), media)
 

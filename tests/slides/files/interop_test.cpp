@@ -1,5 +1,5 @@
 // A deck from another writer through open and save: pptxgenjs (npm, in build-node/ as scripts/setup
-// installs it) builds the seven-slide interchange deck, the program opens and saves it, and
+// installs it) builds the eight-slide interchange deck, the program opens and saves it, and
 // check_saved_deck.py reads the saved XML back with python3-lxml, case by case. Skipped without
 // node, the package or lxml.
 #include <cstdio>
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
     ASSERT_TRUE(w.open_presentation_file(at("source.pptx")));
-    ASSERT_EQ(w.deck.slides.size(), 7u);
+    ASSERT_EQ(w.deck.slides.size(), 8u);
     // What the open made of it, before anything is written.
     const Slide& s2 = w.deck.slides[1];
     ASSERT_GE(s2.boxes.size(), 2u);
@@ -67,10 +67,29 @@ TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
     ASSERT_EQ(s3.boxes.size(), 1u);
     EXPECT_EQ(s3.boxes[0].fill, 0xFF1F4E79u);
     EXPECT_EQ(s3.boxes[0].anchor, 1);
+    ASSERT_NE(w.deck.slides[3].background_picture, nullptr);
+    EXPECT_EQ(w.deck.slides[3].background_picture->px_width, 40);
+    EXPECT_EQ(w.deck.slides[3].pictures.size(), 2u) << "the background is not one of the slide's pictures";
     EXPECT_EQ(w.deck.slides[5].charts.size(), 1u);
     EXPECT_TRUE(w.deck.slides[6].has_background);
     EXPECT_EQ(w.deck.slides[6].background, 0xFFFFF2CCu);
     EXPECT_NEAR(w.deck.slides[6].boxes.at(1).rotation, 30, 1e-3);
+    const Slide& s8 = w.deck.slides[7];
+    EXPECT_TRUE(s8.hidden);
+    EXPECT_TRUE(s8.has_background) << "its layout's";
+    EXPECT_EQ(s8.background, 0xFFE7E6E6u);
+    EXPECT_FALSE(w.deck.slides[0].has_background);
+    EXPECT_FALSE(w.deck.slides[6].hidden);
+    ASSERT_EQ(s8.boxes.size(), 1u);
+    EXPECT_EQ(s8.boxes[0].line_align(0), 0);
+    EXPECT_EQ(s8.boxes[0].line_align(1), 1);
+    EXPECT_EQ(s8.boxes[0].line_align(2), 2);
+    ASSERT_EQ(s8.shapes.size(), 3u);
+    EXPECT_EQ(s8.shapes[0].fill, 0x80FF0000u) << "half transparent";
+    EXPECT_EQ(s8.shapes[1].line >> 24, 0u) << "no outline";
+    EXPECT_EQ(s8.shapes[2].kind, 3) << "a line with its ends, not a block arrow";
+    EXPECT_EQ(s8.shapes[2].arrow_start, 1);
+    EXPECT_EQ(s8.shapes[2].arrow_end, 2);
 
     w.export_pptx(at("saved.pptx"))->wait();
     const auto [ok, findings] = run_tool("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_deck.py' '" +

@@ -1,4 +1,4 @@
-// Builds the seven-slide interchange deck with pptxgenjs, a presentation writer that shares no
+// Builds the eight-slide interchange deck with pptxgenjs, a presentation writer that shares no
 // code with ours. Run by the interop test:
 //   node make_pptxgenjs_deck.mjs NODE_MODULES OUT.pptx PICTURE.png PICTURE.jpg
 // The two pictures are written by the test itself (our PNG encoder, our JPEG writer).
@@ -46,8 +46,9 @@ s3.addText("Inside a shape", {
   valign: "middle", align: "center", fontSize: 20,
 });
 
-// 4: a PNG and a JPEG.
+// 4: a PNG and a JPEG, on the JPEG as the slide's background.
 const s4 = pptx.addSlide();
+s4.background = { data: dataUrl(jpeg, "image/jpeg") };
 s4.addImage({ data: dataUrl(png, "image/png"), x: 0.5, y: 0.5, w: 3, h: 2 });
 s4.addImage({ data: dataUrl(jpeg, "image/jpeg"), x: 4, y: 0.5, w: 3, h: 2 });
 
@@ -74,5 +75,24 @@ const s7 = pptx.addSlide();
 s7.background = { color: "FFF2CC" };
 s7.addText("Ñandú, café, Ελληνικά, 日本語", { x: 0.5, y: 0.5, w: 8, h: 1, fontSize: 24 });
 s7.addText("Turned", { x: 3, y: 2.5, w: 3, h: 1, fontSize: 24, rotate: 30 });
+
+// 8, hidden from the show, on a layout with a grey background of its own: paragraphs aligned left (by default), centre and right; a half-transparent
+// fill; a triangle the file gives no outline; a line with a triangle at its start and an arrow at its end.
+pptx.defineSlideMaster({ title: "GREY", background: { color: "E7E6E6" } });
+const s8 = pptx.addSlide({ masterName: "GREY" });
+s8.hidden = true;
+s8.addText(
+  [
+    { text: "Left by default", options: { breakLine: true } },
+    { text: "Centred", options: { align: "center", breakLine: true } },
+    { text: "Right", options: { align: "right" } },
+  ],
+  { x: 0.5, y: 0.3, w: 6, h: 1.5, fontSize: 18 },
+);
+s8.addShape(pptx.ShapeType.rect, { x: 0.5, y: 2.2, w: 2, h: 1.2, fill: { color: "FF0000", transparency: 50 } });
+s8.addShape(pptx.ShapeType.triangle, { x: 3, y: 2.2, w: 2, h: 1.2, fill: { color: "7030A0" } });
+s8.addShape(pptx.ShapeType.line, {
+  x: 0.5, y: 4, w: 5, h: 0, line: { color: "0000FF", width: 2, beginArrowType: "triangle", endArrowType: "arrow" },
+});
 
 await pptx.writeFile({ fileName: out });

@@ -147,11 +147,20 @@ TEST_F(HostilePptx, PicturesThatCannotBeDecodedAreSkippedAndTheOpenGoesOn) {
     p.pixels.assign(4, 0xFF00FF00);
     d.slides[0].pictures.push_back(p);
     d.slides[1].pictures.push_back(p);
+    const auto plain = saved_deck(w, at("plain.pptx"), d);
+    // Slide 2 also on a picture background: the file's own PNG, written after the pictures.
+    auto background = std::make_shared<Picture>(p);
+    const std::string png = plain.at("ppt/media/image1.png");
+    background->source = std::make_shared<const std::vector<uint8_t>>(png.begin(), png.end());
+    background->source_ext = "png";
+    d.slides[1].background_picture = background;
     const auto base = saved_deck(w, at("base.pptx"), d);
     std::vector<std::string> media;
     for (const auto& [name, data] : base)
         if (name.rfind("ppt/media/", 0) == 0) media.push_back(name);
-    ASSERT_EQ(media.size(), 2u);
+    ASSERT_EQ(media.size(), 3u);
+    ASSERT_TRUE(w.open_presentation_file(at("base.pptx")));
+    ASSERT_NE(w.deck.slides[1].background_picture, nullptr);
     const struct {
         const char* what;
         std::string bytes;
@@ -170,6 +179,16 @@ TEST_F(HostilePptx, PicturesThatCannotBeDecodedAreSkippedAndTheOpenGoesOn) {
         EXPECT_NE(log.text().find("slides: import pptx: undecodable png picture"), std::string::npos) << log.text();
         const size_t with_pictures = w.deck.slides[0].pictures.size() + w.deck.slides[1].pictures.size();
         EXPECT_EQ(with_pictures, 1u);
+        EXPECT_EQ(w.deck.slides[1].boxes.at(0).text, "Slide 2");
+        EXPECT_NE(w.deck.slides[1].background_picture, nullptr);
+
+        // The same bytes as the background: no background picture, everything else opens.
+        entries = base;
+        entries[media[2]] = c.bytes;
+        ASSERT_TRUE(write_zip(path, entries));
+        ASSERT_TRUE(w.open_presentation_file(path));
+        EXPECT_EQ(w.deck.slides[1].background_picture, nullptr);
+        EXPECT_EQ(w.deck.slides[0].pictures.size() + w.deck.slides[1].pictures.size(), 2u);
         EXPECT_EQ(w.deck.slides[1].boxes.at(0).text, "Slide 2");
     }
 }

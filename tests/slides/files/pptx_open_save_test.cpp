@@ -406,7 +406,8 @@ TEST_F(PptxWindow, OverCapSlidePartWarnsInBothLanguagesAndSavesElsewhere) {
         kstv_ui_test_pump(50);
         w.on_command("file.save");
         w.finish_saves(true);
-        EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Save Presentation As", "Save Presentation As"}));
+        const std::string save_as = spanish ? "Guardar presentaci\xC3\xB3n como" : "Save Presentation As";
+        EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{save_as, save_as}));
         EXPECT_EQ(read_bytes(path), before);
         EXPECT_TRUE(w.dirty);
         EXPECT_EQ(w.file_path, path);

@@ -13,6 +13,7 @@ TEST(Keywords, CountsFoldsAndOrders) {
     struct Case {
         const char* text;
         const char* keywords;
+        bool spanish = true;
     };
     const std::vector<Case> cases = {
         {"data Data DATA the and", "Palabras clave: data"},
@@ -24,8 +25,11 @@ TEST(Keywords, CountsFoldsAndOrders) {
         {"", "Sin palabras clave."},
         {"w1 w2 w3 w4 w5 w6 w7 w8 w9 word1 word2 word3 word4 word5 word6 word7 word8 word9",
          "Palabras clave: word1, word2, word3, word4, word5, word6, word7, word8"},
+        // The English interface labels them in English.
+        {"plan team plan team", "Keywords: plan, team", false},
+        {"one two six", "No keywords.", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(slide_keywords(c.text), c.keywords) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(slide_keywords(c.text, c.spanish), c.keywords) << c.text;
 }
 
 TEST(Outline, TitleLinesAsTheyAreOthersIndented) {
@@ -57,11 +61,11 @@ TEST_F(TextOperations, EachKindThroughItsCommand) {
         std::string result;
     };
     const std::vector<Case> cases = {
-        {"ai.wordcount", 2, "7 palabras en la diapositiva."},
-        {"ai.charcount", 8, "45 caracteres."},
+        {"ai.wordcount", 2, "7 words on the slide."},
+        {"ai.charcount", 8, "45 characters."},
         {"ai.title", 5, "Quarterly Plan\nThe Team Meets. Results Follow"},
         {"ai.sentence", 10, "Quarterly plan\nThe team meets. Results follow"},
-        {"ai.keywords", 12, "Palabras clave: quarterly, plan, team, meets, results, follow"},
+        {"ai.keywords", 12, "Keywords: quarterly, plan, team, meets, results, follow"},
         {"ai.outline", 13, "Quarterly plan\n  - the team meets. results follow"},
     };
     for (const Case& c : cases) {
@@ -95,7 +99,7 @@ TEST_F(TextOperations, TheEditedBoxForCaseAndBulletsOnly) {
     EXPECT_EQ(w.assist_box, b);
     EXPECT_EQ(w.assist_result.find("whole"), std::string::npos);
     op("ai.keywords");
-    EXPECT_EQ(w.assist_result, "Palabras clave: whole, slide, edited");
+    EXPECT_EQ(w.assist_result, "Keywords: whole, slide, edited");
     EXPECT_EQ(w.assist_box, -1);
     // An edited box without text: the whole slide.
     slide().boxes[static_cast<size_t>(b)].text.clear();
@@ -109,7 +113,7 @@ TEST_F(TextOperations, ASlideWithoutText) {
     for (const char* id : {"ai.summarize", "ai.wordcount", "ai.title", "ai.keywords", "ai.outline"}) {
         w.assist_op = 5;
         op(id);
-        EXPECT_EQ(w.assist_result, "La diapositiva no tiene texto. Agrega un cuadro de texto y vuelve a intentarlo.");
+        EXPECT_EQ(w.assist_result, "The slide has no text. Add a text box and try again.");
         EXPECT_EQ(w.assist_op, 0);
     }
     op("ai.clear");

@@ -24,7 +24,7 @@ Slide titled(const std::string& title) {
 class EditorPaint : public ::testing::Test {
 protected:
     void SetUp() override {
-        w.deck.build_sample_deck();
+        w.deck.build_sample_deck(w.spanish);
         w.current_slide = 0;
     }
     // The content area of a window, below a ribbon band of 100 px.
@@ -92,13 +92,18 @@ TEST_F(EditorPaint, ModeWordsAndLabelsInEachLanguage) {
             SCOPED_TRACE(k.english + std::string(spanish ? " es" : " en"));
             MainWindow fresh;
             fresh.spanish = spanish;
-            fresh.deck.build_sample_deck();
+            fresh.deck.build_sample_deck(spanish);
             k.set(fresh);
             CanvasRecord r;
             render(1280, 900, [&](kstv_canvas* c) { fresh.paint(c, 0, 100, 1280, 800, 1); });
             EXPECT_EQ(r.texts(spanish ? k.spanish : k.english).size(), 1u);
             EXPECT_TRUE(r.texts(spanish ? k.english : k.spanish).empty());
             EXPECT_EQ(r.texts(spanish ? "Diapositiva 1 de 3" : "Slide 1 of 3").size(), 1u);
+            // The sample slide speaks the UI language too.
+            const char* const subtitles[] = {"Native presentations, no freezes",
+                                             "Presentaciones nativas, sin congelamientos"};
+            EXPECT_EQ(r.texts(subtitles[spanish ? 1 : 0]).size(), 1u);
+            EXPECT_TRUE(r.texts(subtitles[spanish ? 0 : 1]).empty());
             // The collapsed assistant strip spells its short name.
             EXPECT_EQ(r.texts(spanish ? "I" : "A").size(), 1u);
             EXPECT_EQ(r.texts(spanish ? "A" : "I").size(), 1u);
@@ -338,6 +343,15 @@ TEST_F(EditorPaint, OutlineRowsAndHiddenSlides) {
     EXPECT_EQ(r.texts("1. First")[0].colour, kAccent);
     EXPECT_EQ(r.texts("2. body only").size(), 1u);
     EXPECT_EQ(r.texts("3. (empty slide)").size(), 1u);
+    EXPECT_EQ(r.texts("Outline").size(), 1u);
+    EXPECT_EQ(r.texts("    (hidden)").size(), 1u);
+    w.spanish = true;
+    const Calls es = paint();
+    EXPECT_EQ(es.texts("Esquema").size(), 1u);
+    EXPECT_EQ(es.texts("3. (diapositiva vacía)").size(), 1u);
+    EXPECT_EQ(es.texts("    (oculta)").size(), 1u);
+    EXPECT_TRUE(es.texts("Outline").empty());
+    w.spanish = false;
     ASSERT_EQ(w.outline_rows.size(), 3u);
     EXPECT_NEAR(w.outline_rows[2].y - w.outline_rows[1].y, 42, 1e-3) << "a hidden slide takes 22.4 + 19.6";
     EXPECT_NEAR(w.outline_rows[1].y - w.outline_rows[0].y, 22.4, 1e-3);
@@ -422,6 +436,34 @@ TEST_F(EditorPaint, CommentCardsRepliesAndButtons) {
     EXPECT_EQ(none.texts("+ Nuevo").size(), 1u);
 }
 
+TEST_F(EditorPaint, AssistantPanelSpeaksTheUiLanguage) {
+    struct Case {
+        bool spanish;
+        std::vector<std::string> shown;
+        std::string hint_start;
+    };
+    const Case cases[] = {
+        {false, {"Kestova Assistant", "Summarize slide", "Outline", "Bullets", "Title case", "Count words", "Clear"},
+         "Choose"},
+        {true, {"Asistente Kestova", "Resumir diapositiva", "Esquema", "Viñetas", "Formato título", "Contar palabras",
+                "Limpiar"}, "Selecciona"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.spanish ? "es" : "en");
+        w.spanish = k.spanish;
+        w.assist_panel_open = true;
+        CanvasRecord r;
+        render(400, 1000, [&](kstv_canvas* c) { w.paint_assistant_panel(c, 0, 0, 280, 900, 1); });
+        for (const std::string& text : k.shown) EXPECT_EQ(r.texts(text).size(), 1u) << text;
+        EXPECT_TRUE(std::any_of(r.calls().begin(), r.calls().end(), [&](const Call& c) {
+            return c.fn == "text" && c.text.rfind(k.hint_start, 0) == 0;
+        }));
+        for (const Case& other : cases)
+            if (other.spanish != k.spanish)
+                for (const std::string& text : other.shown) EXPECT_TRUE(r.texts(text).empty()) << text;
+    }
+}
+
 TEST_F(EditorPaint, AssistantPanelButtonsAndAnswer) {
     w.assist_panel_open = true;
     const auto panel = [&](float h = 900) {
@@ -434,10 +476,10 @@ TEST_F(EditorPaint, AssistantPanelButtonsAndAnswer) {
     for (const AssistHit& h : w.assist_hits) ids.push_back(h.id);
     EXPECT_EQ(ids, (std::vector<int32_t>{-1, -3, -4, 1, 13, 11, 12, 5, 10, 2, 8, 6}));
     const float first_op = w.assist_hits[3].top;
-    ASSERT_EQ(r.texts("Selecciona una accion. La IA opera localmente sobre el texto de la diapositiva.").size(), 0u)
+    ASSERT_EQ(r.texts("Choose an action. The AI works locally on the slide's text.").size(), 0u)
         << "wrapped, never on one line";
     const auto hint = std::find_if(r.calls().begin(), r.calls().end(),
-                                   [](const Call& c) { return c.fn == "text" && c.text.rfind("Selecciona", 0) == 0; });
+                                   [](const Call& c) { return c.fn == "text" && c.text.rfind("Choose", 0) == 0; });
     ASSERT_NE(hint, r.calls().end());
     EXPECT_EQ(hint->colour, 0xFF9090A0u);
 

@@ -86,6 +86,26 @@ TEST_F(Elements, PicturesWhosePixelsDoNotMatchAreSkipped) {
     EXPECT_TRUE(paint().calls().empty());
 }
 
+TEST_F(Elements, APictureBackgroundFillsTheSlideUnderEverything) {
+    auto background = std::make_shared<Picture>(picture(8, 4));
+    slide().background_picture = background;
+    slide().shapes = {Shape{}};
+    slide().shapes[0].w = slide().shapes[0].h = 0.1f;
+    Calls r = paint();
+    ASSERT_FALSE(r.calls().empty());
+    const Call& first = r.calls().front();
+    EXPECT_EQ(first.fn, "image");
+    EXPECT_EQ(first.pixels, background->pixels.data());
+    EXPECT_EQ(first.v, (std::vector<float>{w.slide_x, w.slide_y, w.slide_w, w.slide_h}));
+    r = paint(false, 0.5f);
+    ASSERT_GE(r.calls().size(), 2u);
+    EXPECT_EQ(r.calls()[1].fn, "fill_rect") << "a fade veils it in white like a picture";
+    EXPECT_EQ(r.calls()[1].colour, 0x80FFFFFFu);
+    background->pixels.pop_back();  // pixels that do not match its size: left out
+    r = paint();
+    EXPECT_NE(r.calls().front().fn, "image");
+}
+
 TEST_F(Elements, AFadeVeilsPicturesWithWhiteAndTheEditorFramesThem) {
     slide().pictures = {picture(4, 4)};
     Calls r = paint(false, 0.25f);
