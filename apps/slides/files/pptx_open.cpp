@@ -579,7 +579,8 @@ bool read_slides_for_reuse(const std::string& path, Presentation& out, std::stri
     int slide_count = 0;
     kstv_error err{};
     // Only the shapes' presets: the reused slides take their geometry, nothing else rich.
-    const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c};
+    const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c,
+                                     nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
                                                   on_reuse_slide, &c, &slide_count, &err);

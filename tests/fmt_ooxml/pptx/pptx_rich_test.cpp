@@ -107,7 +107,7 @@ struct RichCapture {
 GeomResult import_rich(const std::string& path, RichCapture& capture) {
     kstv_pptx_rich_import rich{RichCapture::on_text,  RichCapture::on_frame, RichCapture::on_style,
                                RichCapture::on_table_text, RichCapture::on_chart, RichCapture::on_look,
-                               RichCapture::on_background, &capture};
+                               RichCapture::on_background, &capture, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const GeomResult r = import_geom(path, capture.plain);
     kstv_pptx_import_rich_disarm();
@@ -228,7 +228,8 @@ protected:
     kstv_result write(const std::string& path, kstv_pptx_progress_fn progress = nullptr, void* user = nullptr) {
         kstv_pptx_rich_export rich{texts.data(),  2, frames.data(), 2, styles.data(), 2, table_texts.data(), 1,
                                    charts.data(), 2, order.data(),  4, &look,        backgrounds.data(), 3,
-                                   progress,      user};
+                                   progress,      user,         nullptr,           0,
+                                   nullptr,       0};
         kstv_pptx_export_rich_arm(&rich);
         kstv_pptx_export_features_arm(nullptr, 0, nullptr, 0, tables.data(), 1, nullptr, 0, nullptr, 0);
         kstv_error error{};
