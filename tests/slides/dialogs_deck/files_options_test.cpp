@@ -365,9 +365,10 @@ TEST_F(DialogIds, EveryIdReachesItsDialog) {
         const std::vector<ShownDialog> shown = run(id, {escape()});
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown[0].title, title);
-        if (std::string(id) == "des.slidesize")
+        if (std::string(id) == "des.slidesize") {
             EXPECT_EQ(shown[0].rows, (std::vector<std::string>{"Panor\xC3\xA1mica (16:9)", "Est\xC3\xA1ndar (4:3)",
                                                                "Panor\xC3\xA1mica (16:10)"}));
+        }
     }
     w.spanish = false;
 

@@ -459,8 +459,9 @@ TEST_F(EditorPaint, AssistantPanelSpeaksTheUiLanguage) {
             return c.fn == "text" && c.text.rfind(k.hint_start, 0) == 0;
         }));
         for (const Case& other : cases)
-            if (other.spanish != k.spanish)
+            if (other.spanish != k.spanish) {
                 for (const std::string& text : other.shown) EXPECT_TRUE(r.texts(text).empty()) << text;
+            }
     }
 }
 

@@ -111,7 +111,9 @@ TEST_F(FootnoteRoomTest, TheBodyEndsAboveTheNotesAndALineThatDoesNotFitMovesWith
         }
         for (int32_t p = 0; p < static_cast<int32_t>(editor.page_tops.size()); ++p) {
             const float s = separator_top(p);
-            if (s > 0) EXPECT_LT(lowest_line(p), s) << "page " << p;
+            if (s > 0) {
+                EXPECT_LT(lowest_line(p), s) << "page " << p;
+            }
         }
     }
 }
