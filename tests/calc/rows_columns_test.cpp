@@ -290,7 +290,9 @@ void random_edits(CellGrid& grid, uint8_t axis, uint32_t seed) {
         ASSERT_EQ(got_layers, expected_layers);
         ASSERT_EQ(got_sizes, expected_sizes);
         ASSERT_EQ(axis == 0 ? grid.hidden_rows : grid.hidden_cols, expected_hidden);
-        if (axis == 0) ASSERT_EQ(grid.filtered_rows, expected_hidden);
+        if (axis == 0) {
+            ASSERT_EQ(grid.filtered_rows, expected_hidden);
+        }
         ASSERT_EQ(std::set<int32_t>(grid_breaks.begin(), grid_breaks.end()), expected_breaks);
         ASSERT_TRUE(std::is_sorted(grid_breaks.begin(), grid_breaks.end()));
 
