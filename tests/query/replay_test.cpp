@@ -38,7 +38,7 @@ struct KindCase {
     const char* label;  // the label the step records
 };
 
-const int32_t k0[] = {0}, k1[] = {1}, k2[] = {2}, k14[] = {1, 4};
+const int32_t k0[] = {0}, k1[] = {1}, k14[] = {1, 4};
 
 std::vector<KindCase> kind_cases() {
     static Query right("name,code,price\nann,A1,1\nBOB,B2,2\ncarl,C3,3\n");

@@ -15,7 +15,8 @@ namespace kestova::ui::internal {
 
 namespace {
 
-constexpr int32_t kRedId = 1101, kGreenId = 1102, kBlueId = 1103, kHexId = 1104, kLabelId = 1105;
+// The red, green and blue fields take the ids kRedId to kBlueId in that order.
+constexpr int32_t kRedId = 1101, kBlueId = 1103, kHexId = 1104, kLabelId = 1105;
 constexpr uint32_t kSwatchFrame = 0xFF4A4A54;
 
 uint32_t channel_map(uint32_t rgb, uint32_t (*f)(uint32_t)) {

@@ -19,8 +19,6 @@ using kstv::test::EndpointReply;
 using kstv::test::EndpointRequest;
 using kstv::test::FakeHttpsServer;
 
-const char* const kThinking = "Thinking\xE2\x80\xA6";
-
 std::string cloud_reply(const std::string& text) {
     return nlohmann::json{{"candidates", {{{"content", {{"parts", {{{"text", text}}}}}}}}}}.dump();
 }
