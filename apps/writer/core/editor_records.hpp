@@ -60,6 +60,11 @@ struct ParaFmt {
     int32_t num_kind = 0;
     std::string number_label;  // a numbered level's label pattern ("%1.", "(%2)"); empty: "%n."
     bool label_hidden = false;  // a level that draws no label
+    // A file's list level's indents in points: the text's left edge and how far left of it the
+    // label hangs; drawn while the paragraph stays at the level they were read for
+    // (`list_indent_level`) in the kind it was read with (`num_kind`).
+    float list_indent = 0, list_hanging = 0;
+    int32_t list_indent_level = -1;
     bool operator==(const ParaFmt&) const = default;
 };
 

@@ -93,7 +93,8 @@ ListLevels::ListLevels(const kstv_doctree* tree) {
     for (int32_t i = 0; i < count; ++i) {
         kstv_doctree_list_level l{};
         if (kstv_doctree_list_level_at(tree, i, &l) != KSTV_OK) continue;
-        levels_[{l.num_id, l.level}] = {l.format, l.start, record_text(l.text, l.text_len), record_text(l.font, l.font_len)};
+        levels_[{l.num_id, l.level}] = {l.format, l.start, record_text(l.text, l.text_len), record_text(l.font, l.font_len),
+                                        l.indent_left, l.hanging};
     }
 }
 

@@ -48,7 +48,7 @@ void TextEditor::PaintState::find_note_refs() {
 }
 
 float TextEditor::PaintState::body_bottom(int32_t more) const {
-    return page_top + page_h - top_margin - paint::note_room(note_lines + more, note_ascent);
+    return page_top + page_h - top_margin - foot_extra - paint::note_room(note_lines + more, note_ascent);
 }
 
 int32_t TextEditor::PaintState::due_note_lines(int32_t n, int32_t line_end, bool last) {
