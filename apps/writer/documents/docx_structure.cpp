@@ -232,6 +232,7 @@ void read_structure(TextEditor& e, const kstv_doctree* tree) {
         e.orientation = e.body_section.landscape ? 1 : 0;
         e.page_size = page_preset_of(e.body_section.page_width, e.body_section.page_height);
         e.margins = nearest_margin_preset(e.body_section.margins[3]);
+        e.columns = std::clamp(e.body_section.columns, 1, 9);
     }
     // The last section's border as the editor draws one: its first side's line all around.
     const records::PageBorder& border = e.body_section.border;

@@ -77,11 +77,11 @@ float draw_lines(kstv_canvas* canvas, const std::vector<std::string>& lines, X x
     return baseline + static_cast<float>(lines.size()) * step;
 }
 
-// The bottom of the lowest line laid out on a page; -inf without one.
-float body_end(const std::vector<records::LineBox>& boxes, int32_t page) {
+// The bottom of the lowest line laid out in a column of a page; -inf without one.
+float body_end(const std::vector<records::LineBox>& boxes, int32_t page, int32_t column) {
     float end = -std::numeric_limits<float>::infinity();
     for (const records::LineBox& box : boxes)
-        if (box.page == page) end = std::max(end, box.top + box.height);
+        if (box.page == page && box.column == column) end = std::max(end, box.top + box.height);
     return end;
 }
 
@@ -222,14 +222,6 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         if (ps.doc_top > top + page_h || top > ps.doc_top + ps.doc_h) continue;
         kstv_canvas_save(canvas);
         kstv_canvas_clip_rect(canvas, page.w > 0 ? page.x : ps.page_x, top, page.w > 0 ? page.w : ps.page_w, page_h);
-        // The notes whose references the layout put on this page, and the lowest body line there.
-        std::vector<const paint::NoteRef*> footnotes;
-        int32_t note_lines = 0;
-        for (const paint::NoteRef& ref : ps.note_refs)
-            if (ref.page == page.index) {
-                footnotes.push_back(&ref);
-                note_lines += static_cast<int32_t>(ref.lines.size());
-            }
         std::string number;
         if (setup.page_number_field)
             number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
@@ -261,17 +253,28 @@ void TextEditor::paint_page_layers(PaintState& ps) {
                      baseline, size, ps.zs, 0xff595959);
             kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin + spots.head_extra, text_w, bar, 0xffd9d9d9);
         }
-        if (!footnotes.empty()) {
-            // Below the body even where notes taller than the page's room were let in with its
-            // first line.
-            const float last_top = top + page_h - ps.top_margin - (setup.header_footer ? spots.foot_extra : 0);
-            float a = std::max(paint::note_lines_top(note_lines, last_top, ascent), body_end(line_boxes, page.index) + ascent);
-            kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
-            // Notes longer than the page's text area end at its bottom margin.
+        // The notes whose references the layout put in each column of this page, at the foot of
+        // that column, below its lowest body line even where notes taller than the page's room
+        // were let in with its first line; notes longer than the room end at the bottom margin.
+        const float last_top = top + page_h - ps.top_margin - (setup.header_footer ? spots.foot_extra : 0);
+        const float column_w = PaintState::column_width(text_w, ps.columns, ps.column_gap);
+        for (int32_t column = 0; column < ps.columns; ++column) {
+            std::vector<const paint::NoteRef*> footnotes;
+            int32_t note_lines = 0;
+            for (const paint::NoteRef& ref : ps.note_refs)
+                if (ref.page == page.index && ref.column == column) {
+                    footnotes.push_back(&ref);
+                    note_lines += static_cast<int32_t>(ref.lines.size());
+                }
+            if (footnotes.empty()) continue;
+            const float left = column_left(text_left, column, column_w, ps.column_gap);
+            float a = std::max(paint::note_lines_top(note_lines, last_top, ascent),
+                               body_end(line_boxes, page.index, column) + ascent);
+            kstv_canvas_fill_rect(canvas, left, a - 0.5f * ascent, 0.35f * std::min(text_w, 2 * column_w), bar, 0xffb0b0b0);
             for (const paint::NoteRef* ref : footnotes)
                 for (const std::string& line : ref->lines) {
                     if (a > last_top) break;
-                    draw(canvas, line, text_left, a + ascent, size, ps.zs, 0xff595959);
+                    draw(canvas, line, left, a + ascent, size, ps.zs, 0xff595959);
                     a += 1.4f * ascent;
                 }
         }

@@ -187,6 +187,7 @@ void TextEditor::PaintState::next_column() {
         return;
     }
     ++column;
+    note_lines = 0;
     y = body_top();
 }
 

@@ -53,7 +53,7 @@ struct TextEditor::PaintState {
     bool grey_pending = false;
     int32_t grey_left = 0, grey_right = 0, grey_top = 0, grey_bottom = 0;
     // Footnotes in reference order, the next one the layout has not reached, and the note lines
-    // the current page holds so far (print layout only).
+    // the current page's current column holds so far (print layout only).
     std::vector<paint::NoteRef> note_refs;
     size_t next_note_ref = 0;
     int32_t note_lines = 0;
