@@ -1,6 +1,8 @@
 #include "style_looks.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <cstdlib>
 
 #include <pugixml.hpp>
@@ -18,8 +20,10 @@ int32_t toggle(pugi::xml_node node) {
 
 // A twips attribute within a page's reach; -1 when absent or out of it.
 int32_t twips(pugi::xml_attribute a) {
-    if (!a) return -1;
-    const long long v = a.as_llong(-1);
+    const std::string_view text = a.value();
+    long long v = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return -1;
     return v >= 0 && v <= 31680 * 2 ? static_cast<int32_t>(v) : -1;
 }
 
