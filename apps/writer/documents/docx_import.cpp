@@ -75,6 +75,10 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     int32_t left = 0, right = 0, first = 0;
     kstv_doctree_paragraph_indent(tree, p, &left, &right, &first);
     if (left > 0) f.indent_level = std::min((left + 180) / 360, 8);
+    if (left > 0 && left <= 31680) {
+        f.file_indent = static_cast<float>(left) / 20.0f;
+        f.file_indent_level = f.indent_level;
+    }
     if (right > 0) f.right_indent_level = std::min((right + 180) / 360, 8);
     if (first != 0) f.first_line = static_cast<float>(first) / 20.0f;
     int32_t before = 0, after = 0, line = 0;
@@ -108,11 +112,17 @@ void apply_list(const docx_structure::ListLevels& levels, const kstv_doctree* tr
     f.indent_level = std::clamp(level, 0, 8);
     f.num_id = num_id;
     f.num_kind = f.list_kind;
-    // The level's own indents, within a page's reach.
-    if (def != nullptr && def->indent_left > 0 && def->indent_left <= 31680) {
-        f.list_indent = static_cast<float>(def->indent_left) / 20.0f;
-        f.list_hanging = static_cast<float>(std::clamp(def->hanging, 0, def->indent_left)) / 20.0f;
-        f.list_indent_level = f.indent_level;
+    // The paragraph's own left indent (and hanging first line) before its level's, within a
+    // page's reach.
+    const bool own = f.file_indent > 0;
+    if (!own && def != nullptr && def->indent_left > 0 && def->indent_left <= 31680)
+        f.file_indent = static_cast<float>(def->indent_left) / 20.0f;
+    if (f.file_indent > 0) {
+        const float hanging = own && f.first_line < 0 ? -f.first_line
+                              : def != nullptr         ? static_cast<float>(std::max(def->hanging, 0)) / 20.0f
+                                                       : 0;
+        f.file_hanging = std::min(hanging, f.file_indent);
+        f.file_indent_level = f.indent_level;
     }
 }
 
@@ -129,7 +139,11 @@ float apply_style_look(const docx_structure::StyleLooks& looks, const kstv_doctr
     if (after == 0 && look.space_after > 0) f.space_after = look.space_after;
     int32_t left = 0, right = 0, first = 0;
     kstv_doctree_paragraph_indent(tree, p, &left, &right, &first);
-    if (left == 0 && f.list_kind == 0 && look.indent_left > 0) f.indent_level = std::min((look.indent_left + 180) / 360, 8);
+    if (left == 0 && f.list_kind == 0 && look.indent_left > 0 && look.indent_left <= 31680) {
+        f.indent_level = std::min((look.indent_left + 180) / 360, 8);
+        f.file_indent = static_cast<float>(look.indent_left) / 20.0f;
+        f.file_indent_level = f.indent_level;
+    }
     if (look.bold == 1) f.flags |= records::kBold;
     if (look.italic == 1) f.flags |= records::kItalic;
     if (f.text_color == 0) f.text_color = look.color;

@@ -91,14 +91,14 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         const float para_top = ps.y;
         float outline_indent = 0;
         if (outline_view) outline_indent = pf.style == 2 ? 30 * zs : pf.style == 3 ? 60 * zs : 0;
-        // A file's list level places its label and text as it says; else each level is 36 zs
-        // further in.
-        const bool level_indents = pf.list_kind != 0 && pf.list_indent > 0 && pf.list_kind == pf.num_kind &&
-                                   pf.indent_level == pf.list_indent_level && !outline_view;
-        const float indent = level_indents ? (pf.list_indent - pf.list_hanging) * pt_px + look.extra_indent * zs
-                                           : static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs + outline_indent;
+        // A file's indent (a list level's: its label and text) is drawn as it says while the
+        // paragraph keeps it; else each level is 36 zs further in.
+        const bool file_indent = pf.file_indent > 0 && pf.indent_level == pf.file_indent_level && !outline_view &&
+                                 (pf.list_kind == 0 || pf.list_kind == pf.num_kind);
+        const float indent = file_indent ? (pf.file_indent - (pf.list_kind != 0 ? pf.file_hanging : 0)) * pt_px + look.extra_indent * zs
+                                         : static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs + outline_indent;
         // A list's text starts past its label and a space.
-        float label_room = pf.list_kind == 0 ? 0 : level_indents ? pf.list_hanging * pt_px : 26 * zs;
+        float label_room = pf.list_kind == 0 ? 0 : file_indent ? pf.file_hanging * pt_px : 26 * zs;
         if (!label.empty())
             label_room = std::max(label_room, kstv_canvas_measure_text(canvas, label.data(), static_cast<int32_t>(label.size()), font_px) +
                                                   kstv_canvas_measure_text(canvas, " ", 1, font_px));
@@ -238,7 +238,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             LineWalk walk{*this, n, needs_width || visible ? para_text() : kNoText, pf, font_px, pt_px, zs, text_style, 0,
                           justified};
             const float line_w = needs_width ? walk.x_of(line.start, line_end, 0) : 0;
-            const float first = i == 0 && pf.first_line != 0 ? pf.first_line * pt_px : 0;
+            // A list label placed by the file's indents stands in the hanging first line.
+            const float first = i == 0 && pf.first_line != 0 && !(file_indent && pf.list_kind != 0) ? pf.first_line * pt_px : 0;
             const float free = std::max(40 * zs, width) - line_w;
             float lx = left + first;
             float extra = 0;

@@ -184,7 +184,7 @@ TEST_F(FileLookTest, HeaderAndFooterLinesKeepTheirAlignmentAndTheBodyStaysClearO
     }
 }
 
-TEST_F(FileLookTest, ListLevelsAreIndentedAsTheirNumberingSays) {
+TEST_F(FileLookTest, ListLevelsAndParagraphsAreIndentedAsTheFileSays) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     ASSERT_TRUE(open_written("paint/make_file_look_docx.py"));
     render(1000, 1200);
@@ -199,6 +199,9 @@ TEST_F(FileLookTest, ListLevelsAreIndentedAsTheirNumberingSays) {
         EXPECT_GT(count_ink(label_x, boxes[0]->top, 18 * pt_px - 2, boxes[0]->height), 5) << level;
         EXPECT_EQ(count_ink(g.text_left, boxes[0]->top, label_x - g.text_left - 1, boxes[0]->height), 0) << level;
     }
+    // A paragraph's own indent of 72 points, as many on the page.
+    ASSERT_FALSE(boxes_of(5).empty());
+    EXPECT_NEAR(boxes_of(5)[0]->x - g.text_left, 72 * pt_px, 1);
     const auto pages = pdf_words(export_pdf());
     ASSERT_FALSE(pages.empty());
     for (int32_t level = 0; level < 3; ++level) {
@@ -206,6 +209,7 @@ TEST_F(FileLookTest, ListLevelsAreIndentedAsTheirNumberingSays) {
         ASSERT_FALSE(item.text.empty()) << level;
         EXPECT_NEAR(item.x0, 72 + 36 * (level + 1), 1.5) << level;
     }
+    EXPECT_NEAR(line_box(pages[0], "Indented one inch").x0, 144, 1.5);
 }
 
 TEST_F(FileLookTest, FootnotesStayInTheTextColumnOfTheirReference) {

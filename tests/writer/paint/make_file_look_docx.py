@@ -1,7 +1,7 @@
 # A document for the page-look tests, written by python3-docx: a paragraph style of its own
 # ("Callout": DejaVu Serif, 20 points, bold, red C01010, 24 points before, centred) on the second
 # paragraph; a numbered list of three levels (numbering.xml: indents 720, 1440 and 2160 twips,
-# hanging 360) on the next three; a header of five paragraphs (the first centred, the others
+# hanging 360) on the next three; a paragraph indented 72 points; a header of five paragraphs (the first centred, the others
 # right-aligned) and a footer of four (the first right-aligned); then body paragraphs to fill two
 # pages. With "columns", the section has two text columns.
 # Usage: make_file_look_docx.py OUT.docx [columns]
@@ -68,6 +68,7 @@ for level in range(3):
     num_pr.get_or_add_ilvl().val = level
     num_pr.get_or_add_numId().val = 90
 
+d.add_paragraph("Indented one inch").paragraph_format.left_indent = Pt(72)
 for i in range(60):
     d.add_paragraph("Body line %d with some words to fill the page." % i)
 if len(sys.argv) > 2 and sys.argv[2] == "columns":
