@@ -5,7 +5,6 @@
 #include <string_view>
 #include <cstdlib>
 
-#include <pugixml.hpp>
 
 namespace kestova::writer::docx_structure {
 
@@ -27,6 +26,18 @@ int32_t twips(pugi::xml_attribute a) {
     return v >= 0 && v <= 31680 * 2 ? static_cast<int32_t>(v) : -1;
 }
 
+std::vector<std::pair<int32_t, int32_t>> read_tabs(pugi::xml_node tabs) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (pugi::xml_node tab = tabs.child("w:tab"); tab; tab = tab.next_sibling("w:tab")) {
+        const std::string_view kind = tab.attribute("w:val").value();
+        const int32_t at = twips(tab.attribute("w:pos"));
+        if (at < 0 || kind == "clear" || kind == "bar" || out.size() >= 64) continue;
+        out.emplace_back(at, kind == "center" ? 1 : kind == "right" || kind == "end" || kind == "decimal" ? 2 : 0);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 StyleLook read_look(pugi::xml_node style) {
     StyleLook look;
     const pugi::xml_node ppr = style.child("w:pPr"), rpr = style.child("w:rPr");
@@ -40,6 +51,7 @@ StyleLook read_look(pugi::xml_node style) {
     if (const int32_t v = twips(spacing.attribute("w:after")); v >= 0) look.space_after = static_cast<float>(v) / 20.0f;
     const pugi::xml_node ind = ppr.child("w:ind");
     look.indent_left = twips(ind.attribute("w:left") ? ind.attribute("w:left") : ind.attribute("w:start"));
+    look.tabs = read_tabs(ppr.child("w:tabs"));
     const long long half_points = rpr.child("w:sz").attribute("w:val").as_llong(0);
     if (half_points >= 2 && half_points <= 3276) look.size = static_cast<float>(half_points) / 2.0f;
     look.bold = toggle(rpr.child("w:b"));
@@ -58,6 +70,8 @@ StyleLook read_look(pugi::xml_node style) {
 }
 
 }  // namespace
+
+std::vector<std::pair<int32_t, int32_t>> tab_stops_of(pugi::xml_node tabs) { return read_tabs(tabs); }
 
 StyleLooks::StyleLooks(std::string_view styles_xml) {
     if (styles_xml.empty()) return;
@@ -90,6 +104,7 @@ StyleLook StyleLooks::of(const std::string& id) const {
         if (look.space_before < 0) look.space_before = own.space_before;
         if (look.space_after < 0) look.space_after = own.space_after;
         if (look.indent_left < 0) look.indent_left = own.indent_left;
+        if (look.tabs.empty()) look.tabs = own.tabs;
         current = found->second.based_on;
     }
     return look;

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
 
 namespace kestova::writer::docx_structure {
 
@@ -19,7 +23,14 @@ struct StyleLook {
     std::string font;
     float space_before = -1, space_after = -1;  // points; -1 not given
     int32_t indent_left = -1;                   // twentieths of a point; -1 not given
+    // Tab stops (position in twentieths of a point; 0 left, 1 centred, 2 right), of the nearest
+    // style that sets any.
+    std::vector<std::pair<int32_t, int32_t>> tabs;
 };
+
+// The tab stops of a w:tabs element, as in StyleLook; cleared and bar stops left out, a decimal
+// stop taken as a right one.
+std::vector<std::pair<int32_t, int32_t>> tab_stops_of(pugi::xml_node tabs);
 
 class StyleLooks {
 public:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include <pugixml.hpp>
 
@@ -12,26 +13,51 @@
 #include "line_walk.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
+#include "style_looks.hpp"
 
 namespace kestova::writer {
 
 namespace {
 
-// A text of the page's furniture from x, each tab a jump to the next default tab stop counted
-// from x, as in body text; drawn when `paint` is set. Returns its width.
+// A tab stop of a header or footer paragraph: points from the text's left edge; 0 left, 1
+// centred, 2 right.
+struct FurnitureTab {
+    float points = 0;
+    int32_t kind = 0;
+};
+
+// A text of the page's furniture from x, each tab a jump to the next of `stops` past the text so
+// far (a centred stop centres the text up to the next tab on it, a right one ends it there),
+// past them to the next default tab stop counted from x, as in body text; drawn when `paint` is
+// set. Returns its width.
 float tabbed_text(kstv_canvas* canvas, const std::string& text, float x, float baseline, float size, float zs,
-                  uint32_t color, bool paint) {
+                  uint32_t color, bool paint, const std::vector<FurnitureTab>* stops = nullptr, float pt_px = 1) {
     float at = x;
-    for (size_t from = 0;;) {
+    for (size_t from = 0, piece = 0;; ++piece) {
         const size_t tab = text.find('\t', from);
         const size_t end = tab == std::string::npos ? text.size() : tab;
         const auto length = static_cast<int32_t>(end - from);
+        const float w = length > 0 ? kstv_canvas_measure_text(canvas, text.data() + from, length, size) : 0;
+        if (piece > 0) {
+            // `at` stands where the tab began.
+            bool placed = false;
+            if (stops != nullptr)
+                for (const FurnitureTab& stop : *stops) {
+                    const float stop_x = x + stop.points * pt_px;
+                    const float start = stop.kind == 1 ? stop_x - w / 2 : stop.kind == 2 ? stop_x - w : stop_x;
+                    if (stop_x > at + 0.5f) {
+                        at = std::max(at, start);
+                        placed = true;
+                        break;
+                    }
+                }
+            if (!placed) at = default_tab_stop(x, at, zs);
+        }
         if (length > 0) {
             if (paint) kstv_canvas_draw_text(canvas, text.data() + from, length, at, baseline, size, color);
-            at += kstv_canvas_measure_text(canvas, text.data() + from, length, size);
+            at += w;
         }
         if (tab == std::string::npos) return at - x;
-        at = default_tab_stop(x, at, zs);
         from = tab + 1;
     }
 }
@@ -118,8 +144,21 @@ PageStory page_story(const TextEditor& e, int32_t section, bool first_of_section
     return {st.text, st.xml.empty() ? nullptr : &st.xml};
 }
 
-// The alignment of each line the paragraphs under `node` make, appended to `out` (at most one
-// more than `limit`): paragraphs of text boxes inside the story are not its own lines.
+// How a header or footer line is placed: its paragraph's alignment (0 left, 1 centred, 2 right)
+// and tab stops; `style` names the paragraph's style while it has no tab stops of its own.
+struct LinePlace {
+    int32_t align = 0;
+    std::vector<FurnitureTab> tabs;
+    std::string style;
+};
+
+std::vector<FurnitureTab> furniture_tabs(const std::vector<std::pair<int32_t, int32_t>>& stops) {
+    std::vector<FurnitureTab> out;
+    for (const auto& [twips, kind] : stops) out.push_back({static_cast<float>(twips) / 20.0f, kind});
+    return out;
+}
+
+// The line breaks inside a paragraph of a story; those of text boxes inside it are not its own.
 size_t breaks_in(pugi::xml_node node) {
     size_t count = 0;
     for (pugi::xml_node child : node.children()) {
@@ -131,7 +170,10 @@ size_t breaks_in(pugi::xml_node node) {
     }
     return count;
 }
-void story_paragraphs(pugi::xml_node node, std::vector<int32_t>& out, size_t limit) {
+
+// The places of the lines the paragraphs under `node` make, appended to `out` (at most one more
+// than `limit`); paragraphs of text boxes are not the story's lines.
+void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t limit) {
     for (pugi::xml_node child : node.children()) {
         if (out.size() > limit) return;
         const std::string_view name = child.name();
@@ -140,22 +182,48 @@ void story_paragraphs(pugi::xml_node node, std::vector<int32_t>& out, size_t lim
             story_paragraphs(child, out, limit);
             continue;
         }
-        const std::string_view jc = child.child("w:pPr").child("w:jc").attribute("w:val").value();
-        out.insert(out.end(), 1 + breaks_in(child), jc == "center" ? 1 : jc == "right" || jc == "end" ? 2 : 0);
+        const pugi::xml_node ppr = child.child("w:pPr");
+        const std::string_view jc = ppr.child("w:jc").attribute("w:val").value();
+        LinePlace place;
+        place.align = jc == "center" ? 1 : jc == "right" || jc == "end" ? 2 : 0;
+        place.tabs = furniture_tabs(docx_structure::tab_stops_of(ppr.child("w:tabs")));
+        if (place.tabs.empty()) place.style = ppr.child("w:pStyle").attribute("w:val").value();
+        out.insert(out.end(), 1 + breaks_in(child), place);
     }
 }
 
-// The alignment of each line of a story (0 left, 1 centred, 2 right) from its part: a
-// paragraph's lines take its own justification, left without one. `fallback` for every line
-// when there is no part or its paragraphs and breaks do not make the text's lines.
-std::vector<int32_t> line_alignments(const std::string* xml, size_t lines, int32_t fallback) {
-    std::vector<int32_t> out;
+// The paragraph styles of the last styles part asked for, read once for as long as it stays.
+const docx_structure::StyleLooks& styles_of(const std::string& part) {
+    thread_local size_t key = 0;
+    thread_local std::unique_ptr<docx_structure::StyleLooks> looks;
+    const size_t hash = std::hash<std::string_view>{}(part) ^ part.size();
+    if (!looks || key != hash) {
+        looks = std::make_unique<docx_structure::StyleLooks>(part);
+        key = hash;
+    }
+    return *looks;
+}
+
+// The place of each line of a story from its part: a paragraph's lines take its own alignment
+// (left without one) and tab stops (else its style's, from `styles`, where a line has a tab).
+// `fallback` alignment for every line when there is no part or its paragraphs and breaks do not
+// make the text's lines.
+std::vector<LinePlace> line_places(const std::string* xml, const std::vector<std::string>& lines, int32_t fallback,
+                                   const std::string& styles) {
+    std::vector<LinePlace> out;
     if (xml != nullptr) {
         pugi::xml_document part;
         if (part.load_buffer(xml->data(), xml->size(), pugi::parse_default, pugi::encoding_utf8))
-            story_paragraphs(part.document_element(), out, lines);
+            story_paragraphs(part.document_element(), out, lines.size());
     }
-    if (out.size() != lines) out.assign(lines, fallback);
+    if (out.size() != lines.size()) {
+        out.assign(lines.size(), LinePlace{});
+        for (LinePlace& place : out) place.align = fallback;
+        return out;
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!out[i].style.empty() && lines[i].find('\t') != std::string::npos)
+            out[i].tabs = furniture_tabs(styles_of(styles).of(out[i].style).tabs);
     return out;
 }
 
@@ -236,18 +304,22 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         const std::vector<std::string> footer_lines = drawn_lines(footer.text, page.index + 1, page_count);
         const StoryPlace spots = story_place(top, page_h, ps.top_margin, ascent, descent, header_lines.size(),
                                              footer_lines.size());
-        // Each line where its paragraph is aligned; the editor's own texts: the header centred,
+        // Each line where its paragraph places it; the editor's own texts: the header centred,
         // the footer from the left.
-        const auto aligned = [&](const std::vector<int32_t>& kinds) {
-            return [&, kinds](size_t line, const std::string& text) {
-                const int32_t kind = line < kinds.size() ? kinds[line] : 0;
-                return std::max(text_left, PaintState::align_x(text_left, text_w, width_of(canvas, text, size, ps.zs), kind));
-            };
+        const auto draw_story = [&](const std::vector<std::string>& lines, const std::vector<LinePlace>& places,
+                                    float first) {
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const float at = first + static_cast<float>(i) * step;
+                if (!band.shows(at)) continue;
+                const std::vector<FurnitureTab>* tabs = places[i].tabs.empty() ? nullptr : &places[i].tabs;
+                const float w = tabbed_text(canvas, lines[i], 0, 0, size, ps.zs, 0, false, tabs, ps.pt_px);
+                const float x = std::max(text_left, PaintState::align_x(text_left, text_w, w, places[i].align));
+                tabbed_text(canvas, lines[i], x, at, size, ps.zs, 0xff595959, true, tabs, ps.pt_px);
+            }
         };
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent + spots.head_extra;
-            draw_lines(canvas, header_lines, aligned(line_alignments(header.xml, header_lines.size(), 1)),
-                       spots.header_first, step, band, size, ps.zs, 0xff595959);
+            draw_story(header_lines, line_places(header.xml, header_lines, 1, kept_styles), spots.header_first);
             if (place == 1 && !number.empty())
                 draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), alignment),
                      baseline, size, ps.zs, 0xff595959);
@@ -283,8 +355,7 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin - spots.foot_extra, text_w, bar,
                                   0xffd9d9d9);
             const float baseline = spots.footer_first;
-            draw_lines(canvas, footer_lines, aligned(line_alignments(footer.xml, footer_lines.size(), 0)),
-                       baseline, step, band, size, ps.zs, 0xff595959);
+            draw_story(footer_lines, line_places(footer.xml, footer_lines, 0, kept_styles), baseline);
             if (place == 0 && !number.empty()) {
                 // Beside a footer text a number asked for on the left goes to the right end.
                 const bool footer_text = footer_lines.size() > 1 || !footer_lines[0].empty();

@@ -1,7 +1,8 @@
 // What a document written by python3-docx holds, as the page view and the PDF export show it: a
-// paragraph style of the file's own, header and footer paragraphs with their alignment and more
-// lines than the margins hold, a list of three levels with the numbering's indents, footnotes in
-// two text columns; and a watermark longer than the page is wide. Pixels of off-screen paints
+// paragraph style of the file's own, header and footer paragraphs with their alignment, their
+// style's tab stops and more lines than the margins hold, a list of three levels with the
+// numbering's indents, a paragraph's own indent, footnotes in two text columns; and a watermark
+// longer than the page is wide. Pixels of off-screen paints
 // and the words pdftotext -bbox finds in the export.
 #include <fstream>
 #include <regex>
@@ -166,7 +167,8 @@ TEST_F(FileLookTest, HeaderAndFooterLinesKeepTheirAlignmentAndTheBodyStaysClearO
     ASSERT_GE(pages.size(), 2u);
     for (const auto& words : pages) {
         const Word centred = line_box(words, "Centred header"), right = line_box(words, "Right header 5");
-        const Word footer_right = line_box(words, "Right footer"), last_footer = line_box(words, "Footer line 4");
+        const Word footer_right = line_box(words, "Right footer"), last_footer = line_box(words, "Tab left");
+        const Word tab_centre = line_box(words, "Tab centre"), tab_right = line_box(words, "Tab right");
         ASSERT_FALSE(centred.text.empty());
         ASSERT_FALSE(right.text.empty());
         ASSERT_FALSE(footer_right.text.empty());
@@ -175,6 +177,10 @@ TEST_F(FileLookTest, HeaderAndFooterLinesKeepTheirAlignmentAndTheBodyStaysClearO
         EXPECT_NEAR(right.x1, 540, 3);
         EXPECT_NEAR(footer_right.x1, 540, 3);
         EXPECT_LT(last_footer.y1, 792);
+        // The style's tab stops: centred at 234 points, right at 468 points from the text's edge.
+        EXPECT_NEAR(last_footer.x0, 72, 1.5);
+        EXPECT_NEAR((tab_centre.x0 + tab_centre.x1) / 2, 306, 3);
+        EXPECT_NEAR(tab_right.x1, 540, 3);
         for (const Word& w : words) {
             if (w.text == "Body" || w.text == "Plain" || w.text == "Level") {
                 EXPECT_GT(w.y0, right.y1) << w.text;

@@ -2,8 +2,8 @@
 # ("Callout": DejaVu Serif, 20 points, bold, red C01010, 24 points before, centred) on the second
 # paragraph; a numbered list of three levels (numbering.xml: indents 720, 1440 and 2160 twips,
 # hanging 360) on the next three; a paragraph indented 72 points; a header of five paragraphs (the first centred, the others
-# right-aligned) and a footer of four (the first right-aligned); then body paragraphs to fill two
-# pages. With "columns", the section has two text columns.
+# right-aligned) and a footer of four (the first right-aligned, the last three parts between the
+# Footer style's centred and right tab stops); then body paragraphs to fill two pages. With "columns", the section has two text columns.
 # Usage: make_file_look_docx.py OUT.docx [columns]
 import sys
 
@@ -31,8 +31,9 @@ for i in range(2, 6):
 footer = d.sections[0].footer
 footer.paragraphs[0].text = "Right footer"
 footer.paragraphs[0].alignment = WD_ALIGN_PARAGRAPH.RIGHT
-for i in range(2, 5):
+for i in range(2, 4):
     footer.add_paragraph("Footer line %d" % i)
+footer.add_paragraph("Tab left\tTab centre\tTab right", style="Footer")
 
 d.add_paragraph("Plain paragraph first.")
 d.add_paragraph("Styled with Callout", style="Callout")
