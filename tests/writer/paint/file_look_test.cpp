@@ -279,3 +279,63 @@ TEST_F(FileLookTest, AWatermarkLongerThanThePageIsWideFitsIt) {
 
 }  // namespace
 }  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// A header of two lines from a file's part as read: each line where the part says, and where
+// the part is broken, lies about its lines or holds a text box, the editor's own placing
+// (centred) for every line; the lines are always drawn.
+TEST_F(FileLookTest, AHeadersPartPlacesItsLinesOrLeavesThemCentred) {
+    set_text({"body"});
+    const std::string text = "One\nTwo";
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const auto p = [](const std::string& jc, const std::string& body) {
+        return "<w:p><w:pPr><w:jc w:val=\"" + jc + "\"/></w:pPr>" + body + "</w:p>";
+    };
+    const struct {
+        std::string xml;
+        int32_t first, second;  // 0 left, 1 centred, 2 right
+    } cases[] = {
+        {"<w:hdr " + w + ">" + p("left", "<w:r><w:t>One</w:t></w:r>") + p("right", "<w:r><w:t>Two</w:t></w:r>") + "</w:hdr>", 0, 2},
+        // One paragraph with a line break: both lines take its alignment.
+        {"<w:hdr " + w + ">" + p("right", "<w:r><w:t>One</w:t><w:br/><w:t>Two</w:t></w:r>") + "</w:hdr>", 2, 2},
+        // A text box's paragraph inside the first is not a line of the story.
+        {"<w:hdr " + w + ">" + p("right", "<w:r><w:txbxContent>" + p("left", "") + "</w:txbxContent><w:t>One</w:t></w:r>") +
+             p("center", "<w:r><w:t>Two</w:t></w:r>") + "</w:hdr>",
+         2, 1},
+        {"<w:hdr " + w + ">" + p("right", "") + "</w:hdr>", 1, 1},  // one paragraph for two lines
+        {"<w:hdr " + w + ">" + p("right", "") + p("right", "") + p("right", "") + "</w:hdr>", 1, 1},
+        {"<w:hdr " + w + "><w:p><w:pPr><w:jc w:val=\"right\"/>", 1, 1},  // cut short
+        {std::string("\0\x01<w:hdr", 8), 1, 1},
+    };
+    for (const auto& c : cases) {
+        editor.setup.header_footer = true;
+        editor.setup.header_text = text;
+        editor.stories = {{true, text, c.xml}};
+        editor.setup.header_story = 0;
+        editor.body_section.headers[0] = 0;
+        editor.zoom = 0.75f;
+        render(1000, 1000);
+        const PaintGeometry& g = editor.paint_geometry;
+        const float top = page_top(0), body_top = boxes_of(0)[0]->top;
+        const auto both = extent(g.page_x, top, g.page_w, body_top - top, kFurnitureGrey, 50);
+        ASSERT_GE(both[1], 0) << c.xml;
+        // The rows of the first line, then of the second.
+        int32_t gap = both[1];
+        while (gap <= both[3] && count_color(g.page_x, static_cast<float>(gap), g.page_w, 1, kFurnitureGrey, 50) > 0) ++gap;
+        const auto one = extent(g.page_x, static_cast<float>(both[1]), g.page_w, static_cast<float>(gap - both[1]), kFurnitureGrey, 50);
+        const auto two = extent(g.page_x, static_cast<float>(gap), g.page_w, static_cast<float>(both[3] + 1 - gap), kFurnitureGrey, 50);
+        ASSERT_GE(one[0], 0) << c.xml;
+        ASSERT_GE(two[0], 0) << c.xml;
+        const auto placed = [&](const std::array<int32_t, 4>& e) {
+            const float l = static_cast<float>(e[0]) - g.text_left, r = g.text_left + g.text_w - static_cast<float>(e[2]);
+            return l < 3 ? 0 : r < 3 ? 2 : std::fabs(l - r) < 6 ? 1 : -1;
+        };
+        EXPECT_EQ(placed(one), c.first) << c.xml;
+        EXPECT_EQ(placed(two), c.second) << c.xml;
+    }
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
