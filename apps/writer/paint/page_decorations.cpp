@@ -158,28 +158,34 @@ std::vector<FurnitureTab> furniture_tabs(const std::vector<std::pair<int32_t, in
     return out;
 }
 
+// How deep into a part's elements lines are looked for: a part nested deeper is not walked
+// further.
+constexpr int32_t kStoryDepth = 64;
+
 // The line breaks inside a paragraph of a story; those of text boxes inside it are not its own.
-size_t breaks_in(pugi::xml_node node) {
+size_t breaks_in(pugi::xml_node node, int32_t depth = 0) {
     size_t count = 0;
+    if (depth > kStoryDepth) return count;
     for (pugi::xml_node child : node.children()) {
         const std::string_view name = child.name();
         if (name == "w:p" || name == "w:txbxContent") continue;
         const std::string_view type = child.attribute("w:type").value();
         if ((name == "w:br" && type != "page" && type != "column") || name == "w:cr") ++count;
-        count += breaks_in(child);
+        count += breaks_in(child, depth + 1);
     }
     return count;
 }
 
 // The places of the lines the paragraphs under `node` make, appended to `out` (at most one more
 // than `limit`); paragraphs of text boxes are not the story's lines.
-void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t limit) {
+void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t limit, int32_t depth = 0) {
+    if (depth > kStoryDepth) return;
     for (pugi::xml_node child : node.children()) {
         if (out.size() > limit) return;
         const std::string_view name = child.name();
         if (name == "w:txbxContent") continue;
         if (name != "w:p") {
-            story_paragraphs(child, out, limit);
+            story_paragraphs(child, out, limit, depth + 1);
             continue;
         }
         const pugi::xml_node ppr = child.child("w:pPr");

@@ -308,6 +308,15 @@ TEST_F(FileLookTest, AHeadersPartPlacesItsLinesOrLeavesThemCentred) {
         {"<w:hdr " + w + ">" + p("right", "") + p("right", "") + p("right", "") + "</w:hdr>", 1, 1},
         {"<w:hdr " + w + "><w:p><w:pPr><w:jc w:val=\"right\"/>", 1, 1},  // cut short
         {std::string("\0\x01<w:hdr", 8), 1, 1},
+        // Paragraphs nested past any story's depth are not looked for.
+        {"<w:hdr " + w + ">" + [] {
+             std::string deep;
+             for (int i = 0; i < 5000; ++i) deep += "<w:sdt>";
+             deep += "<w:p/><w:p/>";
+             for (int i = 0; i < 5000; ++i) deep += "</w:sdt>";
+             return deep;
+         }() + "</w:hdr>",
+         1, 1},
     };
     for (const auto& c : cases) {
         editor.setup.header_footer = true;
