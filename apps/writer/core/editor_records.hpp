@@ -60,6 +60,12 @@ struct ParaFmt {
     int32_t num_kind = 0;
     std::string number_label;  // a numbered level's label pattern ("%1.", "(%2)"); empty: "%n."
     bool label_hidden = false;  // a level that draws no label
+    // The left indent a file gave in points (its list level's for a list paragraph: the text's
+    // left edge, and how far left of it the label hangs); drawn while the paragraph stays at the
+    // indent level it was read for (`file_indent_level`), a list paragraph in the kind it was read
+    // with (`num_kind`).
+    float file_indent = 0, file_hanging = 0;
+    int32_t file_indent_level = -1;
     bool operator==(const ParaFmt&) const = default;
 };
 

@@ -522,6 +522,10 @@ public:
     void insert_header();
     void line_numbering();
     void insert_note(bool endnote);
+    // Numbers the notes by where their reference marks stand in the text, first to last, after
+    // note `added` got its mark at (added_para, added_offset); a mark of the numbering's own (not
+    // one a file or the user chose) is rewritten in the text, inside the caller's edit group.
+    void renumber_notes(size_t added, int32_t added_para, int32_t added_offset);
     // Table of contents, index and mailing labels (inserts/generated_lists.cpp).
     void insert_toc();
     void insert_index();

@@ -9,6 +9,7 @@
 #include "docx_files.hpp"
 #include "docx_structure.hpp"
 #include "file_dialogs.hpp"
+#include "style_looks.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_platform/utf8.hpp"
 #include "ui_language.hpp"
@@ -74,6 +75,10 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     int32_t left = 0, right = 0, first = 0;
     kstv_doctree_paragraph_indent(tree, p, &left, &right, &first);
     if (left > 0) f.indent_level = std::min((left + 180) / 360, 8);
+    if (left > 0 && left <= 31680) {
+        f.file_indent = static_cast<float>(left) / 20.0f;
+        f.file_indent_level = f.indent_level;
+    }
     if (right > 0) f.right_indent_level = std::min((right + 180) / 360, 8);
     if (first != 0) f.first_line = static_cast<float>(first) / 20.0f;
     int32_t before = 0, after = 0, line = 0;
@@ -107,6 +112,49 @@ void apply_list(const docx_structure::ListLevels& levels, const kstv_doctree* tr
     f.indent_level = std::clamp(level, 0, 8);
     f.num_id = num_id;
     f.num_kind = f.list_kind;
+    // The paragraph's own left indent (and hanging first line) before its level's, within a
+    // page's reach.
+    const bool own = f.file_indent > 0;
+    if (!own && def != nullptr && def->indent_left > 0 && def->indent_left <= 31680)
+        f.file_indent = static_cast<float>(def->indent_left) / 20.0f;
+    if (f.file_indent > 0) {
+        const float hanging = own && f.first_line < 0 ? -f.first_line
+                              : def != nullptr         ? static_cast<float>(std::max(def->hanging, 0)) / 20.0f
+                                                       : 0;
+        f.file_hanging = std::min(hanging, f.file_indent);
+        f.file_indent_level = f.indent_level;
+    }
+}
+
+// A paragraph of one of the file's own styles (none of the editor's) takes what its style gives
+// where the paragraph gives nothing itself: alignment, spacing, left indent, bold, italic and
+// colour into its format, the font into its runs without one. Returns the style's size (0 none).
+float apply_style_look(const docx_structure::StyleLooks& looks, const kstv_doctree* tree, int32_t p,
+                       TextEditor::ParaFmt& f, std::vector<CharRuns>& rows) {
+    const docx_structure::StyleLook look = looks.of(f.style_id);
+    if (look.align > 0 && kstv_doctree_paragraph_align(tree, p) == 0) f.align = look.align;
+    int32_t before = 0, after = 0, line = 0;
+    kstv_doctree_paragraph_spacing(tree, p, &before, &after, &line);
+    if (before == 0 && look.space_before > 0) f.space_before = look.space_before;
+    if (after == 0 && look.space_after > 0) f.space_after = look.space_after;
+    int32_t left = 0, right = 0, first = 0;
+    kstv_doctree_paragraph_indent(tree, p, &left, &right, &first);
+    if (left == 0 && f.list_kind == 0 && look.indent_left > 0 && look.indent_left <= 31680) {
+        f.indent_level = std::min((look.indent_left + 180) / 360, 8);
+        f.file_indent = static_cast<float>(look.indent_left) / 20.0f;
+        f.file_indent_level = f.indent_level;
+    }
+    if (look.bold == 1) f.flags |= records::kBold;
+    if (look.italic == 1) f.flags |= records::kItalic;
+    if (f.text_color == 0) f.text_color = look.color;
+    if (!look.font.empty() && p >= 0 && p < static_cast<int32_t>(rows.size())) {
+        CharRuns& row = rows[static_cast<size_t>(p)];
+        const FmtText family(look.font);
+        row.update(0, row.size(), [&](TextEditor::CharFmt& c) {
+            if (c.font_family.empty()) c.font_family = family;
+        });
+    }
+    return look.size;
 }
 
 // A size every run of the row carries is the paragraph's: it is taken off the runs and returned.
@@ -365,11 +413,14 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     if (default_half_points >= 2) e.default_font_size = static_cast<float>(default_half_points) / 2.0f;
     e.file_default_size = e.default_font_size;
     const docx_structure::ListLevels levels(tree);
+    const docx_structure::StyleLooks looks(
+        tree_text([&](void* b, size_t* n) { return kstv_doctree_kept_part(tree, "word/styles.xml", b, n, nullptr); }));
     e.para_fmts.assign(static_cast<size_t>(std::max(count, 0)), TextEditor::ParaFmt{});
     for (int32_t p = 0; p < count; ++p) {
         TextEditor::ParaFmt f = paragraph_format(tree, p);
         apply_list(levels, tree, p, f);
-        const float size = sizes[static_cast<size_t>(p)];
+        float size = sizes[static_cast<size_t>(p)];
+        if (size <= 0 && f.style == 0 && !f.style_id.empty()) size = apply_style_look(looks, tree, p, f, e.char_fmts);
         if (size > 0 && std::fabs(size - e.default_font_size) > 0.01f) f.font_size = size;
         e.para_fmts[static_cast<size_t>(p)] = f;
     }

@@ -93,7 +93,8 @@ ListLevels::ListLevels(const kstv_doctree* tree) {
     for (int32_t i = 0; i < count; ++i) {
         kstv_doctree_list_level l{};
         if (kstv_doctree_list_level_at(tree, i, &l) != KSTV_OK) continue;
-        levels_[{l.num_id, l.level}] = {l.format, l.start, record_text(l.text, l.text_len), record_text(l.font, l.font_len)};
+        levels_[{l.num_id, l.level}] = {l.format, l.start, record_text(l.text, l.text_len), record_text(l.font, l.font_len),
+                                        l.indent_left, l.hanging};
     }
 }
 
@@ -231,6 +232,7 @@ void read_structure(TextEditor& e, const kstv_doctree* tree) {
         e.orientation = e.body_section.landscape ? 1 : 0;
         e.page_size = page_preset_of(e.body_section.page_width, e.body_section.page_height);
         e.margins = nearest_margin_preset(e.body_section.margins[3]);
+        e.columns = std::clamp(e.body_section.columns, 1, 9);
     }
     // The last section's border as the editor draws one: its first side's line all around.
     const records::PageBorder& border = e.body_section.border;

@@ -21,6 +21,7 @@ struct ListLevel {
     int32_t format = KSTV_LIST_DECIMAL;
     int32_t start = 1;
     std::string text, font;
+    int32_t indent_left = 0, hanging = 0;  // twentieths of a point
 };
 
 // The list levels of a tree by number and level.

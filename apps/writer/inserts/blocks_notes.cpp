@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 
 #include "app_shell/default_log.hpp"
 #include "docx_structure.hpp"
 #include "editor_dialogs.hpp"
 #include "insert_steps.hpp"
+#include "note_area.hpp"
 #include "text_editor.hpp"
 
 namespace kestova::writer {
@@ -232,9 +234,9 @@ void TextEditor::insert_note(bool endnote) {
     push_format_undo();
     int32_t p = 0, o = 0;
     caret(&p, &o);
+    // The mark and the marks renumbered after it are one step.
     begin_edit_group();
     do_insert(p, o, mark.data(), static_cast<int32_t>(mark.size()));
-    end_edit_group();
     sync_char_fmts();
     if (p >= 0 && p < static_cast<int32_t>(char_fmts.size())) {
         char_fmts[static_cast<size_t>(p)].update(static_cast<size_t>(o), static_cast<size_t>(o) + mark.size(),
@@ -247,8 +249,85 @@ void TextEditor::insert_note(bool endnote) {
     note.endnote = endnote;
     note.mark = mark;
     notes.push_back(note);
+    renumber_notes(notes.size() - 1, p, o);
+    end_edit_group();
     app::default_log().info("insert_{}: #{} on para {}", endnote ? "endnote" : "footnote", n, p);
     repaint();
+}
+
+void TextEditor::renumber_notes(size_t added, int32_t added_para, int32_t added_offset) {
+    sync_char_fmts();
+    const int32_t count = paragraph_count();
+    struct Place {
+        size_t note;
+        int32_t paragraph, offset;
+    };
+    // The other notes' marks stand in the text in the order of their numbers: each paragraph's
+    // are found one after the other, past the one found before and off the new mark, so marks
+    // that run together ("i" and "ii" as "iii") are told apart.
+    std::vector<size_t> by_number;
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (i != added) by_number.push_back(i);
+    std::stable_sort(by_number.begin(), by_number.end(),
+                     [&](size_t a, size_t b) { return notes[a].number < notes[b].number; });
+    const size_t added_len = added < notes.size() ? notes[added].mark.size() : 0;
+    std::vector<Place> places;
+    std::map<int32_t, size_t> cursors;
+    std::string text;
+    int32_t read = -1;
+    for (const size_t i : by_number) {
+        const int32_t para = std::clamp(notes[i].anchor_para, 0, std::max(count - 1, 0));
+        if (para != read) {
+            text = read_paragraph(para);
+            read = para;
+        }
+        const CharRuns* fmts = para < static_cast<int32_t>(char_fmts.size()) ? &char_fmts[static_cast<size_t>(para)] : nullptr;
+        const auto raised = [&](int32_t b) {
+            return fmts != nullptr && b >= 0 && static_cast<size_t>(b) < fmts->size() && (*fmts)[static_cast<size_t>(b)].baseline > 0;
+        };
+        const std::string& mark = notes[i].mark;
+        size_t& cursor = cursors[para];
+        int32_t offset = -1;
+        for (size_t at = mark.empty() ? std::string::npos : text.find(mark, cursor); at != std::string::npos;
+             at = text.find(mark, at + 1)) {
+            const bool on_added = para == added_para && at < static_cast<size_t>(added_offset) + added_len &&
+                                  static_cast<size_t>(added_offset) < at + mark.size();
+            bool up = true;
+            for (size_t k = at; k < at + mark.size() && up; ++k) up = raised(static_cast<int32_t>(k));
+            if (on_added || !up) continue;
+            offset = static_cast<int32_t>(at);
+            cursor = at + mark.size();
+            break;
+        }
+        if (offset < 0) offset = paint::reference_offset(text, mark, raised);
+        places.push_back({i, para, offset});
+    }
+    if (added < notes.size()) places.push_back({added, added_para, added_offset});
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.paragraph != b.paragraph ? a.paragraph < b.paragraph : a.offset < b.offset;
+    });
+    // Rewritten from the last mark back, so the offsets of those before stay as found.
+    const bool tracking = track_changes;
+    track_changes = false;
+    for (size_t k = places.size(); k-- > 0;) {
+        Note& note = notes[places[k].note];
+        const auto number = static_cast<int32_t>(k + 1);
+        if (note.number == number || note.mark != note_mark_text(note.number)) continue;
+        const std::string mark = note_mark_text(number);
+        const int32_t p = places[k].paragraph, o = places[k].offset;
+        if (read_paragraph(p).compare(static_cast<size_t>(o), note.mark.size(), note.mark) == 0) {
+            do_erase(p, o, static_cast<int32_t>(note.mark.size()));
+            do_insert(p, o, mark.data(), static_cast<int32_t>(mark.size()));
+            sync_char_fmts();
+            if (p < static_cast<int32_t>(char_fmts.size()))
+                char_fmts[static_cast<size_t>(p)].update(static_cast<size_t>(o), static_cast<size_t>(o) + mark.size(),
+                                                         [](CharFmt& f) { f.baseline = 1; });
+        }
+        note.number = number;
+        note.mark = mark;
+    }
+    track_changes = tracking;
+    note_counter = std::max(note_counter, static_cast<int32_t>(notes.size()));
 }
 
 }  // namespace kestova::writer

@@ -85,6 +85,10 @@ void TextEditor::memo_begin(PaintState& ps) {
                             int64_t{line_number_start}, int64_t{ps.accent}, static_cast<int64_t>(layout_cache_resets_),
                             static_cast<int64_t>(para_fmts.size()), static_cast<int64_t>(char_fmts.size())})
         h = paint::hash_combine(h, v);
+    // The header and footer lines move the body of every page.
+    const auto lines_in = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    h = paint::hash_combine(h, setup.header_footer ? 1 + lines_in(setup.header_text) * 4099 + lines_in(setup.footer_text) : 0);
+    for (const records::Story& story : stories) h = paint::hash_combine(h, lines_in(story.text));
     h |= 1;
     const bool plain = !paper_paint && !outline_view && !(show_markup && !tracked_changes.empty());
     m.usable = plain && m.layout == h && static_cast<int32_t>(m.paras.size()) == count &&

@@ -48,7 +48,7 @@ void TextEditor::PaintState::find_note_refs() {
 }
 
 float TextEditor::PaintState::body_bottom(int32_t more) const {
-    return page_top + page_h - top_margin - paint::note_room(note_lines + more, note_ascent);
+    return page_top + page_h - top_margin - foot_extra - paint::note_room(note_lines + more, note_ascent);
 }
 
 int32_t TextEditor::PaintState::due_note_lines(int32_t n, int32_t line_end, bool last) {
@@ -60,7 +60,7 @@ int32_t TextEditor::PaintState::due_note_lines(int32_t n, int32_t line_end, bool
         const Note& note = editor.notes[static_cast<size_t>(ref.note)];
         const std::string shown = note.mark + " " + note.text;
         ref.lines.clear();
-        for (const LineSpan& span : editor.wrap_text(canvas, shown, std::max(text_w, 40 * zs), note_size, 0, false)) {
+        for (const LineSpan& span : editor.wrap_text(canvas, shown, std::max(column_w, 40 * zs), note_size, 0, false)) {
             std::string piece = shown.substr(static_cast<size_t>(std::clamp<int32_t>(span.start, 0, static_cast<int32_t>(shown.size()))),
                                              static_cast<size_t>(std::max(span.length, 0)));
             std::erase_if(piece, [](char c) { return c == '\n' || c == '\r'; });
@@ -77,6 +77,7 @@ void TextEditor::PaintState::take_notes(int32_t n, int32_t line_end, bool last) 
         paint::NoteRef& ref = note_refs[next_note_ref];
         if (ref.paragraph != n || (!last && ref.offset >= line_end)) break;
         ref.page = page_index;
+        ref.column = column;
         note_lines += static_cast<int32_t>(ref.lines.size());
     }
 }

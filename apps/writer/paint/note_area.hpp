@@ -1,7 +1,7 @@
-// The footnotes at the foot of a page. Each note goes on the page where the line holding its
-// reference mark is laid out; the body's lines on that page end above the room the page's notes
-// take (a separator and their lines, wrapped at the text width), so a line that would reach into
-// it moves to the next column or page, and its notes with it.
+// The footnotes at the foot of a page. Each note goes on the page and in the text column where
+// the line holding its reference mark is laid out; the body's lines of that column end above the
+// room the column's notes take (a separator and their lines, wrapped at the column's width), so
+// a line that would reach into it moves to the next column or page, and its notes with it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct NoteRef {
     int32_t paragraph = 0;
     int32_t offset = 0;     // of its reference mark in the paragraph's text (0 when it has none)
     int32_t page = -1;      // the page its reference was laid out on; -1: on none
+    int32_t column = 0;     // and the text column
     std::vector<std::string> lines;  // "mark text", wrapped at that page's text width
 };
 

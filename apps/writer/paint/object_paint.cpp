@@ -24,7 +24,7 @@ void TextEditor::layout_images(PaintState& ps, int32_t paragraph) {
         // A picture in the flow that would cross the bottom margin (or reach into the page's
         // footnotes) starts the next column or page, unless it stands at the top of one already
         // or is taller than a page's text.
-        if (!ps.continuous && (image.wrap == 0 || image.wrap == 3) && ps.y > ps.page_top + ps.top_margin &&
+        if (!ps.continuous && (image.wrap == 0 || image.wrap == 3) && ps.y > ps.body_top() &&
             ps.y + 6 * zs + h > ps.body_bottom() && h + 6 * zs < ps.page_h - 2 * ps.top_margin)
             ps.next_column();
         const float top = ps.y + 6 * zs;

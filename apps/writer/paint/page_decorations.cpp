@@ -3,32 +3,61 @@
 // of the document area and the layout gridlines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+
+#include <pugixml.hpp>
 
 #include "docx_structure.hpp"
 #include "line_walk.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
+#include "style_looks.hpp"
 
 namespace kestova::writer {
 
 namespace {
 
-// A text of the page's furniture from x, each tab a jump to the next default tab stop counted
-// from x, as in body text; drawn when `paint` is set. Returns its width.
+// A tab stop of a header or footer paragraph: points from the text's left edge; 0 left, 1
+// centred, 2 right.
+struct FurnitureTab {
+    float points = 0;
+    int32_t kind = 0;
+};
+
+// A text of the page's furniture from x, each tab a jump to the next of `stops` past the text so
+// far (a centred stop centres the text up to the next tab on it, a right one ends it there),
+// past them to the next default tab stop counted from x, as in body text; drawn when `paint` is
+// set. Returns its width.
 float tabbed_text(kstv_canvas* canvas, const std::string& text, float x, float baseline, float size, float zs,
-                  uint32_t color, bool paint) {
+                  uint32_t color, bool paint, const std::vector<FurnitureTab>* stops = nullptr, float pt_px = 1) {
     float at = x;
-    for (size_t from = 0;;) {
+    for (size_t from = 0, piece = 0;; ++piece) {
         const size_t tab = text.find('\t', from);
         const size_t end = tab == std::string::npos ? text.size() : tab;
         const auto length = static_cast<int32_t>(end - from);
+        const float w = length > 0 ? kstv_canvas_measure_text(canvas, text.data() + from, length, size) : 0;
+        if (piece > 0) {
+            // `at` stands where the tab began.
+            bool placed = false;
+            if (stops != nullptr)
+                for (const FurnitureTab& stop : *stops) {
+                    const float stop_x = x + stop.points * pt_px;
+                    const float start = stop.kind == 1 ? stop_x - w / 2 : stop.kind == 2 ? stop_x - w : stop_x;
+                    if (stop_x > at + 0.5f) {
+                        at = std::max(at, start);
+                        placed = true;
+                        break;
+                    }
+                }
+            if (!placed) at = default_tab_stop(x, at, zs);
+        }
         if (length > 0) {
             if (paint) kstv_canvas_draw_text(canvas, text.data() + from, length, at, baseline, size, color);
-            at += kstv_canvas_measure_text(canvas, text.data() + from, length, size);
+            at += w;
         }
         if (tab == std::string::npos) return at - x;
-        at = default_tab_stop(x, at, zs);
         from = tab + 1;
     }
 }
@@ -62,23 +91,23 @@ struct Band {
 };
 
 // Lines one under the other from `baseline`, `step` apart, each at the x that `x_of` gives for its
-// text; returns the baseline after the last. Each baseline is reckoned from the first, not added
+// index and text; returns the baseline after the last. Each baseline is reckoned from the first, not added
 // up line by line, so thousands of lines do not drift.
 template <typename X>
 float draw_lines(kstv_canvas* canvas, const std::vector<std::string>& lines, X x_of, float baseline, float step,
                  const Band& band, float size, float zs, uint32_t color) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const float at = baseline + static_cast<float>(i) * step;
-        if (band.shows(at)) draw(canvas, lines[i], x_of(lines[i]), at, size, zs, color);
+        if (band.shows(at)) draw(canvas, lines[i], x_of(i, lines[i]), at, size, zs, color);
     }
     return baseline + static_cast<float>(lines.size()) * step;
 }
 
-// The bottom of the lowest line laid out on a page; -inf without one.
-float body_end(const std::vector<records::LineBox>& boxes, int32_t page) {
+// The bottom of the lowest line laid out in a column of a page; -inf without one.
+float body_end(const std::vector<records::LineBox>& boxes, int32_t page, int32_t column) {
     float end = -std::numeric_limits<float>::infinity();
     for (const records::LineBox& box : boxes)
-        if (box.page == page) end = std::max(end, box.top + box.height);
+        if (box.page == page && box.column == column) end = std::max(end, box.top + box.height);
     return end;
 }
 
@@ -88,27 +117,165 @@ std::vector<std::string> drawn_lines(const std::string& text, int32_t page, int3
     return lines_of(docx_structure::fields_drawn(text, page, pages));
 }
 
-// The header (or footer) text of a page: its section's own (for the section's first page the
+// The header (or footer) story of a page: its section's own (for the section's first page the
 // first-page one where the section has a title page), else the one of the sections before it
 // that it follows. The document's own text where no section names one, and in place of the
-// story it was taken from, so that an edit of it shows.
-std::string page_story_text(const TextEditor& e, const records::PageMark& page, bool first_of_section, bool header) {
+// story it was taken from, so that an edit of it shows; `xml` is then the story's part only
+// while that text is still the story's.
+struct PageStory {
+    std::string text;
+    const std::string* xml = nullptr;
+};
+PageStory page_story(const TextEditor& e, int32_t section, bool first_of_section, bool header) {
     const std::string& own = header ? e.setup.header_text : e.setup.footer_text;
     const int32_t own_story = header ? e.setup.header_story : e.setup.footer_story;
     const auto section_at = [&](int32_t s) -> const records::PageSection& {
         return s >= 0 && s < static_cast<int32_t>(e.page_sections.size()) ? e.page_sections[static_cast<size_t>(s)]
                                                                            : e.body_section;
     };
-    const int32_t kind = first_of_section && section_at(page.section).title_page ? 1 : 0;
+    const int32_t kind = first_of_section && section_at(section).title_page ? 1 : 0;
     int32_t story = -1;
-    for (int32_t s = std::min<int32_t>(page.section, static_cast<int32_t>(e.page_sections.size())); s >= 0 && story < 0; --s)
+    for (int32_t s = std::min<int32_t>(section, static_cast<int32_t>(e.page_sections.size())); s >= 0 && story < 0; --s)
         story = header ? section_at(s).headers[kind] : section_at(s).footers[kind];
-    if (story < 0) return kind == 1 ? std::string() : own;
-    if (story == own_story || story >= static_cast<int32_t>(e.stories.size())) return own;
-    return e.stories[static_cast<size_t>(story)].text;
+    if (story < 0) return {kind == 1 ? std::string() : own, nullptr};
+    if (story >= static_cast<int32_t>(e.stories.size())) return {own, nullptr};
+    const records::Story& st = e.stories[static_cast<size_t>(story)];
+    if (story == own_story) return {own, own == st.text && !st.xml.empty() ? &st.xml : nullptr};
+    return {st.text, st.xml.empty() ? nullptr : &st.xml};
+}
+
+// How a header or footer line is placed: its paragraph's alignment (0 left, 1 centred, 2 right)
+// and tab stops; `style` names the paragraph's style while it has no tab stops of its own.
+struct LinePlace {
+    int32_t align = 0;
+    std::vector<FurnitureTab> tabs;
+    std::string style;
+};
+
+std::vector<FurnitureTab> furniture_tabs(const std::vector<std::pair<int32_t, int32_t>>& stops) {
+    std::vector<FurnitureTab> out;
+    for (const auto& [twips, kind] : stops) out.push_back({static_cast<float>(twips) / 20.0f, kind});
+    return out;
+}
+
+// How deep into a part's elements lines are looked for: a part nested deeper is not walked
+// further.
+constexpr int32_t kStoryDepth = 64;
+
+// The line breaks inside a paragraph of a story; those of text boxes inside it are not its own.
+size_t breaks_in(pugi::xml_node node, int32_t depth = 0) {
+    size_t count = 0;
+    if (depth > kStoryDepth) return count;
+    for (pugi::xml_node child : node.children()) {
+        const std::string_view name = child.name();
+        if (name == "w:p" || name == "w:txbxContent") continue;
+        const std::string_view type = child.attribute("w:type").value();
+        if ((name == "w:br" && type != "page" && type != "column") || name == "w:cr") ++count;
+        count += breaks_in(child, depth + 1);
+    }
+    return count;
+}
+
+// The places of the lines the paragraphs under `node` make, appended to `out` (at most one more
+// than `limit`); paragraphs of text boxes are not the story's lines.
+void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t limit, int32_t depth = 0) {
+    if (depth > kStoryDepth) return;
+    for (pugi::xml_node child : node.children()) {
+        if (out.size() > limit) return;
+        const std::string_view name = child.name();
+        if (name == "w:txbxContent") continue;
+        if (name != "w:p") {
+            story_paragraphs(child, out, limit, depth + 1);
+            continue;
+        }
+        const pugi::xml_node ppr = child.child("w:pPr");
+        const std::string_view jc = ppr.child("w:jc").attribute("w:val").value();
+        LinePlace place;
+        place.align = jc == "center" ? 1 : jc == "right" || jc == "end" ? 2 : 0;
+        place.tabs = furniture_tabs(docx_structure::tab_stops_of(ppr.child("w:tabs")));
+        if (place.tabs.empty()) place.style = ppr.child("w:pStyle").attribute("w:val").value();
+        out.insert(out.end(), 1 + breaks_in(child), place);
+    }
+}
+
+// The paragraph styles of the last styles part asked for, read once for as long as it stays.
+const docx_structure::StyleLooks& styles_of(const std::string& part) {
+    thread_local size_t key = 0;
+    thread_local std::unique_ptr<docx_structure::StyleLooks> looks;
+    const size_t hash = std::hash<std::string_view>{}(part) ^ part.size();
+    if (!looks || key != hash) {
+        looks = std::make_unique<docx_structure::StyleLooks>(part);
+        key = hash;
+    }
+    return *looks;
+}
+
+// The place of each line of a story from its part: a paragraph's lines take its own alignment
+// (left without one) and tab stops (else its style's, from `styles`, where a line has a tab).
+// `fallback` alignment for every line when there is no part or its paragraphs and breaks do not
+// make the text's lines.
+std::vector<LinePlace> line_places(const std::string* xml, const std::vector<std::string>& lines, int32_t fallback,
+                                   const std::string& styles) {
+    std::vector<LinePlace> out;
+    if (xml != nullptr) {
+        pugi::xml_document part;
+        if (part.load_buffer(xml->data(), xml->size(), pugi::parse_default, pugi::encoding_utf8))
+            story_paragraphs(part.document_element(), out, lines.size());
+    }
+    if (out.size() != lines.size()) {
+        out.assign(lines.size(), LinePlace{});
+        for (LinePlace& place : out) place.align = fallback;
+        return out;
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!out[i].style.empty() && lines[i].find('\t') != std::string::npos)
+            out[i].tabs = furniture_tabs(styles_of(styles).of(out[i].style).tabs);
+    return out;
+}
+
+// Where a page's header and footer lines stand. The header's last line keeps its place above the
+// bar and the lines before it go up, but not off the page's top: a letterhead of many lines runs
+// down from there instead, and the bar and the body move down below it. The footer's lines go down
+// from its first; when they would run off the page's foot they move up, and the bar and the end of
+// the body with them. Neither takes more than 40% of the body's room.
+struct StoryPlace {
+    float header_first = 0, footer_first = 0;  // baselines of the first lines
+    float head_extra = 0, foot_extra = 0;       // how far the body starts lower and ends higher
+};
+StoryPlace story_place(float top, float page_h, float top_margin, float ascent, float descent, size_t header_lines,
+                       size_t footer_lines) {
+    const float step = 1.4f * ascent, most = std::max(0.4f * (page_h - 2 * top_margin), 0.0f);
+    StoryPlace place;
+    const float baseline = top + 0.55f * top_margin + 0.5f * ascent;
+    const float above = static_cast<float>(header_lines > 0 ? header_lines - 1 : 0) * step;
+    place.header_first = std::min(std::max(baseline - above, top + 0.15f * top_margin + ascent), baseline);
+    place.head_extra = std::clamp(place.header_first + above - baseline, 0.0f, most);
+    const float foot_baseline = top + page_h - top_margin + 0.55f * top_margin + 0.5f * ascent;
+    const float below = static_cast<float>(footer_lines > 0 ? footer_lines - 1 : 0) * step;
+    const float lowest = top + page_h - 0.15f * top_margin - descent;
+    place.foot_extra = std::clamp(foot_baseline + below - lowest, 0.0f, most);
+    place.footer_first = foot_baseline - place.foot_extra;
+    return place;
 }
 
 }  // namespace
+
+void TextEditor::PaintState::place_stories(bool first_of_section) {
+    head_extra = foot_extra = 0;
+    if (continuous || !editor.setup.header_footer) return;
+    if (furniture_size <= 0) {
+        furniture_size = 9.5f * pt_px;
+        furniture_ascent = 0.8f * furniture_size;
+        furniture_descent = 0.25f * furniture_size;
+        kstv_canvas_font_metrics(canvas, furniture_size, &furniture_ascent, &furniture_descent);
+    }
+    const StoryPlace place =
+        story_place(page_top, page_h, top_margin, furniture_ascent, furniture_descent,
+                    line_count(page_story(editor, section, first_of_section, true).text),
+                    line_count(page_story(editor, section, first_of_section, false).text));
+    head_extra = place.head_extra;
+    foot_extra = place.foot_extra;
+}
 
 void TextEditor::paint_page_layers(PaintState& ps) {
     if (!setup.header_footer && notes.empty()) return;
@@ -129,62 +296,72 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         if (ps.doc_top > top + page_h || top > ps.doc_top + ps.doc_h) continue;
         kstv_canvas_save(canvas);
         kstv_canvas_clip_rect(canvas, page.w > 0 ? page.x : ps.page_x, top, page.w > 0 ? page.w : ps.page_w, page_h);
-        // The notes whose references the layout put on this page, and the lowest body line there.
-        std::vector<const paint::NoteRef*> footnotes;
-        int32_t note_lines = 0;
-        for (const paint::NoteRef& ref : ps.note_refs)
-            if (ref.page == page.index) {
-                footnotes.push_back(&ref);
-                note_lines += static_cast<int32_t>(ref.lines.size());
-            }
         std::string number;
         if (setup.page_number_field)
             number = page_word() + " " + std::to_string(page.index + 1) + tr("of_tail") +
                      std::to_string(page_count);
-        // A file's texts may hold fields (the page number among them) and several lines. The
-        // header's last line keeps its place above the bar and the lines before it go up, but
-        // not off the page's top: a letterhead of many lines runs down from there instead. The
-        // footer's lines go down from its first.
+        // A file's texts may hold fields (the page number among them) and several lines, placed
+        // by story_place.
         const float step = 1.4f * ascent;
         const Band band{std::max(top, ps.doc_top), std::min(top + page_h, ps.doc_top + ps.doc_h), ascent, descent};
-        const auto at_left = [&](const std::string&) { return text_left; };
-        const std::vector<std::string> header_lines =
-            drawn_lines(page_story_text(*this, page, first_of_section, true), page.index + 1, page_count);
-        const std::vector<std::string> footer_lines =
-            drawn_lines(page_story_text(*this, page, first_of_section, false), page.index + 1, page_count);
+        const PageStory header = page_story(*this, page.section, first_of_section, true);
+        const PageStory footer = page_story(*this, page.section, first_of_section, false);
+        const std::vector<std::string> header_lines = drawn_lines(header.text, page.index + 1, page_count);
+        const std::vector<std::string> footer_lines = drawn_lines(footer.text, page.index + 1, page_count);
+        const StoryPlace spots = story_place(top, page_h, ps.top_margin, ascent, descent, header_lines.size(),
+                                             footer_lines.size());
+        // Each line where its paragraph places it; the editor's own texts: the header centred,
+        // the footer from the left.
+        const auto draw_story = [&](const std::vector<std::string>& lines, const std::vector<LinePlace>& places,
+                                    float first) {
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const float at = first + static_cast<float>(i) * step;
+                if (!band.shows(at)) continue;
+                const std::vector<FurnitureTab>* tabs = places[i].tabs.empty() ? nullptr : &places[i].tabs;
+                const float w = tabbed_text(canvas, lines[i], 0, 0, size, ps.zs, 0, false, tabs, ps.pt_px);
+                const float x = std::max(text_left, PaintState::align_x(text_left, text_w, w, places[i].align));
+                tabbed_text(canvas, lines[i], x, at, size, ps.zs, 0xff595959, true, tabs, ps.pt_px);
+            }
+        };
         if (setup.header_footer) {
-            const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent;
-            const auto centred = [&](const std::string& line) {
-                return std::max(text_left, text_left + (text_w - width_of(canvas, line, size, ps.zs)) / 2);
-            };
-            const float first = std::max(baseline - static_cast<float>(header_lines.size() - 1) * step,
-                                         top + 0.15f * ps.top_margin + ascent);
-            draw_lines(canvas, header_lines, centred, std::min(first, baseline), step, band, size, ps.zs, 0xff595959);
+            const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent + spots.head_extra;
+            draw_story(header_lines, line_places(header.xml, header_lines, 1, kept_styles), spots.header_first);
             if (place == 1 && !number.empty())
                 draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), alignment),
                      baseline, size, ps.zs, 0xff595959);
-            kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin, text_w, bar, 0xffd9d9d9);
+            kstv_canvas_fill_rect(canvas, text_left, top + 0.78f * ps.top_margin + spots.head_extra, text_w, bar, 0xffd9d9d9);
         }
-        if (!footnotes.empty()) {
-            // Below the body even where notes taller than the page's room were let in with its
-            // first line.
-            float a = std::max(paint::note_lines_top(note_lines, top + page_h - ps.top_margin, ascent),
-                               body_end(line_boxes, page.index) + ascent);
-            kstv_canvas_fill_rect(canvas, text_left, a - 0.5f * ascent, 0.35f * text_w, bar, 0xffb0b0b0);
-            // Notes longer than the page's text area end at its bottom margin.
-            const float last_top = top + page_h - ps.top_margin;
+        // The notes whose references the layout put in each column of this page, at the foot of
+        // that column, below its lowest body line even where notes taller than the page's room
+        // were let in with its first line; notes longer than the room end at the bottom margin.
+        const float last_top = top + page_h - ps.top_margin - (setup.header_footer ? spots.foot_extra : 0);
+        const float column_w = PaintState::column_width(text_w, ps.columns, ps.column_gap);
+        for (int32_t column = 0; column < ps.columns; ++column) {
+            std::vector<const paint::NoteRef*> footnotes;
+            int32_t note_lines = 0;
+            for (const paint::NoteRef& ref : ps.note_refs)
+                if (ref.page == page.index && ref.column == column) {
+                    footnotes.push_back(&ref);
+                    note_lines += static_cast<int32_t>(ref.lines.size());
+                }
+            if (footnotes.empty()) continue;
+            const float left = column_left(text_left, column, column_w, ps.column_gap);
+            float a = std::max(paint::note_lines_top(note_lines, last_top, ascent),
+                               body_end(line_boxes, page.index, column) + ascent);
+            kstv_canvas_fill_rect(canvas, left, a - 0.5f * ascent, 0.35f * std::min(text_w, 2 * column_w), bar, 0xffb0b0b0);
             for (const paint::NoteRef* ref : footnotes)
                 for (const std::string& line : ref->lines) {
                     if (a > last_top) break;
-                    draw(canvas, line, text_left, a + ascent, size, ps.zs, 0xff595959);
+                    draw(canvas, line, left, a + ascent, size, ps.zs, 0xff595959);
                     a += 1.4f * ascent;
                 }
         }
         if (setup.header_footer) {
             const float foot = top + page_h - ps.top_margin;
-            kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin, text_w, bar, 0xffd9d9d9);
-            const float baseline = foot + 0.55f * ps.top_margin + 0.5f * ascent;
-            draw_lines(canvas, footer_lines, at_left, baseline, step, band, size, ps.zs, 0xff595959);
+            kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin - spots.foot_extra, text_w, bar,
+                                  0xffd9d9d9);
+            const float baseline = spots.footer_first;
+            draw_story(footer_lines, line_places(footer.xml, footer_lines, 0, kept_styles), baseline);
             if (place == 0 && !number.empty()) {
                 // Beside a footer text a number asked for on the left goes to the right end.
                 const bool footer_text = footer_lines.size() > 1 || !footer_lines[0].empty();
@@ -221,7 +398,7 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     draw(canvas, tr("endnotes"), ps.text_left, a + ascent, 1.1f * size, ps.zs, 0xff0e5aa8);
     a += 2.2f * ascent;
     const Band band{ps.doc_top, ps.doc_top + ps.doc_h, ascent, descent};
-    const auto at_left = [&](const std::string&) { return ps.text_left; };
+    const auto at_left = [&](size_t, const std::string&) { return ps.text_left; };
     float baseline = a + ascent;
     for (const Note& note : notes)
         if (note.endnote)

@@ -59,10 +59,15 @@ float TextEditor::PaintState::align_x(float left, float span, float w, int32_t k
 void TextEditor::PaintState::draw_watermark(float top) {
     const std::string& text = editor.watermark;
     if (text.empty()) return;
-    const float size = 0.16f * page_w;
+    // A long text is made smaller until it fits across the page, a tenth of its width spare.
+    float size = 0.16f * page_w;
+    float w = kstv_canvas_measure_text(canvas, text.data(), static_cast<int32_t>(text.size()), size);
+    if (w > 0.9f * page_w) {
+        size *= 0.9f * page_w / w;
+        w = kstv_canvas_measure_text(canvas, text.data(), static_cast<int32_t>(text.size()), size);
+    }
     float ascent = 0.8f * size, descent = 0.25f * size;
     kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
-    const float w = kstv_canvas_measure_text(canvas, text.data(), static_cast<int32_t>(text.size()), size);
     kstv_canvas_draw_text(canvas, text.data(), static_cast<int32_t>(text.size()), std::max(page_x, page_x + (page_w - w) / 2),
                           top + (ascent + page_h - descent) / 2, size, 0x1a8a8a8a);
 }
@@ -147,6 +152,8 @@ void TextEditor::PaintState::begin_page(float top) {
         draw_watermark(top);
         draw_page_border(top);
     }
+    page_top = top;
+    place_stories(pages.empty() || pages.back().section != section);
     pages.push_back({top, page_index, page_x, page_w, page_h, section});
     editor.page_tops.push_back(top + editor.scroll_y - doc_top);
     editor.page_sizes.push_back({page_w, page_h});
@@ -167,7 +174,7 @@ void TextEditor::PaintState::next_page() {
     ++page_index;
     page_top += (pages.empty() ? page_h : pages.back().h) + page_gap;
     begin_page(page_top);
-    y = page_top + top_margin;
+    y = body_top();
     column = 0;
     note_lines = 0;
     if (!editor.line_numbers_continuous) line_number = editor.line_number_start;
@@ -180,7 +187,8 @@ void TextEditor::PaintState::next_column() {
         return;
     }
     ++column;
-    y = page_top + top_margin;
+    note_lines = 0;
+    y = body_top();
 }
 
 void TextEditor::paint_tab_strip(PaintState& ps) {
@@ -298,7 +306,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     }
 
     // 7. Records of the last paint emptied, anchors clamped.
-    ps.y = ps.page_top + ps.top_margin;
+    ps.y = ps.body_top();
     recycle_line_boxes();
     image_rects.clear();
     comment_rects.clear();

@@ -53,11 +53,15 @@ struct TextEditor::PaintState {
     bool grey_pending = false;
     int32_t grey_left = 0, grey_right = 0, grey_top = 0, grey_bottom = 0;
     // Footnotes in reference order, the next one the layout has not reached, and the note lines
-    // the current page holds so far (print layout only).
+    // the current page's current column holds so far (print layout only).
     std::vector<paint::NoteRef> note_refs;
     size_t next_note_ref = 0;
     int32_t note_lines = 0;
     float note_size = 0, note_ascent = 0;  // the notes' font size and ascent
+    // How far the current page's header pushes its body down and its footer ends the body
+    // higher, beyond the margins; the font of that furniture (asked once).
+    float head_extra = 0, foot_extra = 0;
+    float furniture_size = 0, furniture_ascent = 0, furniture_descent = 0;
 
     explicit PaintState(TextEditor& e) : editor(e) {}
 
@@ -101,6 +105,11 @@ struct TextEditor::PaintState {
 
     // The footnotes of the document with their references found, none in a continuous view.
     void find_note_refs();
+    // Where the body's text begins on the current page.
+    float body_top() const { return page_top + top_margin + head_extra; }
+    // The header and footer of the current page, a section's first when `first_of_section`:
+    // head_extra and foot_extra.
+    void place_stories(bool first_of_section);
     // Where the body's text ends on the current page with `more` note lines besides its own.
     float body_bottom(int32_t more = 0) const;
     // The notes whose references a line of paragraph n ending at line_end holds (the last line:

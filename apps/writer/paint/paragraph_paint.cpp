@@ -91,9 +91,14 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         const float para_top = ps.y;
         float outline_indent = 0;
         if (outline_view) outline_indent = pf.style == 2 ? 30 * zs : pf.style == 3 ? 60 * zs : 0;
-        const float indent = static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs + outline_indent;
+        // A file's indent (a list level's: its label and text) is drawn as it says while the
+        // paragraph keeps it; else each level is 36 zs further in.
+        const bool file_indent = pf.file_indent > 0 && pf.indent_level == pf.file_indent_level && !outline_view &&
+                                 (pf.list_kind == 0 || pf.list_kind == pf.num_kind);
+        const float indent = file_indent ? (pf.file_indent - (pf.list_kind != 0 ? pf.file_hanging : 0)) * pt_px + look.extra_indent * zs
+                                         : static_cast<float>(pf.indent_level) * 36 * zs + look.extra_indent * zs + outline_indent;
         // A list's text starts past its label and a space.
-        float label_room = pf.list_kind != 0 ? 26 * zs : 0;
+        float label_room = pf.list_kind == 0 ? 0 : file_indent ? pf.file_hanging * pt_px : 26 * zs;
         if (!label.empty())
             label_room = std::max(label_room, kstv_canvas_measure_text(canvas, label.data(), static_cast<int32_t>(label.size()), font_px) +
                                                   kstv_canvas_measure_text(canvas, " ", 1, font_px));
@@ -212,7 +217,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
             // The line and the footnotes it refers to share what is left of the page.
             const int32_t line_end_offset = line.start + line.length;
             const int32_t due_notes = ps.note_refs.empty() ? 0 : ps.due_note_lines(n, line_end_offset, last);
-            if (!ps.continuous && ps.y > ps.page_top + ps.top_margin && ps.y + line_h > ps.body_bottom(due_notes) &&
+            if (!ps.continuous && ps.y > ps.body_top() && ps.y + line_h > ps.body_bottom(due_notes) &&
                 line_h < ps.page_h - 2 * ps.top_margin)
                 ps.next_column();
             if (due_notes > 0) ps.take_notes(n, line_end_offset, last);
@@ -230,10 +235,11 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                                    static_cast<size_t>(line_end) < para_text().size() &&
                                    para_text()[static_cast<size_t>(line_end)] != '\n';
             const bool needs_width = visible || justified || pf.align == 1 || pf.align == 2 || (pf.align == 0 && pf.rtl);
-            LineWalk walk{*this, n, needs_width || visible ? para_text() : kNoText, pf, font_px, pt_px, zs, look.bits, 0,
+            LineWalk walk{*this, n, needs_width || visible ? para_text() : kNoText, pf, font_px, pt_px, zs, text_style, 0,
                           justified};
             const float line_w = needs_width ? walk.x_of(line.start, line_end, 0) : 0;
-            const float first = i == 0 && pf.first_line != 0 ? pf.first_line * pt_px : 0;
+            // A list label placed by the file's indents stands in the hanging first line.
+            const float first = i == 0 && pf.first_line != 0 && !(file_indent && pf.list_kind != 0) ? pf.first_line * pt_px : 0;
             const float free = std::max(40 * zs, width) - line_w;
             float lx = left + first;
             float extra = 0;

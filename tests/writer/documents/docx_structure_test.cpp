@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "docx_structure.hpp"
+#include "style_looks.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -84,6 +85,75 @@ TEST(DocxStructure, PagePresetsInTwips) {
     ds::preset_margin_twips(1, &w, &h);
     EXPECT_EQ(w, 720);
     EXPECT_EQ(h, 720);
+}
+
+}  // namespace
+}  // namespace kestova::writer::test
+
+namespace kestova::writer::test {
+namespace {
+
+// A styles part of the given styles, in the main namespace.
+std::string styles_part(const std::string& styles) {
+    return "<?xml version=\"1.0\"?><w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+           styles + "</w:styles>";
+}
+
+TEST(DocxStructure, StyleLooksFollowTheChainAndStayCalmOnBadParts) {
+    const std::string normal =
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:rPr><w:sz w:val=\"40\"/>"
+        "<w:color w:val=\"00FF00\"/></w:rPr></w:style>";
+    const std::string base =
+        "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:basedOn w:val=\"Normal\"/><w:pPr><w:jc w:val=\"right\"/>"
+        "<w:spacing w:before=\"240\" w:after=\"120\"/></w:pPr><w:rPr><w:rFonts w:ascii=\"DejaVu Serif\"/><w:b/>"
+        "<w:sz w:val=\"28\"/><w:color w:val=\"C01010\"/></w:rPr></w:style>";
+    const std::string child =
+        "<w:style w:type=\"paragraph\" w:styleId=\"Child\"><w:basedOn w:val=\"Base\"/><w:pPr><w:jc w:val=\"center\"/>"
+        "</w:pPr><w:rPr><w:b w:val=\"0\"/><w:i/><w:color w:val=\"auto\"/></w:rPr></w:style>";
+    const std::string loop =
+        "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:basedOn w:val=\"B\"/><w:rPr><w:sz w:val=\"30\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:basedOn w:val=\"A\"/><w:pPr><w:jc w:val=\"both\"/></w:pPr></w:style>";
+    const std::string odd =
+        "<w:style w:type=\"paragraph\" w:styleId=\"Odd\"><w:pPr><w:spacing w:before=\"-5\" w:after=\"99999999999\"/>"
+        "<w:ind w:left=\"abc\"/></w:pPr><w:rPr><w:sz w:val=\"999999\"/><w:color w:val=\"GGGGGG\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Char\"><w:rPr><w:b/></w:rPr></w:style>";
+    const std::string part = styles_part(normal + base + child + loop + odd);
+    const struct {
+        std::string xml, id;
+        int32_t align;
+        float size;
+        int32_t bold, italic;
+        uint32_t color;
+        std::string font;
+        float before, after;
+    } cases[] = {
+        // The nearest style's value wins; the default paragraph style gives nothing.
+        {part, "Base", 2, 14, 1, -1, 0xffc01010, "DejaVu Serif", 12, 6},
+        {part, "Child", 1, 14, 0, 1, 0xffc01010, "DejaVu Serif", 12, 6},
+        {part, "Normal", -1, 0, -1, -1, 0, "", -1, -1},
+        // A loop of basedOn links ends.
+        {part, "A", 3, 15, -1, -1, 0, "", -1, -1},
+        // Values out of reach or not numbers are not given; a character style is no paragraph style.
+        {part, "Odd", -1, 0, -1, -1, 0, "", -1, -1},
+        {part, "Char", -1, 0, -1, -1, 0, "", -1, -1},
+        {part, "Missing", -1, 0, -1, -1, 0, "", -1, -1},
+        // Broken or empty parts give nothing.
+        {part.substr(0, part.size() / 2), "Base", -1, 0, -1, -1, 0, "", -1, -1},
+        {"", "Base", -1, 0, -1, -1, 0, "", -1, -1},
+        {std::string("\0\xff<w:styles", 12), "Base", -1, 0, -1, -1, 0, "", -1, -1},
+    };
+    for (const auto& c : cases) {
+        const docx_structure::StyleLook look = docx_structure::StyleLooks(c.xml).of(c.id);
+        EXPECT_EQ(look.align, c.align) << c.id;
+        EXPECT_EQ(look.size, c.size) << c.id;
+        EXPECT_EQ(look.bold, c.bold) << c.id;
+        EXPECT_EQ(look.italic, c.italic) << c.id;
+        EXPECT_EQ(look.color, c.color) << c.id;
+        EXPECT_EQ(look.font, c.font) << c.id;
+        EXPECT_EQ(look.space_before, c.before) << c.id;
+        EXPECT_EQ(look.space_after, c.after) << c.id;
+    }
+    EXPECT_EQ(docx_structure::StyleLooks(styles_part(odd)).of("Odd").indent_left, -1);
 }
 
 }  // namespace

@@ -30,19 +30,25 @@ TEST_F(ReferenceInsertsTest, NotesShareOneCounterAndTheNumbering) {
         run("ref.endnote", {type("last")});
         run("ref.endnote", {DialogScript::cancel()});
         ASSERT_EQ(e->notes.size(), 3u);
-        for (int32_t n = 1; n <= 3; ++n) {
-            const TextEditor::Note& note = e->notes[static_cast<size_t>(n - 1)];
-            EXPECT_EQ(note.number, n);
-            EXPECT_EQ(note.mark, e->note_mark_text(n)) << numbering;
-            EXPECT_EQ(note.endnote, n == 3);
+        // Numbered by where their marks stand: the endnote put before the footnotes comes first.
+        const int32_t numbers[3] = {2, 3, 1};
+        for (size_t i = 0; i < 3; ++i) {
+            const TextEditor::Note& note = e->notes[i];
+            EXPECT_EQ(note.number, numbers[i]);
+            EXPECT_EQ(note.mark, e->note_mark_text(numbers[i])) << numbering;
+            EXPECT_EQ(note.endnote, i == 2);
         }
         EXPECT_EQ(e->notes[0].text, "first");
         const std::string m1 = e->note_mark_text(1), m2 = e->note_mark_text(2), m3 = e->note_mark_text(3);
-        EXPECT_EQ(paras(), std::vector<std::string>{m3 + "one" + m1 + m2 + " two"}) << numbering;
+        EXPECT_EQ(paras(), std::vector<std::string>{m1 + "one" + m2 + m3 + " two"}) << numbering;
         // The marks are superscript, the text around them is not.
         EXPECT_EQ(e->char_fmt_at(0, 0).baseline, 1);
-        EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(m3.size())).baseline, 0);
-        EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(m3.size()) + 3).baseline, 1);
+        EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(m1.size())).baseline, 0);
+        EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(m1.size()) + 3).baseline, 1);
+        EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(m1.size() + m2.size() + m3.size()) + 3).baseline, 0);
+        // One undo takes the last mark away with the renumbering it caused.
+        run("edit.undo");
+        EXPECT_EQ(paras(), std::vector<std::string>{"one" + m1 + m2 + " two"}) << numbering;
         EXPECT_EQ(e->note_counter, 3);
     }
     EXPECT_EQ(e->note_mark_text(3), "iii");

@@ -267,7 +267,8 @@ TEST_F(PdfPagesTest, PageNumbersAndNotesOnTheirPages) {
 
 // A .docx python3-docx wrote with a line break inside a paragraph and a tab in its header: the
 // page view lays the break out as a new line of the same paragraph, the PDF shows the two lines
-// apart and the header's words a default tab stop apart, and the saved file, read back by
+// apart and the header's second word on the centred tab stop of the Header style, and the saved
+// file, read back by
 // python3-docx, holds the break in the same paragraph and the tab in the header.
 TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
@@ -277,16 +278,18 @@ TEST_F(PdfPagesTest, ALineBreakAndAHeaderTabFromAnotherProgram) {
     ASSERT_EQ(texts_of(e), (std::vector<std::string>{"first line\nsecond line", "after the paragraph"}));
     const std::vector<std::string> lines = expect_break_shown_and_saved(e, 0, "breaks");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "after the paragraph"), lines.end()) << ::testing::PrintToString(lines);
-    // The header's words, each a word of its own, "Right" at the default stop 48 units (36 pt)
-    // from the start of "Left", on one line.
+    // The header's words, each a word of its own, "Left" at the text's edge and "Right" centred on
+    // the style's stop 234 points from it, on one line.
     const std::string words = run_command("pdftotext -bbox -enc UTF-8 '" + at("breaks.pdf") + "' -").second;
-    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
-    std::map<std::string, std::pair<double, double>> found;
+    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    std::map<std::string, std::tuple<double, double, double>> found;
     for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it)
-        found.emplace((*it)[3].str(), std::make_pair(std::stod((*it)[1].str()), std::stod((*it)[2].str())));
+        found.emplace((*it)[4].str(), std::make_tuple(std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                                      std::stod((*it)[3].str())));
     ASSERT_TRUE(found.count("Left") == 1 && found.count("Right") == 1) << words;
-    EXPECT_NEAR(found["Right"].first - found["Left"].first, 36, 0.5) << words;
-    EXPECT_NEAR(found["Right"].second, found["Left"].second, 0.5) << words;
+    EXPECT_NEAR(std::get<0>(found["Left"]), 72, 0.5) << words;
+    EXPECT_NEAR((std::get<0>(found["Right"]) + std::get<2>(found["Right"])) / 2, 72 + 234, 1) << words;
+    EXPECT_NEAR(std::get<1>(found["Right"]), std::get<1>(found["Left"]), 0.5) << words;
 
     const std::vector<std::string> facts = docx_facts(at("breaks.docx"));
     for (const char* fact : {"P\t\tafter the paragraph", "HDR\t0\tLeft\tRight"})
