@@ -30,6 +30,26 @@ TEST(ThreadPoolConcurrency, EveryIndexOnceOverManyCalls) {
     EXPECT_EQ(total, expected);
 }
 
+// Many short calls back to back, most with fewer chunks than threads: a worker that wakes late
+// never runs a chunk after its call has returned, nor one the caller has run already.
+TEST(ThreadPoolConcurrency, LateWorkersNeverRunAFinishedCallsChunks) {
+    ThreadPool pool(6);
+    std::atomic<int> current{-1}, wrong{0}, runs{0};
+    int expected = 0;
+    for (int call = 0; call < 20000; ++call) {
+        const int n = 1 + call % 9;
+        current.store(call);
+        pool.parallel_for(n, [&, call](int b, int e) {
+            if (current.load() != call) wrong += 1;
+            runs += e - b;
+        });
+        current.store(-1);
+        expected += n;
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(runs.load(), expected);
+}
+
 // A throwing chunk does not leave the other chunks running against a dead stack frame: the call
 // waits for every chunk, then rethrows the failure.
 TEST(ThreadPoolConcurrency, FailureWaitsForAllChunksThenRethrows) {
