@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "backend.hpp"
 #include "kernels.hpp"
 #include "kstv_platform/system_info.hpp"
+#include "row_claims.hpp"
 #include "tensor_types.hpp"
 #include "thread_pool.hpp"
 #include "vector_math.hpp"
@@ -39,61 +41,11 @@ uint64_t usable_row_bytes(const Tensor& w, int n_in, int n_out) {
     return rb;
 }
 
-// Hands out ranges of [0, n) rows to the threads of one product, each range half of an even
-// share of what is left, so that ranges shrink towards the end: the threads finish within a
-// small range of each other (a short tail where the others wait), while most rows go out in
-// long contiguous runs that stream from memory. On a loaded machine a thread the system holds
-// back delays at most the range it holds, and the others take the rest. Ranges never cross a
-// bound given by `stop` (the end of one product of several).
-class RowClaims {
-public:
-    // step: the smallest range and the multiple every range is cut to.
-    RowClaims(int n, int threads, int step) : n_(n), share_(2 * (threads > 0 ? threads : 1)), step_(step) {}
-
-    template <class Stop>
-    bool claim(int& first, int& last, const Stop& stop) {
-        int cur = next_.load(std::memory_order_relaxed);
-        for (;;) {
-            if (cur >= n_) return false;
-            int size = (n_ - cur) / share_;
-            size = size <= step_ ? step_ : (size + step_ - 1) / step_ * step_;
-            int end = cur + size < n_ ? cur + size : n_;
-            const int bound = stop(cur);
-            if (end > bound) end = bound;
-            if (next_.compare_exchange_weak(cur, end, std::memory_order_relaxed)) {
-                first = cur;
-                last = end;
-                return true;
-            }
-        }
-    }
-
-private:
-    std::atomic<int> next_{0};
-    const int n_, share_, step_;
-};
-
 // The smallest range of rows of rb bytes: about 16 KB, so that a claim is never dearer than the
 // rows it hands out.
 int claim_step(uint64_t rb) {
     const uint64_t rows = (16384 + rb - 1) / rb;
     return rows < 4 ? 4 : rows > 64 ? 64 : static_cast<int>(rows);
-}
-
-// Runs body(first, last) over the ranges of n_rows rows claimed on the pool's threads, none
-// crossing stop(row). Each row is computed the same way whichever thread takes it.
-template <class Stop, class Body>
-void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Stop& stop, const Body& body) {
-    RowClaims claims(n_rows, threads, step);
-    const int ranges = (n_rows + step - 1) / step;
-    pool.parallel_for(ranges < threads ? ranges : threads, [&](int, int) {
-        for (int first, last; claims.claim(first, last, stop);) body(first, last);
-    });
-}
-
-template <class Body>
-void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Body& body) {
-    claim_rows(pool, threads, n_rows, step, [&](int) { return n_rows; }, body);
 }
 
 }  // namespace

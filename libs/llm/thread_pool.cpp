@@ -16,20 +16,18 @@ namespace {
 // while a longer pause (between tokens, or idle) ends in a proper sleep.
 constexpr int spin_rounds = 5000;
 
-// The claim word: generation in the high 32 bits, then the next chunk index and the chunk count
-// in 16 bits each.
+// The call word: generation in the high 48 bits, the chunk count in the low 16.
 constexpr int max_chunks = 65535;
-uint64_t pack(uint32_t generation, uint32_t next, uint32_t count) {
-    return (static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(next) << 16) | count;
-}
+uint64_t pack(uint64_t generation, uint32_t count) { return (generation << 16) | count; }
 
 }  // namespace
 
-// More chunks than the claim word can count are never useful: thread creation fails long before.
-ThreadPool::ThreadPool(int n) : n_threads(n > 0 ? (n < max_chunks ? n : max_chunks) : 1) {
+// More chunks than the call word can count are never useful: thread creation fails long before.
+ThreadPool::ThreadPool(int n)
+    : n_threads(n > 0 ? (n < max_chunks ? n : max_chunks) : 1), chunks(static_cast<size_t>(n_threads)) {
     workers.reserve(static_cast<size_t>(n_threads - 1));
     try {
-        for (int i = 1; i < n_threads; ++i) workers.emplace_back([this] { worker_loop(); });
+        for (int i = 1; i < n_threads; ++i) workers.emplace_back([this, i] { worker_loop(i); });
     } catch (...) {
         stop_workers();
         throw;
@@ -39,61 +37,60 @@ ThreadPool::ThreadPool(int n) : n_threads(n > 0 ? (n < max_chunks ? n : max_chun
 ThreadPool::~ThreadPool() { stop_workers(); }
 
 void ThreadPool::stop_workers() {
-    // A new generation with no chunks wakes the parked workers, which then see the stop.
     stop.store(true);
-    generation.fetch_add(1);
-    generation.notify_all();
+    wake.fetch_add(1);
+    wake.notify_all();
     for (std::thread& t : workers)
         if (t.joinable()) t.join();
     workers.clear();
 }
 
-int ThreadPool::claim(uint32_t gen) {
-    uint64_t cur = claims.load(std::memory_order_acquire);
-    for (;;) {
-        const uint32_t cur_gen = static_cast<uint32_t>(cur >> 32);
-        const uint32_t next = static_cast<uint32_t>(cur >> 16) & 0xFFFF;
-        const uint32_t count = static_cast<uint32_t>(cur) & 0xFFFF;
-        if (cur_gen != gen || next >= count) return -1;
-        if (claims.compare_exchange_weak(cur, pack(gen, next + 1, count), std::memory_order_acq_rel,
-                                         std::memory_order_acquire))
-            return static_cast<int>(next);
-    }
+bool ThreadPool::claim(int i, uint64_t gen) {
+    std::atomic<uint64_t>& s = chunks[static_cast<size_t>(i)].state;
+    uint64_t cur = s.load(std::memory_order_acquire);
+    while ((cur >> 1) < gen)
+        if (s.compare_exchange_weak(cur, gen << 1, std::memory_order_acq_rel, std::memory_order_acquire)) return true;
+    return false;
 }
 
-void ThreadPool::run_chunk(int i) {
+void ThreadPool::run_chunk(int i, uint64_t gen) {
     try {
         (*fn)(chunk_begin(i), chunk_begin(i) + base + (i < rem ? 1 : 0));
     } catch (...) {
         std::lock_guard lock(failure_mutex);
         if (!failure) failure = std::current_exception();
     }
-    // The caller may be parked on the count (the wait rechecks the value, so no wake is lost).
-    if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining.notify_one();
+    // seq_cst, ordered against the caller's parking: either it sees this chunk finished or this
+    // check sees it parked.
+    chunks[static_cast<size_t>(i)].state.store((gen << 1) | 1);
+    if (caller_parked.load()) {
+        finished.fetch_add(1);
+        finished.notify_one();
+    }
 }
 
-void ThreadPool::worker_loop() {
-    uint32_t seen = 0;
+void ThreadPool::worker_loop(int index) {
+    uint64_t seen = 0;
     for (;;) {
         int spins = 0;
-        uint32_t gen;
-        while ((gen = generation.load(std::memory_order_acquire)) == seen && !stop.load(std::memory_order_relaxed)) {
+        uint64_t cur;
+        while ((cur = call.load(std::memory_order_acquire)) == seen && !stop.load(std::memory_order_relaxed)) {
             if (++spins < spin_rounds) {
                 KSTV_CPU_RELAX();
                 continue;
             }
-            // Parked on the generation word itself: a new call wakes the worker straight into
-            // its claims, with no lock for the woken workers to queue on. The caller reads
-            // `sleepers` after publishing a call, so either it sees this worker or this check
-            // sees the call.
+            // The caller reads `sleepers` after publishing a call, so either it sees this worker
+            // or this check sees the call.
+            const uint32_t w = wake.load();
             sleepers.fetch_add(1);
-            if (generation.load() == seen && !stop.load()) generation.wait(seen);
+            if (call.load() == seen && !stop.load()) wake.wait(w);
             sleepers.fetch_sub(1);
             spins = 0;
         }
-        if (gen == seen) return;  // stopped with no new call
-        seen = gen;
-        for (int i; (i = claim(gen)) >= 0;) run_chunk(i);
+        if (cur == seen) return;  // stopped with no new call
+        seen = cur;
+        const uint64_t gen = cur >> 16;
+        if (index < static_cast<int>(cur & 0xFFFF) && claim(index, gen)) run_chunk(index, gen);
     }
 }
 
@@ -107,11 +104,12 @@ void ThreadPool::parallel_for(int n, const std::function<void(int, int)>& f) {
     fn = &f;
     base = n / c;
     rem = n % c;
-    remaining.store(c - 1, std::memory_order_relaxed);
-    const uint32_t gen = generation.load(std::memory_order_relaxed) + 1;
-    claims.store(pack(gen, 1, static_cast<uint32_t>(c)), std::memory_order_release);
-    generation.store(gen);  // seq_cst: ordered against the sleepers check below
-    if (sleepers.load() > 0) generation.notify_all();
+    const uint64_t gen = (call.load(std::memory_order_relaxed) >> 16) + 1;
+    call.store(pack(gen, static_cast<uint32_t>(c)));  // seq_cst: ordered against the sleepers check
+    if (sleepers.load() > 0) {
+        wake.fetch_add(1);
+        wake.notify_all();
+    }
 
     std::exception_ptr own;
     try {
@@ -119,13 +117,25 @@ void ThreadPool::parallel_for(int n, const std::function<void(int, int)>& f) {
     } catch (...) {
         own = std::current_exception();
     }
-    // The caller helps with chunks no worker has taken yet.
-    for (int i; (i = claim(gen)) >= 0;) run_chunk(i);
-    for (int i = 0; i < spin_rounds && remaining.load(std::memory_order_acquire) != 0; ++i) KSTV_CPU_RELAX();
-    for (int left; (left = remaining.load(std::memory_order_acquire)) != 0;)
-        remaining.wait(left, std::memory_order_acquire);
-    // No chunk of this call can be claimed any more: every index was taken before remaining
-    // reached 0.
+    // The caller takes the chunks no worker has taken yet, then waits for the others.
+    for (int i = 1; i < c; ++i)
+        if (claim(i, gen)) run_chunk(i, gen);
+    const uint64_t done = (gen << 1) | 1;
+    int spins = 0;
+    for (int i = 1; i < c; ++i) {
+        std::atomic<uint64_t>& s = chunks[static_cast<size_t>(i)].state;
+        while (s.load(std::memory_order_acquire) != done) {
+            if (++spins < spin_rounds) {
+                KSTV_CPU_RELAX();
+                continue;
+            }
+            caller_parked.store(true);
+            const uint32_t seen = finished.load();
+            if (s.load() != done) finished.wait(seen);
+            caller_parked.store(false);
+        }
+    }
+    // No chunk of this call can be claimed any more: each was taken before it finished.
     if (!own) {
         std::lock_guard lock(failure_mutex);
         own = failure;

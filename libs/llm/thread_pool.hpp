@@ -29,35 +29,44 @@ public:
     void parallel_for(int n, const std::function<void(int, int)>& fn);
 
 private:
-    void worker_loop();
+    void worker_loop(int index);
     void stop_workers();
-    // Takes the next unclaimed chunk of call `generation`; -1 when none is left or the call
-    // is over.
-    int claim(uint32_t generation);
-    void run_chunk(int i);
+    // Takes chunk i of call `generation`; false when it is taken already or the call is over.
+    bool claim(int i, uint64_t generation);
+    void run_chunk(int i, uint64_t generation);
     int chunk_begin(int i) const { return i * base + (i < rem ? i : rem); }
 
     int n_threads = 1;
     std::vector<std::thread> workers;
 
-    // The current call. Chunks 1 .. c−1 are claimed in order from `claims`, which holds the
-    // call's generation, the next chunk index and c, so a worker that wakes late can never take
-    // a chunk of a later call. fn, base and rem are written before the generation is published
-    // and read only by the holder of a claim.
-    std::atomic<uint64_t> claims{0};
-    std::atomic<uint32_t> generation{0};
+    // The current call: its generation (rising from 1) in the high 48 bits and its chunk count in
+    // the low 16. Worker i runs chunk i of each call that has one; the caller runs chunk 0 and
+    // then any chunk no worker has taken yet. fn, base and rem are written before the call is
+    // published and read only by the holder of a claim.
+    std::atomic<uint64_t> call{0};
     const std::function<void(int, int)>* fn = nullptr;
     int base = 0;
     int rem = 0;
 
-    // Chunks of the current call not yet finished; the caller waits for 0.
-    std::atomic<int> remaining{0};
+    // Chunk i's state on a line of its own: the generation of the last call that took it, times
+    // two, plus one once that call's chunk has finished. A chunk is free while its generation is
+    // older than the call's, so a worker that wakes late can never take a chunk of a later call
+    // nor one already taken.
+    struct alignas(64) ChunkState {
+        std::atomic<uint64_t> state{0};
+    };
+    std::vector<ChunkState> chunks;
+
     std::mutex failure_mutex;
     std::exception_ptr failure;
 
-    // Parking: workers that found no call for a while wait on `generation`; `sleepers` counts
-    // them, so that a call wakes them only when some are parked.
+    // Parking: workers that found no call for a while wait on `wake`, counted in `sleepers`, so
+    // that a call wakes them only when some are parked. The caller parks on `finished` while
+    // `caller_parked` is set; workers that finish a chunk then bump it.
+    std::atomic<uint32_t> wake{0};
     std::atomic<int> sleepers{0};
+    std::atomic<bool> caller_parked{false};
+    std::atomic<uint32_t> finished{0};
     std::atomic<bool> stop{false};
 };
 
