@@ -1,6 +1,7 @@
 #include "pptx_walk.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
@@ -101,8 +102,8 @@ void deliver_shape(pugi::xml_node element, kstv_pptx_shape& shape, bool connecto
         slots.shape_ext(&ext, slots.shape_ext_user);
     }
     if (rich.shape_style != nullptr) {
-        std::string preset, geometry;
-        const kstv_pptx_shape_style style = read_shape_style(element, preset, geometry);
+        std::string preset, geometry, link;
+        const kstv_pptx_shape_style style = read_shape_style(element, preset, geometry, *c.rels, link);
         rich.shape_style(&style, rich.user);
     }
 }
@@ -200,7 +201,28 @@ const Relationship* first_of_type(const RelationshipMap& rels, const char* type)
 
 }  // namespace
 
-kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry) {
+std::string click_target(pugi::xml_node click, const RelationshipMap& rels) {
+    if (!click) return {};
+    const std::string action = click.attribute("action").value();
+    if (action.find("jump=nextslide") != std::string::npos) return "#next";
+    if (action.find("jump=previousslide") != std::string::npos) return "#prev";
+    const char* id = click.attribute("r:id").value();
+    if (!*id) return {};
+    const auto found = rels.find(id);
+    return found != rels.end() && found->second.external ? found->second.target : std::string();
+}
+
+std::string element_link(pugi::xml_node element, const RelationshipMap& rels) {
+    for (pugi::xml_node nv = element.first_child(); nv; nv = nv.next_sibling()) {
+        const std::string_view name = nv.name();
+        if (name.size() > 4 && name.substr(0, 4) == "p:nv" && name.substr(name.size() - 2) == "Pr")
+            return click_target(nv.child("p:cNvPr").child("a:hlinkClick"), rels);
+    }
+    return {};
+}
+
+kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry,
+                                       const RelationshipMap& rels, std::string& link) {
     // Geometry as large as this is a freeform no one draws by hand; it is left out rather than copied.
     constexpr std::size_t kMaxGeometryBytes = 1 << 20;
     kstv_pptx_shape_style style{};
@@ -212,6 +234,8 @@ kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& pres
     style.preset = preset.c_str();
     style.geometry = geometry.empty() ? nullptr : geometry.c_str();
     style.dash = dash_code(sp_pr.child("a:ln"));
+    link = element_link(element, rels);
+    style.link = link.empty() ? nullptr : link.c_str();
     return style;
 }
 

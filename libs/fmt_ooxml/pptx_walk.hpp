@@ -56,7 +56,13 @@ std::string body_text(pugi::xml_node tx_body);
 // The rich records of an element, delivered when the rich callbacks are armed: a box's text and
 // frame, a shape's style, a table's text colours, a chart.
 void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideContext& c);
-kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry);
+kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry,
+                                       const RelationshipMap& rels, std::string& link);
+// The target of an a:hlinkClick: "#next" and "#prev" for the slide jumps, an external
+// relationship's target, else empty.
+std::string click_target(pugi::xml_node click, const RelationshipMap& rels);
+// The a:hlinkClick of an element's p:cNvPr (under its nv*Pr), as click_target.
+std::string element_link(pugi::xml_node element, const RelationshipMap& rels);
 void read_chart(pugi::xml_node frame, const Transform& t, const SlideContext& c);
 // The a:prstDash of a line as a dash code; 0 solid or none.
 int32_t dash_code(pugi::xml_node ln);
