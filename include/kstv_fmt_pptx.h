@@ -545,6 +545,11 @@ typedef void (*kstv_pptx_shape_style_fn)(const kstv_pptx_shape_style* style, voi
 typedef void (*kstv_pptx_table_text_fn)(const kstv_pptx_table_text* text, void* user);
 typedef void (*kstv_pptx_picture_style_fn)(const kstv_pptx_picture_style* style, void* user);
 typedef void (*kstv_pptx_table_format_fn)(const kstv_pptx_table_format* format, void* user);
+/* The layout a slide stands on, named by its part: a call with `begin` 1, then, the first time a
+ * layout is named, the elements of its master (unless the layout hides them) and its own, other
+ * than placeholders, through the usual callbacks with the slide's number; then a call with
+ * `begin` 0. A slide that hides its master's and layout's shapes (showMasterSp="0") gets no call. */
+typedef void (*kstv_pptx_layout_fn)(int slide, const char* layout, int begin, void* user);
 typedef void (*kstv_pptx_chart_fn)(const kstv_pptx_chart* chart, void* user);
 typedef void (*kstv_pptx_look_fn)(const kstv_pptx_look* look, void* user);
 typedef void (*kstv_pptx_background_fn)(int slide, uint32_t color, void* user);
@@ -572,6 +577,7 @@ typedef struct kstv_pptx_rich_import {
     kstv_pptx_background_picture_fn background_picture; /* in place of `background`, for a picture */
     kstv_pptx_picture_style_fn picture_style; /* after each picture */
     kstv_pptx_table_format_fn table_format;   /* after each table's text */
+    kstv_pptx_layout_fn layout;               /* per slide, before its own shape tree */
 } kstv_pptx_rich_import;
 
 /* Export arrays, each matched by position (box texts and frames to the boxes, shape styles to the

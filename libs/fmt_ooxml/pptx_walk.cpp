@@ -162,6 +162,7 @@ void read_connector(pugi::xml_node cxn, const Transform& t, const SlideContext& 
 void walk(pugi::xml_node tree, const Transform& t, int depth, const SlideContext& c) {
     for (pugi::xml_node child = tree.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
+        if (c.skip_placeholders && child.first_element_by_path("p:nvSpPr/p:nvPr/p:ph")) continue;
         if (is(child, "p:sp")) {
             const pugi::xml_node tx_body = child.child("p:txBody");
             const std::string text = body_text(tx_body);
@@ -289,5 +290,36 @@ PlaceholderMap build_placeholder_map(Package& package, const RelationshipMap& sl
 }
 
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context) { walk(tree, Transform{}, 0, context); }
+
+void deliver_layout(pugi::xml_node sld, const SlideContext& slide, std::set<std::string>& seen) {
+    const kstv_pptx_rich_import& rich = slide.slots->rich;
+    if (rich.layout == nullptr || std::strcmp(sld.attribute("showMasterSp").value(), "0") == 0) return;
+    const Relationship* layout_rel = first_of_type(*slide.rels, "slideLayout");
+    if (layout_rel == nullptr) return;
+    const std::string name = layout_rel->target;
+    rich.layout(slide.slide, name.c_str(), 1, rich.user);
+    if (seen.insert(name).second) {
+        Package& package = *slide.package;
+        XmlPart layout;
+        package.read_xml(name, layout);
+        const pugi::xml_node root = layout.ok() ? layout.doc.child("p:sldLayout") : pugi::xml_node();
+        const RelationshipMap layout_rels = read_part_relationships(package, name);
+        SlideContext c = slide;
+        c.placeholders = nullptr;
+        c.skip_placeholders = true;
+        if (root && std::strcmp(root.attribute("showMasterSp").value(), "0") != 0) {
+            if (const Relationship* master_rel = first_of_type(layout_rels, "slideMaster")) {
+                XmlPart master;
+                package.read_xml(master_rel->target, master);
+                const RelationshipMap master_rels = read_part_relationships(package, master_rel->target);
+                c.rels = &master_rels;
+                if (master.ok()) walk_shape_tree(master.doc.child("p:sldMaster").child("p:cSld").child("p:spTree"), c);
+            }
+        }
+        c.rels = &layout_rels;
+        if (root) walk_shape_tree(root.child("p:cSld").child("p:spTree"), c);
+    }
+    rich.layout(slide.slide, name.c_str(), 0, rich.user);
+}
 
 }  // namespace kestova::ooxml::pptx

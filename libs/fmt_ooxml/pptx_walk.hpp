@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -37,9 +38,14 @@ struct SlideContext {
     const PlaceholderMap* placeholders = nullptr;
     ImportCounters* counters = nullptr;
     const ContentTypes* content_types = nullptr;  // read only when charts are asked for
+    bool skip_placeholders = false;               // a layout's or master's tree
 };
 
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context);
+// The slide's layout through rich.layout: the first time it is named (`seen` holds the names so
+// far), the non-placeholder elements of its master and its own, walked with their parts'
+// relationships.
+void deliver_layout(pugi::xml_node sld, const SlideContext& slide, std::set<std::string>& seen);
 
 // The rectangle a placeholder shape without a position of its own takes from the slide's map.
 bool placeholder_rect(pugi::xml_node shape, const PlaceholderMap* map, Rect& out);

@@ -309,6 +309,9 @@ struct Slide {
     bool hidden = false;
     std::string name;
     std::vector<Chart> charts{};
+    // The art of the layout and master a file put the slide on (Presentation::backdrops), drawn
+    // under the slide's own elements; -1 none.
+    int32_t backdrop = -1;
     // The elements bottom to top as a file or the inserts put them; see drawing_order.
     std::vector<ElementRef> order{};
 
@@ -388,6 +391,8 @@ public:
     std::vector<Slide> slides;
     Theme theme;
     SlideMaster master;
+    // The shapes, boxes and pictures of a file's layouts and masters, one entry per layout used.
+    std::vector<Slide> backdrops;
     DocProperties properties;
     int64_t slide_width_emu = kWideWidthEmu;
     int64_t slide_height_emu = kSlideHeightEmu;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "file_support.hpp"
 #include "shape_presets.hpp"
@@ -27,6 +28,9 @@ struct PptxImportContext {
     int32_t last_picture_slide = -1, last_picture_index = -1;
     bool last_shape_kind_from_ext = false;
     bool refused = false;  // a record named a slide at or beyond the limit
+    // While a layout's art is delivered, the backdrop it goes into; the backdrop of each layout.
+    int32_t collecting = -1;
+    std::map<std::string, int32_t> backdrop_of;
 };
 
 struct PptxEffectsCursor {
@@ -45,7 +49,17 @@ Slide* slide_for(PptxImportContext* c, int32_t index) {
         return nullptr;
     }
     while (c->deck.slides.size() <= static_cast<size_t>(index)) c->deck.add_blank_slide();
+    if (c->collecting >= 0) return &c->deck.backdrops[static_cast<size_t>(c->collecting)];
     return &c->deck.slides[static_cast<size_t>(index)];
+}
+
+// Where the last element went: its slide's number, or -2 - k for backdrop k.
+int32_t owner_code(const PptxImportContext* c, int32_t slide) { return c->collecting >= 0 ? -2 - c->collecting : slide; }
+
+Slide* owner(PptxImportContext* c, int32_t code) {
+    if (code >= 0) return c->deck.slide(static_cast<uint64_t>(code));
+    const int64_t k = -2 - int64_t{code};
+    return k >= 0 && static_cast<size_t>(k) < c->deck.backdrops.size() ? &c->deck.backdrops[static_cast<size_t>(k)] : nullptr;
 }
 
 void on_import_slide(const kstv_pptx_slide* rec, void* user) {
@@ -95,14 +109,14 @@ void on_import_text_box(const kstv_pptx_box* rec, void* user) {
     if (rec->link != nullptr && rec->link[0] != '\0') b.hyperlink = rec->link;
     s->boxes.push_back(std::move(b));
     s->order.push_back({ElementKind::box, static_cast<uint32_t>(s->boxes.size() - 1)});
-    c->last_box_slide = rec->slide;
+    c->last_box_slide = owner_code(c, rec->slide);
     c->last_box_index = static_cast<int32_t>(s->boxes.size() - 1);
 }
 
 void on_import_body_props(const kstv_pptx_box_body* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    if (rec == nullptr || c->last_box_slide < 0 || c->last_box_index < 0) return;
-    Slide* s = c->deck.slide(static_cast<uint64_t>(c->last_box_slide));
+    if (rec == nullptr || c->last_box_index < 0) return;
+    Slide* s = owner(c, c->last_box_slide);
     if (s == nullptr || static_cast<size_t>(c->last_box_index) >= s->boxes.size()) return;
     TextBox& b = s->boxes[static_cast<size_t>(c->last_box_index)];
     b.direction = std::clamp(rec->direction, 0, 2);
@@ -137,15 +151,15 @@ void on_import_shape(const kstv_pptx_shape* rec, const kstv_pptx_shape_geom* geo
     }
     s->shapes.push_back(std::move(sh));
     s->order.push_back({ElementKind::shape, static_cast<uint32_t>(s->shapes.size() - 1)});
-    c->last_shape_slide = rec->slide;
+    c->last_shape_slide = owner_code(c, rec->slide);
     c->last_shape_index = static_cast<int32_t>(s->shapes.size() - 1);
     c->last_shape_kind_from_ext = false;
 }
 
 void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    if (rec == nullptr || c->last_shape_slide < 0 || c->last_shape_index < 0) return;
-    Slide* s = c->deck.slide(static_cast<uint64_t>(c->last_shape_slide));
+    if (rec == nullptr || c->last_shape_index < 0) return;
+    Slide* s = owner(c, c->last_shape_slide);
     if (s == nullptr || static_cast<size_t>(c->last_shape_index) >= s->shapes.size()) return;
     Shape& sh = s->shapes[static_cast<size_t>(c->last_shape_index)];
     if (rec->shape >= 4 && rec->shape <= 30) {
@@ -212,7 +226,7 @@ void on_import_picture(const kstv_pptx_picture* rec, const kstv_pptx_picture_cro
     }
     s->pictures.push_back(std::move(p));
     s->order.push_back({ElementKind::picture, static_cast<uint32_t>(s->pictures.size() - 1)});
-    c->last_picture_slide = rec->slide;
+    c->last_picture_slide = owner_code(c, rec->slide);
     c->last_picture_index = static_cast<int32_t>(s->pictures.size() - 1);
 }
 
@@ -257,21 +271,21 @@ void on_import_table(const kstv_pptx_table* rec, void* user) {
         }
     s->tables.push_back(std::move(t));
     s->order.push_back({ElementKind::table, static_cast<uint32_t>(s->tables.size() - 1)});
-    c->last_table_slide = rec->slide;
+    c->last_table_slide = owner_code(c, rec->slide);
     c->last_table_index = static_cast<int32_t>(s->tables.size() - 1);
 }
 
 // ---- The rich records ----
 
 TextBox* last_box(PptxImportContext* c) {
-    Slide* s = c->last_box_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_box_slide)) : nullptr;
+    Slide* s = owner(c, c->last_box_slide);
     return s != nullptr && c->last_box_index >= 0 && static_cast<size_t>(c->last_box_index) < s->boxes.size()
                ? &s->boxes[static_cast<size_t>(c->last_box_index)]
                : nullptr;
 }
 
 Shape* last_shape(PptxImportContext* c) {
-    Slide* s = c->last_shape_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_shape_slide)) : nullptr;
+    Slide* s = owner(c, c->last_shape_slide);
     return s != nullptr && c->last_shape_index >= 0 && static_cast<size_t>(c->last_shape_index) < s->shapes.size()
                ? &s->shapes[static_cast<size_t>(c->last_shape_index)]
                : nullptr;
@@ -397,7 +411,7 @@ void on_import_shape_style(const kstv_pptx_shape_style* rec, void* user) {
 
 void on_import_table_text(const kstv_pptx_table_text* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    Slide* s = rec != nullptr && c->last_table_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_table_slide)) : nullptr;
+    Slide* s = rec != nullptr ? owner(c, c->last_table_slide) : nullptr;
     if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
     Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
     for (size_t i = 0; rec->colors != nullptr && i < t.cells.size() && i < static_cast<size_t>(std::max(rec->count, 0)); ++i)
@@ -409,7 +423,7 @@ void on_import_table_text(const kstv_pptx_table_text* rec, void* user) {
 
 void on_import_picture_style(const kstv_pptx_picture_style* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    Slide* s = rec != nullptr && c->last_picture_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_picture_slide)) : nullptr;
+    Slide* s = rec != nullptr ? owner(c, c->last_picture_slide) : nullptr;
     if (s == nullptr || c->last_picture_index < 0 || static_cast<size_t>(c->last_picture_index) >= s->pictures.size()) return;
     Picture& p = s->pictures[static_cast<size_t>(c->last_picture_index)];
     const double degrees = std::fmod(static_cast<double>(rec->rotation) / 60000.0, 360.0);
@@ -421,7 +435,7 @@ void on_import_picture_style(const kstv_pptx_picture_style* rec, void* user) {
 
 void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    Slide* s = rec != nullptr && c->last_table_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_table_slide)) : nullptr;
+    Slide* s = rec != nullptr ? owner(c, c->last_table_slide) : nullptr;
     if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
     Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
     const auto points = [](double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1584.0)) : 0.0f; };
@@ -443,6 +457,18 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
             cell.has_sides = cell.has_sides || in.borders[k] != 0;
         }
     }
+}
+
+void on_import_layout(int slide, const char* layout, int begin, void* user) {
+    PptxImportContext* c = ctx(user);
+    c->collecting = -1;
+    if (begin == 0 || layout == nullptr) return;
+    Slide* s = slide_for(c, slide);
+    if (s == nullptr) return;
+    const auto [at, added] = c->backdrop_of.emplace(layout, static_cast<int32_t>(c->deck.backdrops.size()));
+    if (added) c->deck.backdrops.emplace_back();
+    s->backdrop = at->second;
+    if (added) c->collecting = at->second;
 }
 
 void on_import_chart(const kstv_pptx_chart* rec, void* user) {
@@ -642,7 +668,7 @@ bool read_slides_for_reuse(const std::string& path, Presentation& out, std::stri
     kstv_error err{};
     // Only the shapes' presets: the reused slides take their geometry, nothing else rich.
     const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c,
-                                     nullptr, nullptr, nullptr, nullptr};
+                                     nullptr, nullptr, nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
                                                   on_reuse_slide, &c, &slide_count, &err);
@@ -703,7 +729,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
                                      on_import_chart,     on_import_look,      on_import_background,  c.get(),
                                      on_import_hidden,    on_import_background_picture, on_import_picture_style,
-                                     on_import_table_format};
+                                     on_import_table_format, on_import_layout};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,

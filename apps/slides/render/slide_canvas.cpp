@@ -110,6 +110,24 @@ void MainWindow::paint_slide(kstv_canvas* c, const Slide& slide, float s, float 
         &slide < deck.slides.data() + deck.slides.size())
         number = &slide - deck.slides.data();
     paint_background_picture(c, slide, opacity);
+    if (slide.backdrop >= 0 && static_cast<size_t>(slide.backdrop) < deck.backdrops.size()) {
+        // Neither animated nor editable: the slide's animations and selection name its own elements.
+        const Slide& art = deck.backdrops[static_cast<size_t>(slide.backdrop)];
+        const bool animating = anim_drawing;
+        anim_drawing = false;
+        for (const ElementRef& e : art.drawing_order()) {
+            const int64_t k = e.index;
+            switch (e.kind) {
+            case ElementKind::picture: paint_pictures(c, art, s, opacity, false, k); break;
+            case ElementKind::shape: paint_shapes(c, art, s, opacity, false, k); break;
+            case ElementKind::table: paint_tables(c, art, s, opacity, k); break;
+            case ElementKind::chart: paint_chart(c, art.charts[e.index], s, opacity); break;
+            case ElementKind::box: paint_text_box(c, art.boxes[e.index], e.index, s, opacity, false); break;
+            default: break;
+            }
+        }
+        anim_drawing = animating;
+    }
     TextBox copy;
     for (const ElementRef& e : slide.drawing_order()) {
         const int64_t k = e.index;

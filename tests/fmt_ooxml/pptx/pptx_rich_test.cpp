@@ -108,7 +108,7 @@ GeomResult import_rich(const std::string& path, RichCapture& capture) {
     kstv_pptx_rich_import rich{RichCapture::on_text,  RichCapture::on_frame, RichCapture::on_style,
                                RichCapture::on_table_text, RichCapture::on_chart, RichCapture::on_look,
                                RichCapture::on_background, &capture, nullptr, nullptr,
-                               nullptr, nullptr};
+                               nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const GeomResult r = import_geom(path, capture.plain);
     kstv_pptx_import_rich_disarm();

@@ -130,6 +130,20 @@ TEST_F(RichInterop, LinksTurnsMergesAndSpacingComeBackFromASave) {
     EXPECT_EQ(s1.pictures.back().hyperlink, "https://example.com/pic");
     ASSERT_FALSE(s1.shapes.empty());
     EXPECT_EQ(s1.shapes.back().hyperlink, "https://example.com/shape");
+    // The layout's footer band, rule, footer text and logo lie under the slide, not on it.
+    EXPECT_EQ(s1.boxes.size(), 1u);
+    EXPECT_EQ(s1.shapes.size(), 1u);
+    EXPECT_EQ(s1.pictures.size(), 1u);
+    ASSERT_GE(s1.backdrop, 0);
+    ASSERT_LT(static_cast<size_t>(s1.backdrop), w.deck.backdrops.size());
+    const Slide& art = w.deck.backdrops[static_cast<size_t>(s1.backdrop)];
+    ASSERT_EQ(art.boxes.size(), 1u);
+    EXPECT_EQ(art.boxes[0].text, "Kestova Ltd - confidential");
+    ASSERT_EQ(art.shapes.size(), 2u);
+    EXPECT_EQ(art.shapes[0].fill, 0xFF1F4E79u);
+    EXPECT_EQ(art.shapes[1].line, 0xFFC00000u);
+    EXPECT_EQ(art.pictures.size(), 1u);
+    EXPECT_NE(w.deck.slides[1].backdrop, s1.backdrop) << "slide 2 stands on the plain layout";
 
     const std::vector<Picture>& turned = w.deck.slides[1].pictures;
     ASSERT_EQ(turned.size(), 3u);
