@@ -613,6 +613,12 @@ typedef struct kstv_pptx_rich_export {
     int32_t picture_style_count;
     const kstv_pptx_table_format* table_formats;   /* by position, to the armed tables */
     int32_t table_format_count;
+    /* Layouts of their own, 1 to layout_count, each with art (boxes, shapes and pictures whose
+     * `slide` is minus the layout's number, in the export's arrays) and written after the plain
+     * layout; slide_layouts gives each slide its layout (0 or out of range: the plain one). */
+    int32_t layout_count;
+    const int32_t* slide_layouts;
+    int32_t slide_layout_count;
 } kstv_pptx_rich_export;
 
 /* The rich callbacks for later imports on this thread (the record is copied; NULL disarms). Only

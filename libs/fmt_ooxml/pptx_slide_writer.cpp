@@ -539,12 +539,17 @@ std::string RelationshipList::add(const std::string& type, const std::string& ta
     return id;
 }
 
-std::string RelationshipList::finish_slide() const {
+std::string RelationshipList::finish_layout() const {
+    return std::string(kXmlDeclaration) + "<Relationships xmlns=\"" + kNsPackageRels + "\"><Relationship Id=\"rId1\" Type=\"" +
+           rel_type("slideMaster") + "\" Target=\"../slideMasters/slideMaster1.xml\"/>" + elements_ + "</Relationships>";
+}
+
+std::string RelationshipList::finish_slide(int layout) const {
     std::string out;
     out.reserve(elements_.size() + 512);
     out += kXmlDeclaration;
     out += std::string("<Relationships xmlns=\"") + kNsPackageRels + "\"><Relationship Id=\"rId1\" Type=\"" +
-           rel_type("slideLayout") + "\" Target=\"../slideLayouts/slideLayout1.xml\"/>";
+           rel_type("slideLayout") + "\" Target=\"../slideLayouts/slideLayout" + num(layout) + ".xml\"/>";
     out += elements_;
     out += "</Relationships>";
     return out;
@@ -786,6 +791,36 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
     out += write_transition(content.record ? content.record->transition : 0, details);
     out += write_timing(content.slide, shape_ids, box_ids);
     out += "</p:sld>";
+    return out;
+}
+
+std::string write_layout_art(const SlideContent& content, int number, const SlideSize& size, RelationshipList& rels,
+                             const kstv_pptx_picture* pictures_base) {
+    const ExportSlots& slots = export_slots();
+    std::string out;
+    out += kXmlDeclaration;
+    out += "<p:sldLayout" + slide_root_namespaces() + " preserve=\"1\"><p:cSld name=\"Layout " + num(number) + "\"><p:spTree>";
+    out += kGroupHeader;
+    int id = 2;
+    for (const Element& e : drawing_order(content, pictures_base)) {
+        if (e.kind == 0) {
+            out += write_text_box(*content.boxes[e.k], id++, size, rels);
+        } else if (e.kind == 1) {
+            out += write_shape(*content.shapes[e.k], id++, size, rels);
+        } else if (e.kind == 2) {
+            const MediaEntry* media = content.media[e.k];
+            const std::string rel_id =
+                rels.add(rel_type("image"), "../media/image" + num(media->number) + "." + media->ext, false);
+            out += write_picture(*media->picture, id++, rel_id, size,
+                                 rich_record(slots.rich.picture_styles, slots.rich.picture_style_count, pictures_base,
+                                             media->picture),
+                                 rels);
+        }
+    }
+    out += "</p:spTree></p:cSld>";
+    out += slots.rich_in_force && slots.rich.look != nullptr ? "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>"
+                                                             : kClrMapOvr;
+    out += "</p:sldLayout>";
     return out;
 }
 

@@ -141,6 +141,8 @@ struct PptxExportJob {
     std::vector<kstv_pptx_picture_style> picture_styles;
     std::vector<std::vector<kstv_pptx_cell_format>> cell_formats;
     std::vector<kstv_pptx_table_format> table_formats;
+    std::vector<int32_t> slide_layouts;  // per slide: 0 the plain layout, k layout k of its own
+    int32_t layout_count = 0;
     std::vector<kstv_pptx_box_text> box_texts;
     std::vector<kstv_pptx_box_frame> box_frames;
     std::vector<kstv_pptx_shape_style> shape_styles;
@@ -260,7 +262,8 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(hidden_slides), n(hidden_slides),
                                      ptr(background_pictures), n(background_pictures),
                                      ptr(picture_styles), n(picture_styles),
-                                     ptr(table_formats), n(table_formats)};
+                                     ptr(table_formats), n(table_formats),
+                                     layout_count, ptr(slide_layouts), n(slide_layouts)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -497,7 +500,35 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->has_meta = !(p.title.empty() && p.author.empty() && p.subject.empty() && p.keywords.empty() &&
                       p.comments.empty() && p.language.empty());
 
+    // The backdrops the slides use become layouts of their own, numbered in order of first use; their
+    // art travels with slide numbers -1, -2, ...
+    std::vector<int32_t> layout_of(deck.backdrops.size(), 0);
+    std::vector<const Slide*> art;
+    for (const Slide& s : deck.slides) {
+        int32_t k = 0;
+        if (s.backdrop >= 0 && static_cast<size_t>(s.backdrop) < deck.backdrops.size()) {
+            const Slide& b = deck.backdrops[static_cast<size_t>(s.backdrop)];
+            if (!b.boxes.empty() || !b.shapes.empty() || !b.pictures.empty()) {
+                int32_t& number = layout_of[static_cast<size_t>(s.backdrop)];
+                if (number == 0) {
+                    art.push_back(&b);
+                    number = static_cast<int32_t>(art.size());
+                }
+                k = number;
+            }
+        }
+        job->slide_layouts.push_back(k);
+    }
+    job->layout_count = static_cast<int32_t>(art.size());
+    const size_t count = deck.slides.size();
+    const auto source = [&](size_t si) -> const Slide& { return si < count ? deck.slides[si] : *art[si - count]; };
+
     size_t item_count = 0, shape_count = 0, picture_count = 0, cell_count = 0, table_count = 0;
+    for (const Slide* a : art) {
+        item_count += a->boxes.size();
+        shape_count += a->shapes.size();
+        picture_count += a->pictures.size();
+    }
     for (const Slide& s : deck.slides) {
         item_count += s.boxes.size() + s.word_arts.size();
         shape_count += s.shapes.size();
@@ -525,6 +556,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->cells.reserve(cell_count);
     job->tables.reserve(table_count);
     size_t run_count = 0, chart_count = 0, element_count = 0;
+    for (const Slide* a : art)
+        for (const TextBox& b : a->boxes) run_count += b.runs.size() + 1;
     for (const Slide& s : deck.slides) {
         for (const TextBox& b : s.boxes) run_count += b.runs.size() + 1;
         chart_count += s.charts.size();
@@ -556,10 +589,9 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     add_look(*job, deck);
     size_t table_base = 0;
 
-    const size_t count = deck.slides.size();
-    for (size_t si = 0; si < count; ++si) {
-        const Slide& s = deck.slides[si];
-        const int32_t i = static_cast<int32_t>(si);
+    for (size_t si = 0; si < count + art.size(); ++si) {
+        const Slide& s = source(si);
+        const int32_t i = si < count ? static_cast<int32_t>(si) : -1 - static_cast<int32_t>(si - count);
         for (const TextBox& b : s.boxes) {
             std::string text = b.text;
             if (b.is_placeholder && b.placeholder_kind == 3 && text.empty())
@@ -653,6 +685,7 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->picture_styles.push_back({static_cast<int32_t>(degrees * 60000 + 0.5) % 21600000, pic.flip_h ? 1 : 0,
                                            pic.flip_v ? 1 : 0, or_null(job->picture_links.back())});
         }
+        if (si >= count) continue;  // a layout's art: no charts, order, notes or motion
         const size_t first_chart = job->charts.size();
         for (const Chart& chart : s.charts) add_chart(*job, chart, i);
         // The drawing order, in the export's own numbering of each kind.

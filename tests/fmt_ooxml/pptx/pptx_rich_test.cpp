@@ -234,7 +234,8 @@ protected:
                                    charts.data(), 2, order.data(),  4, &look,        backgrounds.data(), 3,
                                    progress,      user,         nullptr,           0,
                                    nullptr,       0,            nullptr,           0,
-                                   nullptr,       0};
+                                   nullptr,       0,            0,                 nullptr,
+                                   0};
         kstv_pptx_export_rich_arm(&rich);
         kstv_pptx_export_features_arm(nullptr, 0, nullptr, 0, tables.data(), 1, nullptr, 0, nullptr, 0);
         kstv_error error{};

@@ -6,6 +6,7 @@
 Each case is one thing the saved deck must hold as the source held it; a failed case prints one
 line "case: saved ... source ...". Nothing is printed when every case holds.
 """
+import posixpath
 import sys
 
 from lxml import etree
@@ -82,6 +83,34 @@ def insets(deck):
             for b in deck.slide(4).iterfind(".//p:txBody/a:bodyPr", NS)]
 
 
+def first_rel(deck, part, kind):
+    folder, file = posixpath.split(part)
+    name = posixpath.join(folder, "_rels", file + ".rels")
+    if name not in deck.names:
+        return None
+    for rel in deck.xml(name).findall("rel:Relationship", NS):
+        if rel.get("Type").endswith("/" + kind):
+            return posixpath.normpath(posixpath.join(folder, rel.get("Target")))
+    return None
+
+
+def art(deck, number):
+    """What a slide's layout and master draw under it: each non-placeholder element's kind, fill and text."""
+    out = []
+    layout = first_rel(deck, deck.slides[number - 1], "slideLayout")
+    parts = [first_rel(deck, layout, "slideMaster"), layout] if layout else []
+    for part in parts:
+        if part is None:
+            continue
+        for child in deck.xml(part).find("p:cSld/p:spTree", NS):
+            tag = etree.QName(child).localname
+            if tag in ("nvGrpSpPr", "grpSpPr") or child.find("*/p:nvPr/p:ph", NS) is not None:
+                continue
+            fill = child.find("p:spPr/a:solidFill/a:srgbClr", NS)
+            out.append((tag, None if fill is None else fill.get("val"), "".join(child.itertext()).strip()))
+    return sorted(out, key=repr)
+
+
 def main():
     saved, source = Deck(sys.argv[1]), Deck(sys.argv[2])
     failures = []
@@ -100,6 +129,8 @@ def main():
     same("the merged cell's four sides", lambda d: cells(d)[0]["sides"])
     same("paragraph spacing", paragraphs)
     same("text box insets", insets)
+    same("slide 1's layout art", lambda d: art(d, 1))
+    same("slide 2 stands on a plain layout", lambda d: art(d, 2))
 
     for line in failures:
         print(line)
