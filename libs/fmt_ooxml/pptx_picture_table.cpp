@@ -94,12 +94,10 @@ void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c)
     const ImportSlots& slots = *c.slots;
     if (c.callbacks->picture == nullptr && slots.picture_crop == nullptr) return;
     const pugi::xml_node blip_fill = pic.child("p:blipFill");
-    const char* embed = blip_fill.child("a:blip").attribute("r:embed").value();
-    if (!*embed) return;
-    const auto rel = c.rels->find(embed);
-    if (rel == c.rels->end() || rel->second.external) return;
-    const PartBytes bytes = c.package->read_part(rel->second.target);
-    if (!bytes.ok() || bytes.size == 0 || bytes.size > 2147483647u) return;
+    BlipPicture found;
+    if (!read_blip(*c.package, blip_fill.child("a:blip"), *c.rels, found)) return;
+    const PartBytes& bytes = found.bytes;
+    const std::string& ext = found.ext;
     kstv_pptx_picture picture{};
     picture.slide = c.slide;
     Rect rect;
@@ -111,7 +109,6 @@ void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c)
     }
     picture.data = reinterpret_cast<const uint8_t*>(bytes.data.get());
     picture.size = static_cast<int32_t>(bytes.size);
-    const std::string ext = path_extension(rel->second.target);
     picture.ext = ext.empty() ? nullptr : ext.c_str();
     if (slots.picture_crop != nullptr) {
         kstv_pptx_picture_crop crop{};
