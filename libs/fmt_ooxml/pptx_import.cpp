@@ -347,6 +347,7 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
     const bool needs_rels = callbacks.box || callbacks.picture || callbacks.slide || slots.box_fx ||
                             slots.picture_crop;
     std::set<std::string> layouts_seen;
+    std::map<std::string, PlaceholderMap> placeholder_maps;  // by layout part
     if (listed > slides.size())
         report.skipped("slides after " + std::to_string(slides.size()) + " of " + std::to_string(listed) + " listed");
     for (std::size_t i = 0; i < slides.size(); ++i) {
@@ -404,7 +405,7 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
             deliver_layout(sld, context, layouts_seen);
         }
         if (tree) {
-            const PlaceholderMap placeholders = build_placeholder_map(package, rels, width, height);
+            const PlaceholderMap& placeholders = placeholder_map_for(package, rels, width, height, placeholder_maps);
             SlideContext context;
             context.slide = index;
             context.width = width;

@@ -289,6 +289,16 @@ PlaceholderMap build_placeholder_map(Package& package, const RelationshipMap& sl
     return map;
 }
 
+const PlaceholderMap& placeholder_map_for(Package& package, const RelationshipMap& slide_rels, double width,
+                                          double height, std::map<std::string, PlaceholderMap>& cache) {
+    const Relationship* layout_rel = first_of_type(slide_rels, "slideLayout");
+    const std::string key = layout_rel != nullptr ? layout_rel->target : std::string();
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, build_placeholder_map(package, slide_rels, width, height)).first;
+    return found->second;
+}
+
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context) { walk(tree, Transform{}, 0, context); }
 
 void deliver_layout(pugi::xml_node sld, const SlideContext& slide, std::set<std::string>& seen) {

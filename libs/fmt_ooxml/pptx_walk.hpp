@@ -19,6 +19,9 @@ namespace kestova::ooxml::pptx {
 using PlaceholderMap = std::map<std::pair<std::string, int32_t>, Rect>;
 PlaceholderMap build_placeholder_map(Package& package, const RelationshipMap& slide_rels, double width,
                                      double height);
+// The same map, built once per layout part: later slides on that layout take it from `cache`.
+const PlaceholderMap& placeholder_map_for(Package& package, const RelationshipMap& slide_rels, double width,
+                                          double height, std::map<std::string, PlaceholderMap>& cache);
 
 struct ImportCounters {
     int boxes = 0;
