@@ -21,7 +21,8 @@
  *   character spacing (spc)   -4000..4000 points; shadow blur and distance not below 0
  *   paragraph levels          0..8; number starts 1..32767; body columns 1..16; fontScale 1%..100%
  *   tables                    above 2^20 cells refused (below)
- * Paragraph indents and spacing are not read.
+ * Paragraph indents are not read; paragraph spacing 0..1584 points, line spacing 1%..1000%,
+ * insets and cell margins 0..1584 points.
  *
  * Extension slots. Data that did not fit the older signatures travels in per-thread slots: an
  * `_arm` call stores callbacks (import) or arrays (export) for every later call on the same
@@ -392,6 +393,10 @@ typedef struct kstv_pptx_paragraph {
     int32_t number_scheme; /* list 2: kstv_pptx_number_scheme */
     int32_t start_at;      /* list 2: the first number */
     int32_t align;         /* 0 not given, else as kstv_pptx_box.align */
+    double space_before;   /* spcBef in points; 0 not given */
+    double space_after;    /* spcAft in points; 0 not given */
+    double line_spacing;   /* lnSpc as a multiple of single spacing (1.5 for 150%); 0 not given */
+    double line_points;    /* lnSpc as an exact height in points; 0 not given (wins over line_spacing) */
 } kstv_pptx_paragraph;
 
 /* Numbering schemes of buAutoNum. */
@@ -415,6 +420,7 @@ typedef struct kstv_pptx_run {
     int32_t has_color;
     uint32_t color;
     const char* font; /* latin typeface; NULL not given */
+    const char* link; /* the run's hyperlink, as kstv_pptx_box.link; NULL none (export: the box's) */
 } kstv_pptx_run;
 
 /* The paragraphs and runs of one box: paragraph k is line k of the box's text. */
@@ -436,6 +442,8 @@ typedef struct kstv_pptx_box_frame {
     double line_width;  /* points; 0 not given */
     int32_t dash;       /* as kstv_pptx_shape_style.dash */
     const char* preset; /* the geometry's prst; NULL or "" a rectangle */
+    int32_t has_insets; /* 1 when the four insets are given (a side the file leaves out has its default) */
+    double inset_left, inset_top, inset_right, inset_bottom; /* bodyPr lIns..bIns in points */
 } kstv_pptx_box_frame;
 
 /* The preset and dash of one shape. Dash codes: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 long dash,
@@ -447,6 +455,7 @@ typedef struct kstv_pptx_shape_style {
     const char* geometry; /* the whole a:prstGeom element; export: written unchanged when not NULL */
     int32_t dash;
     int32_t reserved;
+    const char* link;     /* the shape's click hyperlink, as kstv_pptx_box.link; NULL none */
 } kstv_pptx_shape_style;
 
 /* The text colours of a table's cells, rows x cols of them in row order; 0 where a cell's text
@@ -456,6 +465,30 @@ typedef struct kstv_pptx_table_text {
     const uint32_t* colors;
     int32_t count;
 } kstv_pptx_table_text;
+
+/* Rotation, flips and click hyperlink of one picture. */
+typedef struct kstv_pptx_picture_style {
+    int32_t rotation; /* 60000ths of a degree, within one turn */
+    int32_t flip_h, flip_v;
+    const char* link; /* as kstv_pptx_box.link; NULL none */
+} kstv_pptx_picture_style;
+
+/* The layout of one table cell. Sides are left, right, top, bottom. */
+typedef struct kstv_pptx_cell_format {
+    int32_t grid_span, row_span; /* columns and rows the cell covers, 1 and up */
+    int32_t h_merge, v_merge;    /* 1: covered by the cell on the left / above */
+    int32_t anchor;              /* 0 top, 1 middle, 2 bottom */
+    int32_t has_margins;         /* 1 when the margins are given */
+    double margins[4];           /* points */
+    uint32_t borders[4];         /* 0 none */
+    double border_widths[4];     /* points; 0 not given */
+} kstv_pptx_cell_format;
+
+/* The cell layouts of a table, rows x cols of them in row order. */
+typedef struct kstv_pptx_table_format {
+    const kstv_pptx_cell_format* cells;
+    int32_t count;
+} kstv_pptx_table_format;
 
 /* One stored package part, kept as it was read. */
 typedef struct kstv_pptx_stored_part {
@@ -510,6 +543,13 @@ typedef void (*kstv_pptx_box_text_fn)(const kstv_pptx_box_text* text, void* user
 typedef void (*kstv_pptx_box_frame_fn)(const kstv_pptx_box_frame* frame, void* user);
 typedef void (*kstv_pptx_shape_style_fn)(const kstv_pptx_shape_style* style, void* user);
 typedef void (*kstv_pptx_table_text_fn)(const kstv_pptx_table_text* text, void* user);
+typedef void (*kstv_pptx_picture_style_fn)(const kstv_pptx_picture_style* style, void* user);
+typedef void (*kstv_pptx_table_format_fn)(const kstv_pptx_table_format* format, void* user);
+/* The layout a slide stands on, named by its part: a call with `begin` 1, then, the first time a
+ * layout is named, the elements of its master (unless the layout hides them) and its own, other
+ * than placeholders, through the usual callbacks with the slide's number; then a call with
+ * `begin` 0. A slide that hides its master's and layout's shapes (showMasterSp="0") gets no call. */
+typedef void (*kstv_pptx_layout_fn)(int slide, const char* layout, int begin, void* user);
 typedef void (*kstv_pptx_chart_fn)(const kstv_pptx_chart* chart, void* user);
 typedef void (*kstv_pptx_look_fn)(const kstv_pptx_look* look, void* user);
 typedef void (*kstv_pptx_background_fn)(int slide, uint32_t color, void* user);
@@ -535,6 +575,9 @@ typedef struct kstv_pptx_rich_import {
     void* user;
     kstv_pptx_hidden_fn hidden; /* after the slide callback, for each hidden slide */
     kstv_pptx_background_picture_fn background_picture; /* in place of `background`, for a picture */
+    kstv_pptx_picture_style_fn picture_style; /* after each picture */
+    kstv_pptx_table_format_fn table_format;   /* after each table's text */
+    kstv_pptx_layout_fn layout;               /* per slide, before its own shape tree */
 } kstv_pptx_rich_import;
 
 /* Export arrays, each matched by position (box texts and frames to the boxes, shape styles to the
@@ -566,6 +609,16 @@ typedef struct kstv_pptx_rich_export {
      * of the slide's background colour; the last one naming a slide wins. */
     const kstv_pptx_picture* background_pictures;
     int32_t background_picture_count;
+    const kstv_pptx_picture_style* picture_styles; /* by position, to the pictures */
+    int32_t picture_style_count;
+    const kstv_pptx_table_format* table_formats;   /* by position, to the armed tables */
+    int32_t table_format_count;
+    /* Layouts of their own, 1 to layout_count, each with art (boxes, shapes and pictures whose
+     * `slide` is minus the layout's number, in the export's arrays) and written after the plain
+     * layout; slide_layouts gives each slide its layout (0 or out of range: the plain one). */
+    int32_t layout_count;
+    const int32_t* slide_layouts;
+    int32_t slide_layout_count;
 } kstv_pptx_rich_export;
 
 /* The rich callbacks for later imports on this thread (the record is copied; NULL disarms). Only

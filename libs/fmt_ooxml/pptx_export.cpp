@@ -68,6 +68,7 @@ bool has_text(const char* text) { return text != nullptr && *text != '\0'; }
 struct Plan {
     int slides = 1;
     std::vector<SlideContent> content;
+    std::vector<SlideContent> layouts;  // art of layouts 1.. (records with slide -1, -2, ...)
     std::vector<MediaEntry> media;
     std::vector<std::string> extensions;
     std::vector<int> notes_number;  // per slide, 0 none
@@ -156,11 +157,20 @@ Plan make_plan(const ExportRequest& r) {
     plan.content.resize(static_cast<std::size_t>(plan.slides));
     for (int s = 0; s < plan.slides; ++s) plan.content[static_cast<std::size_t>(s)].slide = s;
     const auto in_range = [&plan](int slide) { return slide >= 0 && slide < plan.slides; };
+    if (slots.rich_in_force && slots.rich.layout_count > 0)
+        plan.layouts.resize(static_cast<std::size_t>(std::min(slots.rich.layout_count, 10000)));
+    const auto art_of = [&plan](int slide) -> SlideContent* {
+        return slide < 0 && slide >= -static_cast<int>(plan.layouts.size()) ? &plan.layouts[static_cast<std::size_t>(-1 - slide)]
+                                                                              : nullptr;
+    };
+    for (std::size_t k = 0; k < plan.layouts.size(); ++k) plan.layouts[k].slide = -1 - static_cast<int>(k);
     for (int i = 0; i < r.box_count; ++i)
         if (in_range(r.boxes[i].slide)) plan.content[static_cast<std::size_t>(r.boxes[i].slide)].boxes.push_back(&r.boxes[i]);
+        else if (SlideContent* art = art_of(r.boxes[i].slide)) art->boxes.push_back(&r.boxes[i]);
     for (int i = 0; i < r.shape_count; ++i)
         if (in_range(r.shapes[i].slide))
             plan.content[static_cast<std::size_t>(r.shapes[i].slide)].shapes.push_back(&r.shapes[i]);
+        else if (SlideContent* art = art_of(r.shapes[i].slide)) art->shapes.push_back(&r.shapes[i]);
     if (slots.tables != nullptr)
         for (int i = 0; i < slots.table_count; ++i)
             if (in_range(slots.tables[i].slide))
@@ -169,7 +179,7 @@ Plan make_plan(const ExportRequest& r) {
         if (in_range(r.slides[i].slide)) plan.content[static_cast<std::size_t>(r.slides[i].slide)].record = &r.slides[i];
     for (int i = 0; i < r.picture_count; ++i) {
         const kstv_pptx_picture& p = r.pictures[i];
-        if (!in_range(p.slide) || p.data == nullptr || p.size <= 0) continue;
+        if ((!in_range(p.slide) && art_of(p.slide) == nullptr) || p.data == nullptr || p.size <= 0) continue;
         MediaEntry entry;
         entry.picture = &p;
         entry.number = static_cast<int>(plan.media.size()) + 1;
@@ -192,7 +202,8 @@ Plan make_plan(const ExportRequest& r) {
             plan.media.push_back(std::move(entry));
         }
     for (const MediaEntry& m : plan.media) {
-        SlideContent& content = plan.content[static_cast<std::size_t>(m.picture->slide)];
+        SlideContent* art = art_of(m.picture->slide);
+        SlideContent& content = art != nullptr ? *art : plan.content[static_cast<std::size_t>(m.picture->slide)];
         if (m.background) content.background = &m;
         else content.media.push_back(&m);
     }
@@ -213,7 +224,7 @@ Plan make_plan(const ExportRequest& r) {
     plan_charts(plan);
     int own_charts = 0;
     for (const ChartEntry& entry : plan.charts) own_charts += writes_own_chart(*entry.chart) ? 1 : 0;
-    plan.total_parts = 9 + (plan.metadata ? 1 : 0) + 2 * plan.slides + 2 * plan.notes + (plan.notes_master ? 2 : 0) +
+    plan.total_parts = 9 + 2 * static_cast<int>(plan.layouts.size()) + (plan.metadata ? 1 : 0) + 2 * plan.slides + 2 * plan.notes + (plan.notes_master ? 2 : 0) +
                        static_cast<int>(plan.media.size()) + own_charts + static_cast<int>(plan.stored.size());
     return plan;
 }
@@ -234,6 +245,8 @@ std::string write_content_types(const Plan& plan) {
     override_part("/ppt/presentation.xml", (ml + "presentation.main+xml").c_str());
     override_part("/ppt/slideMasters/slideMaster1.xml", (ml + "slideMaster+xml").c_str());
     override_part("/ppt/slideLayouts/slideLayout1.xml", (ml + "slideLayout+xml").c_str());
+    for (std::size_t k = 0; k < plan.layouts.size(); ++k)
+        override_part("/ppt/slideLayouts/slideLayout" + num(static_cast<int64_t>(k) + 2) + ".xml", (ml + "slideLayout+xml").c_str());
     override_part("/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml");
     for (int k = 1; k <= plan.slides; ++k) override_part("/ppt/slides/slide" + num(k) + ".xml", (ml + "slide+xml").c_str());
     for (int j = 1; j <= plan.notes; ++j)
@@ -349,7 +362,16 @@ std::string color_map(const kstv_pptx_look* look) {
            "folHlink=\"folHlink\"";
 }
 
-std::string write_master() {
+// The sldLayoutId entries of layouts 1..layouts of their own (ids after the plain layout's).
+std::string more_layout_ids(int layouts) {
+    std::string out;
+    for (int k = 1; k <= layouts; ++k)
+        out += "<p:sldLayoutId id=\"" + num(int64_t{2147483649} + k) + "\" r:id=\"rId" + num(k + 2) + "\"/>";
+    return out;
+}
+
+// The master, listing the plain layout and `layouts` more.
+std::string write_master(int layouts) {
     const kstv_pptx_look* look = armed_look();
     const std::string background =
         look != nullptr && look->background != 0
@@ -358,13 +380,18 @@ std::string write_master() {
             : std::string("<p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef></p:bg>");
     return part("<p:sldMaster" + root_namespaces() + "><p:cSld>" + background + "<p:spTree>" + kGroupHeader +
                 "</p:spTree></p:cSld><p:clrMap " + color_map(look) +
-                "/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst>"
+                "/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>" + more_layout_ids(layouts) +
+                "</p:sldLayoutIdLst>"
                 "<p:txStyles><p:titleStyle/><p:bodyStyle/><p:otherStyle/></p:txStyles></p:sldMaster>");
 }
 
-std::string write_master_rels() {
+// Layout k of its own is rId(k + 2) of the master (rId2 is the theme).
+std::string write_master_rels(int layouts) {
+    std::string more;
+    for (int k = 1; k <= layouts; ++k)
+        more += relationship("rId" + num(k + 2), rel_type("slideLayout"), "../slideLayouts/slideLayout" + num(k + 1) + ".xml");
     return part(rels_open() + relationship("rId1", rel_type("slideLayout"), "../slideLayouts/slideLayout1.xml") +
-                relationship("rId2", rel_type("theme"), "../theme/theme1.xml") + "</Relationships>");
+                relationship("rId2", rel_type("theme"), "../theme/theme1.xml") + more + "</Relationships>");
 }
 
 std::string write_layout() {
@@ -546,6 +573,14 @@ private:
 
 }  // namespace
 
+// The layout part number of slide s: 1 the plain layout, k + 1 for layout k of its own.
+int layout_of(int s, const Plan& plan) {
+    const kstv_pptx_rich_export& rich = export_slots().rich;
+    if (!export_slots().rich_in_force || rich.slide_layouts == nullptr || s >= rich.slide_layout_count) return 1;
+    const int32_t k = rich.slide_layouts[s];
+    return k >= 1 && k <= static_cast<int32_t>(plan.layouts.size()) ? k + 1 : 1;
+}
+
 kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gate) {
     if (r.path == nullptr || r.box_count < 0 || r.shape_count < 0 || r.picture_count < 0 ||
         r.slide_record_count < 0 || (r.boxes == nullptr && r.box_count > 0) ||
@@ -567,10 +602,17 @@ kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gat
     file.add("_rels/.rels", write_package_rels(plan));
     file.add("ppt/presentation.xml", write_presentation(plan));
     file.add("ppt/_rels/presentation.xml.rels", write_presentation_rels(plan));
-    file.add("ppt/slideMasters/slideMaster1.xml", write_master());
-    file.add("ppt/slideMasters/_rels/slideMaster1.xml.rels", write_master_rels());
+    file.add("ppt/slideMasters/slideMaster1.xml", write_master(static_cast<int>(plan.layouts.size())));
+    file.add("ppt/slideMasters/_rels/slideMaster1.xml.rels", write_master_rels(static_cast<int>(plan.layouts.size())));
     file.add("ppt/slideLayouts/slideLayout1.xml", write_layout());
     file.add("ppt/slideLayouts/_rels/slideLayout1.xml.rels", write_layout_rels());
+    for (std::size_t k = 0; k < plan.layouts.size(); ++k) {
+        const std::string name = "slideLayout" + num(static_cast<int64_t>(k) + 2) + ".xml";
+        RelationshipList rels(2);
+        file.add("ppt/slideLayouts/" + name,
+                 write_layout_art(plan.layouts[k], static_cast<int>(k) + 1, plan.size, rels, r.pictures));
+        file.add("ppt/slideLayouts/_rels/" + name + ".rels", rels.finish_layout());
+    }
     file.add("ppt/theme/theme1.xml", write_theme());
     if (plan.metadata) file.add("docProps/core.xml", write_core_properties(*r.meta));
     for (int s = 0; s < plan.slides; ++s) {
@@ -580,7 +622,7 @@ kstv_result export_core(const ExportRequest& r, kstv_error* error, PartGate* gat
         if (j > 0) rels.add(rel_type("notesSlide"), "../notesSlides/notesSlide" + num(j) + ".xml", false);
         const SlideContent& content = plan.content[static_cast<std::size_t>(s)];
         file.add("ppt/slides/slide" + k + ".xml", write_slide(content, plan.size, rels, r.pictures));
-        file.add("ppt/slides/_rels/slide" + k + ".xml.rels", rels.finish_slide());
+        file.add("ppt/slides/_rels/slide" + k + ".xml.rels", rels.finish_slide(layout_of(s, plan)));
         if (j > 0) {
             file.add("ppt/notesSlides/notesSlide" + num(j) + ".xml", write_notes_slide(content.record->notes));
             file.add("ppt/notesSlides/_rels/notesSlide" + num(j) + ".xml.rels",

@@ -346,6 +346,8 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
     const uint32_t page = slots.rich.background != nullptr ? master_background(package, theme) : 0;
     const bool needs_rels = callbacks.box || callbacks.picture || callbacks.slide || slots.box_fx ||
                             slots.picture_crop;
+    std::set<std::string> layouts_seen;
+    std::map<std::string, PlaceholderMap> placeholder_maps;  // by layout part
     if (listed > slides.size())
         report.skipped("slides after " + std::to_string(slides.size()) + " of " + std::to_string(listed) + " listed");
     for (std::size_t i = 0; i < slides.size(); ++i) {
@@ -388,8 +390,22 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
         }
         if (sld && slots.anim != nullptr) read_slide_timing(sld, index, slots);
         const pugi::xml_node tree = sld.child("p:cSld").child("p:spTree");
+        if (sld && slots.rich.layout != nullptr) {
+            SlideContext context;
+            context.slide = index;
+            context.width = width;
+            context.height = height;
+            context.theme = &theme;
+            context.package = &package;
+            context.rels = &rels;
+            context.callbacks = &callbacks;
+            context.slots = &slots;
+            context.counters = &counters;
+            context.content_types = &content_types;
+            deliver_layout(sld, context, layouts_seen);
+        }
         if (tree) {
-            const PlaceholderMap placeholders = build_placeholder_map(package, rels, width, height);
+            const PlaceholderMap& placeholders = placeholder_map_for(package, rels, width, height, placeholder_maps);
             SlideContext context;
             context.slide = index;
             context.width = width;

@@ -61,6 +61,14 @@ uint32_t slide_background(pugi::xml_node sld, const ThemeColors& theme);
 uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme);
 // Hands a slide's own picture background (p:bg with an a:blipFill) to the rich callback; false
 // when the slide has none or its image part cannot be read.
+// The picture an a:blip embeds: its part's bytes (at most 2 GiB, not empty) and the part's
+// extension; false for none, an external or unknown relationship, or a part that cannot be read.
+struct BlipPicture {
+    PartBytes bytes;
+    std::string ext;
+};
+bool read_blip(Package& package, pugi::xml_node blip, const RelationshipMap& rels, BlipPicture& out);
+
 bool deliver_background_picture(Package& package, pugi::xml_node sld, const RelationshipMap& slide_rels, int slide,
                                 const kstv_pptx_rich_import& rich);
 // The background a slide shows when neither it nor its layout gives one: the master's, else bg1.

@@ -31,22 +31,28 @@ uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, 
     return 0;
 }
 
+bool read_blip(Package& package, pugi::xml_node blip, const RelationshipMap& rels, BlipPicture& out) {
+    const char* embed = blip.attribute("r:embed").value();
+    if (!*embed) return false;
+    const auto rel = rels.find(embed);
+    if (rel == rels.end() || rel->second.external) return false;
+    out.bytes = package.read_part(rel->second.target);
+    if (!out.bytes.ok() || out.bytes.size == 0 || out.bytes.size > 2147483647u) return false;
+    out.ext = path_extension(rel->second.target);
+    return true;
+}
+
 bool deliver_background_picture(Package& package, pugi::xml_node sld, const RelationshipMap& slide_rels, int slide,
                                 const kstv_pptx_rich_import& rich) {
     const pugi::xml_node blip = sld.child("p:cSld").child("p:bg").child("p:bgPr").child("a:blipFill").child("a:blip");
-    const char* embed = blip.attribute("r:embed").value();
-    if (rich.background_picture == nullptr || !*embed) return false;
-    const auto rel = slide_rels.find(embed);
-    if (rel == slide_rels.end() || rel->second.external) return false;
-    const PartBytes bytes = package.read_part(rel->second.target);
-    if (!bytes.ok() || bytes.size == 0 || bytes.size > 2147483647u) return false;
-    const std::string ext = path_extension(rel->second.target);
+    BlipPicture found;
+    if (rich.background_picture == nullptr || !read_blip(package, blip, slide_rels, found)) return false;
     kstv_pptx_picture picture{};
     picture.slide = slide;
     picture.cx = picture.cy = 1;
-    picture.data = reinterpret_cast<const uint8_t*>(bytes.data.get());
-    picture.size = static_cast<int32_t>(bytes.size);
-    picture.ext = ext.empty() ? nullptr : ext.c_str();
+    picture.data = reinterpret_cast<const uint8_t*>(found.bytes.data.get());
+    picture.size = static_cast<int32_t>(found.bytes.size);
+    picture.ext = found.ext.empty() ? nullptr : found.ext.c_str();
     rich.background_picture(&picture, rich.user);
     return true;
 }

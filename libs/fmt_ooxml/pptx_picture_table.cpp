@@ -1,4 +1,5 @@
 // Pictures and tables on import.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,38 @@ TableStyle read_table_style(pugi::xml_node tbl, const SlideContext& c) {
     return out;
 }
 
+// A cell side (a:lnL ...): its colour and width; a side without a solid line gives none.
+void read_cell_side(pugi::xml_node ln, const ThemeColors& theme, uint32_t& color, double& width) {
+    if (!ln || ln.child("a:noFill")) return;
+    color = read_solid_fill(ln, theme);
+    if (color == 0) return;
+    const double w = parse_double(ln.attribute("w").value());
+    width = w > 0 ? line_points(w) : 0;
+}
+
+kstv_pptx_cell_format read_cell_format(pugi::xml_node tc, const ThemeColors& theme) {
+    kstv_pptx_cell_format out{};
+    out.grid_span = std::clamp(parse_int32(tc.attribute("gridSpan").value()), 1, 1 << 20);
+    out.row_span = std::clamp(parse_int32(tc.attribute("rowSpan").value()), 1, 1 << 20);
+    out.h_merge = xml_true(tc.attribute("hMerge").value()) ? 1 : 0;
+    out.v_merge = xml_true(tc.attribute("vMerge").value()) ? 1 : 0;
+    const pugi::xml_node pr = tc.child("a:tcPr");
+    const std::string anchor = pr.attribute("anchor").value();
+    out.anchor = anchor == "ctr" ? 1 : anchor == "b" ? 2 : 0;
+    static const char* const margins[] = {"marL", "marR", "marT", "marB"};
+    static const double defaults[] = {7.2, 7.2, 3.6, 3.6};
+    for (int k = 0; k < 4; ++k) {
+        out.margins[k] = defaults[k];
+        const pugi::xml_attribute a = pr.attribute(margins[k]);
+        if (!a) continue;
+        out.has_margins = 1;
+        const double points = parse_double(a.value()) / 12700.0;
+        out.margins[k] = points > 0 ? std::min(points, kMaxLinePoints) : 0;
+    }
+    static const char* const sides[] = {"a:lnL", "a:lnR", "a:lnT", "a:lnB"};
+    for (int k = 0; k < 4; ++k) read_cell_side(pr.child(sides[k]), theme, out.borders[k], out.border_widths[k]);
+    return out;
+}
 
 }  // namespace
 
@@ -61,12 +94,10 @@ void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c)
     const ImportSlots& slots = *c.slots;
     if (c.callbacks->picture == nullptr && slots.picture_crop == nullptr) return;
     const pugi::xml_node blip_fill = pic.child("p:blipFill");
-    const char* embed = blip_fill.child("a:blip").attribute("r:embed").value();
-    if (!*embed) return;
-    const auto rel = c.rels->find(embed);
-    if (rel == c.rels->end() || rel->second.external) return;
-    const PartBytes bytes = c.package->read_part(rel->second.target);
-    if (!bytes.ok() || bytes.size == 0 || bytes.size > 2147483647u) return;
+    BlipPicture found;
+    if (!read_blip(*c.package, blip_fill.child("a:blip"), *c.rels, found)) return;
+    const PartBytes& bytes = found.bytes;
+    const std::string& ext = found.ext;
     kstv_pptx_picture picture{};
     picture.slide = c.slide;
     Rect rect;
@@ -78,7 +109,6 @@ void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c)
     }
     picture.data = reinterpret_cast<const uint8_t*>(bytes.data.get());
     picture.size = static_cast<int32_t>(bytes.size);
-    const std::string ext = path_extension(rel->second.target);
     picture.ext = ext.empty() ? nullptr : ext.c_str();
     if (slots.picture_crop != nullptr) {
         kstv_pptx_picture_crop crop{};
@@ -93,6 +123,17 @@ void read_picture(pugi::xml_node pic, const Transform& t, const SlideContext& c)
         c.callbacks->picture(&picture, c.callbacks->picture_user);
     }
     ++c.counters->pictures;
+    const kstv_pptx_rich_import& rich = slots.rich;
+    if (rich.picture_style != nullptr) {
+        const pugi::xml_node xfrm = pic.child("p:spPr").child("a:xfrm");
+        kstv_pptx_picture_style style{};
+        style.rotation = wrapped_rotation(xfrm.attribute("rot").value());
+        style.flip_h = xml_true(xfrm.attribute("flipH").value()) ? 1 : 0;
+        style.flip_v = xml_true(xfrm.attribute("flipV").value()) ? 1 : 0;
+        const std::string link = element_link(pic, *c.rels);
+        style.link = link.empty() ? nullptr : link.c_str();
+        rich.picture_style(&style, rich.user);
+    }
 }
 
 void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c) {
@@ -136,6 +177,8 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
     for (kstv_pptx_cell& cell : cells) cell.border = 0xFF808080u;
     const kstv_pptx_rich_import& rich = c.slots->rich;
     std::vector<uint32_t> text_colors(rich.table_text != nullptr ? count : 0);
+    std::vector<kstv_pptx_cell_format> formats(rich.table_format != nullptr ? count : 0);
+    for (kstv_pptx_cell_format& f : formats) f.grid_span = f.row_span = 1;
     const TableStyle style = rich.table_text != nullptr ? read_table_style(tbl, c) : TableStyle{};
     std::size_t row = 0;
     for (pugi::xml_node tr = tbl.child("a:tr"); tr && row < static_cast<std::size_t>(rows);
@@ -156,6 +199,7 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
             }
             if (const pugi::xml_node border = tc_pr.child("a:lnL").child("a:solidFill").child("a:srgbClr"))
                 cell.border = cell_color(border);
+            if (!formats.empty()) formats[at] = read_cell_format(tc, *c.theme);
             if (text_colors.empty()) continue;
             if (!cell.has_fill && (cell.fill = read_solid_fill(tc_pr, *c.theme)) != 0) cell.has_fill = 1;
             const bool header = row == 0 && (style.first_row.fill != 0 || style.first_row.text != 0);
@@ -174,6 +218,11 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
         const kstv_pptx_table_text text{text_colors.empty() ? nullptr : text_colors.data(),
                                         static_cast<int32_t>(text_colors.size())};
         rich.table_text(&text, rich.user);
+    }
+    if (rich.table_format != nullptr) {
+        const kstv_pptx_table_format format{formats.empty() ? nullptr : formats.data(),
+                                            static_cast<int32_t>(formats.size())};
+        rich.table_format(&format, rich.user);
     }
 }
 

@@ -83,6 +83,11 @@ std::string line_xml(double width, uint32_t color, int32_t dash, bool arrow, int
     return out;
 }
 
+// Points as EMU within 0..1584 points; 0 for what is not a number.
+int64_t emu_of_points(double points) {
+    return points > 0 ? static_cast<int64_t>(std::min(points, 1584.0) * 12700 + 0.5) : 0;
+}
+
 // The rich records of an element by its position among the request's elements of its kind.
 template <class Record, class Element>
 const Record* rich_record(const Record* records, int32_t count, const Element* base, const Element* element) {
@@ -96,7 +101,25 @@ std::string rotation_attr(int32_t rotation) {
     return r != 0 ? " rot=\"" + num(r) + "\"" : std::string();
 }
 
-std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& size) {
+// The a:hlinkClick of a link ("#next" and "#prev" jump between slides, anything else is an
+// external hyperlink added to the slide's relationships); empty for none.
+std::string click_xml(const char* link, RelationshipList& rels) {
+    if (link == nullptr || *link == '\0') return {};
+    if (std::strcmp(link, "#next") == 0)
+        return "<a:hlinkClick r:id=\"\" action=\"ppaction://hlinkshowjump?jump=nextslide\"/>";
+    if (std::strcmp(link, "#prev") == 0)
+        return "<a:hlinkClick r:id=\"\" action=\"ppaction://hlinkshowjump?jump=previousslide\"/>";
+    const std::string id = rels.add(rel_type("hyperlink"), xml_escape(link), true);
+    return "<a:hlinkClick r:id=\"" + id + "\"/>";
+}
+
+// A p:cNvPr's end: its click hyperlink inside, or "/>".
+std::string close_props(const char* link, RelationshipList& rels) {
+    const std::string click = click_xml(link, rels);
+    return click.empty() ? std::string("/>") : ">" + click + "</p:cNvPr>";
+}
+
+std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& size, RelationshipList& rels) {
     const ExportSlots& slots = export_slots();
     const kstv_pptx_shape_geom* geom = slots.shape_geom.find(&shape);
     Companions<kstv_pptx_shape, kstv_pptx_shape_ext> ext_lookup{slots.ext_elements, slots.ext_element_count, slots.exts,
@@ -112,7 +135,10 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
         if (ext->arrow_start != 0) out += kstv_attr("kstvArrowS", ext->arrow_start);
         if (ext->arrow_end != 0) out += kstv_attr("kstvArrowE", ext->arrow_end);
     }
-    out += "/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm";
+    const kstv_pptx_shape_style* style = rich_record(slots.rich.shape_styles, slots.rich.shape_style_count,
+                                                     slots.ext_elements, &shape);
+    out += close_props(style != nullptr ? style->link : nullptr, rels);
+    out += "<p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm";
     if (geom != nullptr) {
         if (geom->rotation != 0) out += " rot=\"" + num(geom->rotation) + "\"";
         if (geom->flip_h != 0) out += " flipH=\"1\"";
@@ -121,8 +147,6 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
     out += ">";
     append_xfrm_body(out, shape.x, shape.y, shape.cx, shape.cy, size);
     out += "</a:xfrm>";
-    const kstv_pptx_shape_style* style = rich_record(slots.rich.shape_styles, slots.rich.shape_style_count,
-                                                     slots.ext_elements, &shape);
     if (style != nullptr && style->geometry != nullptr && *style->geometry) {
         out += style->geometry;
     } else {
@@ -139,15 +163,8 @@ std::string write_shape(const kstv_pptx_shape& shape, int id, const SlideSize& s
     return out;
 }
 
-std::string write_link(const kstv_pptx_box& box, RelationshipList& rels) {
-    if (box.link == nullptr || *box.link == '\0') return {};
-    if (std::strcmp(box.link, "#next") == 0)
-        return "<a:hlinkClick r:id=\"\" action=\"ppaction://hlinkshowjump?jump=nextslide\"/>";
-    if (std::strcmp(box.link, "#prev") == 0)
-        return "<a:hlinkClick r:id=\"\" action=\"ppaction://hlinkshowjump?jump=previousslide\"/>";
-    const std::string id = rels.add(rel_type("hyperlink"), xml_escape(box.link), true);
-    return "<a:hlinkClick r:id=\"" + id + "\"/>";
-}
+std::string write_link(const kstv_pptx_box& box, RelationshipList& rels) { return click_xml(box.link, rels); }
+
 
 int64_t round_half_away(double value) {
     if (!std::isfinite(value)) return 0;
@@ -258,6 +275,13 @@ std::string paragraph_props(const kstv_pptx_paragraph* p, int box_align) {
     const char* algn = align_name(p != nullptr && p->align != 0 ? p->align : box_align);
     if (algn) out += std::string(" algn=\"") + algn + "\"";
     out += ">";
+    const auto points = [](double value) { return num(static_cast<int64_t>(std::min(value, 1584.0) * 100 + 0.5)); };
+    if (p != nullptr && p->line_points > 0) out += "<a:lnSpc><a:spcPts val=\"" + points(p->line_points) + "\"/></a:lnSpc>";
+    else if (p != nullptr && p->line_spacing > 0)
+        out += "<a:lnSpc><a:spcPct val=\"" + num(static_cast<int64_t>(std::min(p->line_spacing, 10.0) * 100000 + 0.5)) +
+               "\"/></a:lnSpc>";
+    if (p != nullptr && p->space_before > 0) out += "<a:spcBef><a:spcPts val=\"" + points(p->space_before) + "\"/></a:spcBef>";
+    if (p != nullptr && p->space_after > 0) out += "<a:spcAft><a:spcPts val=\"" + points(p->space_after) + "\"/></a:spcAft>";
     if (list == 1) {
         out += "<a:buFont typeface=\"Arial\"/><a:buChar char=\"" + xml_escape(utf8_of(p->bullet).c_str()) + "\"/>";
     } else if (list == 2) {
@@ -275,7 +299,7 @@ std::string paragraph_props(const kstv_pptx_paragraph* p, int box_align) {
 // Paragraphs from the box's runs: each run in its own format over the box's, a paragraph ending
 // at every line feed, paragraph k taking the properties of record k.
 std::string write_rich_paragraphs(const kstv_pptx_box& box, const kstv_pptx_box_text& text, const kstv_pptx_box_fx* fx,
-                                  const std::string& link) {
+                                  const std::string& link, RelationshipList& rels) {
     std::string out, runs;
     int32_t paragraph = 0;
     const auto close_paragraph = [&] {
@@ -300,7 +324,7 @@ std::string write_rich_paragraphs(const kstv_pptx_box& box, const kstv_pptx_box_
             format.color = run.color;
         }
         if (run.font != nullptr && *run.font) format.font = run.font;
-        const std::string props = write_run_props(format, fx, link);
+        const std::string props = write_run_props(format, fx, run.link != nullptr && *run.link ? click_xml(run.link, rels) : link);
         const std::string_view all = run.text != nullptr ? std::string_view(run.text) : std::string_view();
         std::size_t start = 0;
         while (true) {
@@ -346,6 +370,12 @@ std::string write_text_box(const kstv_pptx_box& box, int id, const SlideSize& si
     if (frame != nullptr && frame->line != 0) out += line_xml(frame->line_width, frame->line, frame->dash, false);
     out += "</p:spPr><p:txBody><a:bodyPr wrap=\"";
     out += frame != nullptr && frame->wrap == 0 ? "none\"" : "square\"";
+    if (frame != nullptr && frame->has_insets != 0) {
+        const double sides[] = {frame->inset_left, frame->inset_top, frame->inset_right, frame->inset_bottom};
+        static const char* const names[] = {"lIns", "tIns", "rIns", "bIns"};
+        for (int k = 0; k < 4; ++k)
+            out += std::string(" ") + names[k] + "=\"" + num(emu_of_points(sides[k])) + "\"";
+    }
     if (frame != nullptr) out += frame->anchor == 1 ? " anchor=\"ctr\"" : frame->anchor == 2 ? " anchor=\"b\"" : " anchor=\"t\"";
     if (body == nullptr) {
         out += " rtlCol=\"0\"";
@@ -367,16 +397,18 @@ std::string write_text_box(const kstv_pptx_box& box, int id, const SlideSize& si
     const kstv_pptx_box_text* rich_text = rich_record(slots.rich.box_texts, slots.rich.box_text_count,
                                                       slots.body_elements, &box);
     if (rich_text != nullptr && rich_text->runs != nullptr && rich_text->run_count > 0)
-        out += write_rich_paragraphs(box, *rich_text, fx, link);
+        out += write_rich_paragraphs(box, *rich_text, fx, link, rels);
     else
         out += write_paragraphs(box.text, paragraph_props, write_run_props(box, fx, link));
     out += "</p:txBody></p:sp>";
     return out;
 }
 
-std::string write_picture(const kstv_pptx_picture& picture, int id, const std::string& rel_id, const SlideSize& size) {
-    std::string out = "<p:pic><p:nvPicPr><p:cNvPr id=\"" + num(id) + "\" name=\"Picture " + num(id) +
-                      "\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
+std::string write_picture(const kstv_pptx_picture& picture, int id, const std::string& rel_id, const SlideSize& size,
+                          const kstv_pptx_picture_style* style, RelationshipList& rels) {
+    std::string out = "<p:pic><p:nvPicPr><p:cNvPr id=\"" + num(id) + "\" name=\"Picture " + num(id) + "\"" +
+                      close_props(style != nullptr ? style->link : nullptr, rels) +
+                      "<p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
                       "<p:blipFill><a:blip r:embed=\"" +
                       rel_id + "\"/>";
     if (const kstv_pptx_picture_crop* crop = export_slots().crops.find(&picture)) {
@@ -386,7 +418,13 @@ std::string write_picture(const kstv_pptx_picture& picture, int id, const std::s
                    "\" b=\"" + c(crop->bottom) + "\"/>";
         }
     }
-    out += "<a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>";
+    out += "<a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm";
+    if (style != nullptr) {
+        out += rotation_attr(style->rotation);
+        if (style->flip_h != 0) out += " flipH=\"1\"";
+        if (style->flip_v != 0) out += " flipV=\"1\"";
+    }
+    out += ">";
     append_xfrm_body(out, picture.x, picture.y, picture.cx, picture.cy, size);
     out += "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
     return out;
@@ -401,6 +439,8 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
     const ExportSlots& slots = export_slots();
     const kstv_pptx_table_text* text_colors =
         rich_record(slots.rich.table_texts, slots.rich.table_text_count, slots.tables, &table);
+    const kstv_pptx_table_format* formats =
+        rich_record(slots.rich.table_formats, slots.rich.table_format_count, slots.tables, &table);
     std::string out;
     out.reserve(static_cast<std::size_t>(std::min<int64_t>(int64_t{table.rows} * table.cols, 1 << 20)) * 96 + 512);
     out += "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"" + num(id) + "\" name=\"Table " + num(id) +
@@ -417,7 +457,20 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
                 table.cells ? &table.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(table.cols) +
                                            static_cast<std::size_t>(c)]
                             : nullptr;
-            out += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p>";
+            const std::size_t index = static_cast<std::size_t>(r) * static_cast<std::size_t>(table.cols) +
+                                      static_cast<std::size_t>(c);
+            const kstv_pptx_cell_format* format =
+                formats != nullptr && formats->cells != nullptr && index < static_cast<std::size_t>(std::max(formats->count, 0))
+                    ? &formats->cells[index]
+                    : nullptr;
+            out += "<a:tc";
+            if (format != nullptr) {
+                if (format->grid_span > 1) out += " gridSpan=\"" + num(std::min(format->grid_span, table.cols)) + "\"";
+                if (format->row_span > 1) out += " rowSpan=\"" + num(std::min(format->row_span, table.rows)) + "\"";
+                if (format->h_merge != 0) out += " hMerge=\"1\"";
+                if (format->v_merge != 0) out += " vMerge=\"1\"";
+            }
+            out += "><a:txBody><a:bodyPr/><a:lstStyle/><a:p>";
             if (cell && cell->text && *cell->text) {
                 out += "<a:r><a:rPr lang=\"en-US\"";
                 if (cell->bold) out += " b=\"1\"";
@@ -433,8 +486,28 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
             } else {
                 out += "<a:endParaRPr lang=\"en-US\"/>";
             }
-            out += "</a:p></a:txBody><a:tcPr>";
-            if (cell && cell->border > 0xFFFFFFu) {
+            out += "</a:p></a:txBody><a:tcPr";
+            if (format != nullptr && format->has_margins != 0) {
+                static const char* const names[] = {"marL", "marR", "marT", "marB"};
+                for (int k = 0; k < 4; ++k) out += std::string(" ") + names[k] + "=\"" + num(emu_of_points(format->margins[k])) + "\"";
+            }
+            if (format != nullptr && format->anchor == 1) out += " anchor=\"ctr\"";
+            else if (format != nullptr && format->anchor == 2) out += " anchor=\"b\"";
+            out += ">";
+            const bool sides = format != nullptr && (format->borders[0] != 0 || format->borders[1] != 0 ||
+                                                     format->borders[2] != 0 || format->borders[3] != 0);
+            if (sides) {
+                static const char* const names[] = {"lnL", "lnR", "lnT", "lnB"};
+                for (int k = 0; k < 4; ++k) {
+                    out += std::string("<a:") + names[k];
+                    if (format->borders[k] == 0) {
+                        out += "><a:noFill/></a:" + std::string(names[k]) + ">";
+                        continue;
+                    }
+                    if (format->border_widths[k] > 0) out += " w=\"" + num(emu_of_points(format->border_widths[k])) + "\"";
+                    out += ">" + solid_fill(format->borders[k]) + "</a:" + names[k] + ">";
+                }
+            } else if (cell && cell->border > 0xFFFFFFu) {
                 for (const char* side : {"lnL", "lnR", "lnT", "lnB"})
                     out += std::string("<a:") + side + " w=\"12700\">" + solid_fill(cell->border) + "</a:" + side + ">";
             }
@@ -466,12 +539,17 @@ std::string RelationshipList::add(const std::string& type, const std::string& ta
     return id;
 }
 
-std::string RelationshipList::finish_slide() const {
+std::string RelationshipList::finish_layout() const {
+    return std::string(kXmlDeclaration) + "<Relationships xmlns=\"" + kNsPackageRels + "\"><Relationship Id=\"rId1\" Type=\"" +
+           rel_type("slideMaster") + "\" Target=\"../slideMasters/slideMaster1.xml\"/>" + elements_ + "</Relationships>";
+}
+
+std::string RelationshipList::finish_slide(int layout) const {
     std::string out;
     out.reserve(elements_.size() + 512);
     out += kXmlDeclaration;
     out += std::string("<Relationships xmlns=\"") + kNsPackageRels + "\"><Relationship Id=\"rId1\" Type=\"" +
-           rel_type("slideLayout") + "\" Target=\"../slideLayouts/slideLayout1.xml\"/>";
+           rel_type("slideLayout") + "\" Target=\"../slideLayouts/slideLayout" + num(layout) + ".xml\"/>";
     out += elements_;
     out += "</Relationships>";
     return out;
@@ -680,13 +758,17 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
             break;
         case 1:
             shape_ids[e.k] = id;
-            out += write_shape(*content.shapes[e.k], id++, size);
+            out += write_shape(*content.shapes[e.k], id++, size, rels);
             break;
         case 2: {
             const MediaEntry* media = content.media[e.k];
             const std::string rel_id =
                 rels.add(rel_type("image"), "../media/image" + num(media->number) + "." + media->ext, false);
-            out += write_picture(*media->picture, id++, rel_id, size);
+            const ExportSlots& slots = export_slots();
+            out += write_picture(*media->picture, id++, rel_id, size,
+                                 rich_record(slots.rich.picture_styles, slots.rich.picture_style_count, pictures_base,
+                                             media->picture),
+                                 rels);
             break;
         }
         case 3: out += write_table(*content.tables[e.k], id++, size); break;
@@ -709,6 +791,36 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
     out += write_transition(content.record ? content.record->transition : 0, details);
     out += write_timing(content.slide, shape_ids, box_ids);
     out += "</p:sld>";
+    return out;
+}
+
+std::string write_layout_art(const SlideContent& content, int number, const SlideSize& size, RelationshipList& rels,
+                             const kstv_pptx_picture* pictures_base) {
+    const ExportSlots& slots = export_slots();
+    std::string out;
+    out += kXmlDeclaration;
+    out += "<p:sldLayout" + slide_root_namespaces() + " preserve=\"1\"><p:cSld name=\"Layout " + num(number) + "\"><p:spTree>";
+    out += kGroupHeader;
+    int id = 2;
+    for (const Element& e : drawing_order(content, pictures_base)) {
+        if (e.kind == 0) {
+            out += write_text_box(*content.boxes[e.k], id++, size, rels);
+        } else if (e.kind == 1) {
+            out += write_shape(*content.shapes[e.k], id++, size, rels);
+        } else if (e.kind == 2) {
+            const MediaEntry* media = content.media[e.k];
+            const std::string rel_id =
+                rels.add(rel_type("image"), "../media/image" + num(media->number) + "." + media->ext, false);
+            out += write_picture(*media->picture, id++, rel_id, size,
+                                 rich_record(slots.rich.picture_styles, slots.rich.picture_style_count, pictures_base,
+                                             media->picture),
+                                 rels);
+        }
+    }
+    out += "</p:spTree></p:cSld>";
+    out += slots.rich_in_force && slots.rich.look != nullptr ? "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>"
+                                                             : kClrMapOvr;
+    out += "</p:sldLayout>";
     return out;
 }
 

@@ -16,7 +16,10 @@ public:
     // `target` is written as given: callers pass escaped text.
     std::string add(const std::string& type, const std::string& target, bool external);
     // The slide form: the fixed layout relationship first, then the added ones.
-    std::string finish_slide() const;
+    // The slide's relationships, the first to slideLayout`layout`.xml.
+    std::string finish_slide(int layout = 1) const;
+    // The relationships of layout art, the first to the master.
+    std::string finish_layout() const;
     std::size_t size() const { return elements_.size(); }
 
 private:
@@ -57,6 +60,9 @@ struct SlideSize {
 // `pictures_base` is the request's picture array, which the rich order's picture entries index.
 std::string write_slide(const SlideContent& content, const SlideSize& size, RelationshipList& rels,
                         const kstv_pptx_picture* pictures_base);
+// Layout `number` holding the content's boxes, shapes and pictures (its art).
+std::string write_layout_art(const SlideContent& content, int number, const SlideSize& size, RelationshipList& rels,
+                             const kstv_pptx_picture* pictures_base);
 std::string write_notes_slide(const char* notes);
 // One a:p per line of `text` ("\r\n" counts as one break), with the given properties.
 std::string write_paragraphs(const char* text, const std::string& paragraph_props, const std::string& run_props);

@@ -32,21 +32,7 @@ int align_code(const char* algn) {
 }
 
 void read_link(pugi::xml_node run_props, const RelationshipMap& rels, std::string& link) {
-    const pugi::xml_node click = run_props.child("a:hlinkClick");
-    if (!click) return;
-    const std::string action = click.attribute("action").value();
-    if (action.find("jump=nextslide") != std::string::npos) {
-        link = "#next";
-        return;
-    }
-    if (action.find("jump=previousslide") != std::string::npos) {
-        link = "#prev";
-        return;
-    }
-    const char* id = click.attribute("r:id").value();
-    if (!*id) return;
-    const auto found = rels.find(id);
-    if (found != rels.end() && found->second.external) link = found->second.target;
+    link = click_target(run_props.child("a:hlinkClick"), rels);
 }
 
 void read_shadow(pugi::xml_node shadow, kstv_pptx_box_fx& fx) {
@@ -244,10 +230,24 @@ void read_list(pugi::xml_node ppr, kstv_pptx_paragraph& out, bool& found) {
     }
 }
 
+// A spacing element (a:spcBef, a:spcAft, a:lnSpc) as points, or as a fraction of single spacing.
+void read_spacing(pugi::xml_node spacing, double& points, double* fraction) {
+    if (const pugi::xml_node pts = spacing.child("a:spcPts")) {
+        const double value = parse_double(pts.attribute("val").value()) / 100.0;
+        if (value > 0) points = std::min(value, kMaxLinePoints);
+    } else if (const pugi::xml_node pct = spacing.child("a:spcPct"); pct && fraction != nullptr) {
+        const double value = parse_double(pct.attribute("val").value()) / 100000.0;
+        if (value > 0) *fraction = std::clamp(value, 0.01, 10.0);
+    }
+}
+
 kstv_pptx_paragraph read_paragraph(pugi::xml_node p, pugi::xml_node list_style) {
     kstv_pptx_paragraph out{};
     out.start_at = 1;
     const pugi::xml_node ppr = p.child("a:pPr");
+    read_spacing(ppr.child("a:spcBef"), out.space_before, nullptr);
+    read_spacing(ppr.child("a:spcAft"), out.space_after, nullptr);
+    read_spacing(ppr.child("a:lnSpc"), out.line_points, &out.line_spacing);
     out.level = std::clamp(parse_int32(ppr.attribute("lvl").value()), 0, 8);
     out.align = align_code(ppr.attribute("algn").value());
     bool found = false;
@@ -261,11 +261,14 @@ kstv_pptx_paragraph read_paragraph(pugi::xml_node p, pugi::xml_node list_style) 
 
 struct RunStore {
     std::vector<kstv_pptx_run> runs;
-    std::vector<std::string> texts, fonts;
+    std::vector<std::string> texts, fonts, links;
+    const RelationshipMap* rels = nullptr;
 };
 
 void add_run(RunStore& store, pugi::xml_node rpr, std::string text, const ThemeColors& theme) {
     kstv_pptx_run run{};
+    std::string link;
+    if (store.rels != nullptr) read_link(rpr, *store.rels, link);
     if (rpr) {
         run.font_size = font_points(rpr.attribute("sz"));
         run.bold = xml_true(rpr.attribute("b").value());
@@ -281,6 +284,7 @@ void add_run(RunStore& store, pugi::xml_node rpr, std::string text, const ThemeC
     }
     store.texts.push_back(std::move(text));
     store.fonts.push_back(rpr.child("a:latin").attribute("typeface").value());
+    store.links.push_back(std::move(link));
     store.runs.push_back(run);
 }
 
@@ -322,15 +326,18 @@ void read_body_runs(pugi::xml_node body, const ThemeColors& theme, std::vector<k
             store.runs[kept] = store.runs[i];
             store.texts[kept] = std::move(store.texts[i]);
             store.fonts[kept] = std::move(store.fonts[i]);
+            store.links[kept] = std::move(store.links[i]);
         }
         ++kept;
     }
     store.runs.resize(kept);
     store.texts.resize(kept);
     store.fonts.resize(kept);
+    store.links.resize(kept);
     for (std::size_t i = 0; i < kept; ++i) {
         store.runs[i].text = store.texts[i].c_str();
         store.runs[i].font = store.fonts[i].empty() ? nullptr : store.fonts[i].c_str();
+        store.runs[i].link = store.links[i].empty() ? nullptr : store.links[i].c_str();
     }
 }
 
@@ -364,6 +371,7 @@ void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideCont
     if (rich.box_text != nullptr) {
         std::vector<kstv_pptx_paragraph> paragraphs;
         RunStore store;
+        store.rels = c.rels;
         read_body_runs(tx_body, *c.theme, paragraphs, store);
         kstv_pptx_box_text text{};
         text.paragraphs = paragraphs.empty() ? nullptr : paragraphs.data();
@@ -392,6 +400,17 @@ void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideCont
             if (w > 0) frame.line_width = line_points(w);
             frame.dash = dash_code(ln);
         }
+        static const char* const insets[] = {"lIns", "tIns", "rIns", "bIns"};
+        double* const sides[] = {&frame.inset_left, &frame.inset_top, &frame.inset_right, &frame.inset_bottom};
+        for (int k = 0; k < 4; ++k) {
+            const pugi::xml_attribute inset = body_pr.attribute(insets[k]);
+            *sides[k] = k % 2 == 0 ? 7.2 : 3.6;
+            if (!inset) continue;
+            frame.has_insets = 1;
+            const double points = parse_double(inset.value()) / 12700.0;
+            *sides[k] = points > 0 ? std::min(points, kMaxLinePoints) : 0;
+        }
+        if (frame.has_insets == 0) frame.inset_left = frame.inset_top = frame.inset_right = frame.inset_bottom = 0;
         const std::string preset = sp_pr.child("a:prstGeom").attribute("prst").value();
         frame.preset = preset.empty() ? nullptr : preset.c_str();
         rich.box_frame(&frame, rich.user);

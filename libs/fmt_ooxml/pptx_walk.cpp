@@ -1,6 +1,7 @@
 #include "pptx_walk.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
@@ -101,8 +102,8 @@ void deliver_shape(pugi::xml_node element, kstv_pptx_shape& shape, bool connecto
         slots.shape_ext(&ext, slots.shape_ext_user);
     }
     if (rich.shape_style != nullptr) {
-        std::string preset, geometry;
-        const kstv_pptx_shape_style style = read_shape_style(element, preset, geometry);
+        std::string preset, geometry, link;
+        const kstv_pptx_shape_style style = read_shape_style(element, preset, geometry, *c.rels, link);
         rich.shape_style(&style, rich.user);
     }
 }
@@ -161,6 +162,7 @@ void read_connector(pugi::xml_node cxn, const Transform& t, const SlideContext& 
 void walk(pugi::xml_node tree, const Transform& t, int depth, const SlideContext& c) {
     for (pugi::xml_node child = tree.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
+        if (c.skip_placeholders && child.first_element_by_path("p:nvSpPr/p:nvPr/p:ph")) continue;
         if (is(child, "p:sp")) {
             const pugi::xml_node tx_body = child.child("p:txBody");
             const std::string text = body_text(tx_body);
@@ -200,7 +202,28 @@ const Relationship* first_of_type(const RelationshipMap& rels, const char* type)
 
 }  // namespace
 
-kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry) {
+std::string click_target(pugi::xml_node click, const RelationshipMap& rels) {
+    if (!click) return {};
+    const std::string action = click.attribute("action").value();
+    if (action.find("jump=nextslide") != std::string::npos) return "#next";
+    if (action.find("jump=previousslide") != std::string::npos) return "#prev";
+    const char* id = click.attribute("r:id").value();
+    if (!*id) return {};
+    const auto found = rels.find(id);
+    return found != rels.end() && found->second.external ? found->second.target : std::string();
+}
+
+std::string element_link(pugi::xml_node element, const RelationshipMap& rels) {
+    for (pugi::xml_node nv = element.first_child(); nv; nv = nv.next_sibling()) {
+        const std::string_view name = nv.name();
+        if (name.size() > 4 && name.substr(0, 4) == "p:nv" && name.substr(name.size() - 2) == "Pr")
+            return click_target(nv.child("p:cNvPr").child("a:hlinkClick"), rels);
+    }
+    return {};
+}
+
+kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry,
+                                       const RelationshipMap& rels, std::string& link) {
     // Geometry as large as this is a freeform no one draws by hand; it is left out rather than copied.
     constexpr std::size_t kMaxGeometryBytes = 1 << 20;
     kstv_pptx_shape_style style{};
@@ -212,6 +235,8 @@ kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& pres
     style.preset = preset.c_str();
     style.geometry = geometry.empty() ? nullptr : geometry.c_str();
     style.dash = dash_code(sp_pr.child("a:ln"));
+    link = element_link(element, rels);
+    style.link = link.empty() ? nullptr : link.c_str();
     return style;
 }
 
@@ -264,6 +289,47 @@ PlaceholderMap build_placeholder_map(Package& package, const RelationshipMap& sl
     return map;
 }
 
+const PlaceholderMap& placeholder_map_for(Package& package, const RelationshipMap& slide_rels, double width,
+                                          double height, std::map<std::string, PlaceholderMap>& cache) {
+    const Relationship* layout_rel = first_of_type(slide_rels, "slideLayout");
+    const std::string key = layout_rel != nullptr ? layout_rel->target : std::string();
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, build_placeholder_map(package, slide_rels, width, height)).first;
+    return found->second;
+}
+
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context) { walk(tree, Transform{}, 0, context); }
+
+void deliver_layout(pugi::xml_node sld, const SlideContext& slide, std::set<std::string>& seen) {
+    const kstv_pptx_rich_import& rich = slide.slots->rich;
+    if (rich.layout == nullptr || std::strcmp(sld.attribute("showMasterSp").value(), "0") == 0) return;
+    const Relationship* layout_rel = first_of_type(*slide.rels, "slideLayout");
+    if (layout_rel == nullptr) return;
+    const std::string name = layout_rel->target;
+    rich.layout(slide.slide, name.c_str(), 1, rich.user);
+    if (seen.insert(name).second) {
+        Package& package = *slide.package;
+        XmlPart layout;
+        package.read_xml(name, layout);
+        const pugi::xml_node root = layout.ok() ? layout.doc.child("p:sldLayout") : pugi::xml_node();
+        const RelationshipMap layout_rels = read_part_relationships(package, name);
+        SlideContext c = slide;
+        c.placeholders = nullptr;
+        c.skip_placeholders = true;
+        if (root && std::strcmp(root.attribute("showMasterSp").value(), "0") != 0) {
+            if (const Relationship* master_rel = first_of_type(layout_rels, "slideMaster")) {
+                XmlPart master;
+                package.read_xml(master_rel->target, master);
+                const RelationshipMap master_rels = read_part_relationships(package, master_rel->target);
+                c.rels = &master_rels;
+                if (master.ok()) walk_shape_tree(master.doc.child("p:sldMaster").child("p:cSld").child("p:spTree"), c);
+            }
+        }
+        c.rels = &layout_rels;
+        if (root) walk_shape_tree(root.child("p:cSld").child("p:spTree"), c);
+    }
+    rich.layout(slide.slide, name.c_str(), 0, rich.user);
+}
 
 }  // namespace kestova::ooxml::pptx

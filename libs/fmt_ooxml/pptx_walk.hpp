@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,9 @@ namespace kestova::ooxml::pptx {
 using PlaceholderMap = std::map<std::pair<std::string, int32_t>, Rect>;
 PlaceholderMap build_placeholder_map(Package& package, const RelationshipMap& slide_rels, double width,
                                      double height);
+// The same map, built once per layout part: later slides on that layout take it from `cache`.
+const PlaceholderMap& placeholder_map_for(Package& package, const RelationshipMap& slide_rels, double width,
+                                          double height, std::map<std::string, PlaceholderMap>& cache);
 
 struct ImportCounters {
     int boxes = 0;
@@ -37,9 +41,14 @@ struct SlideContext {
     const PlaceholderMap* placeholders = nullptr;
     ImportCounters* counters = nullptr;
     const ContentTypes* content_types = nullptr;  // read only when charts are asked for
+    bool skip_placeholders = false;               // a layout's or master's tree
 };
 
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context);
+// The slide's layout through rich.layout: the first time it is named (`seen` holds the names so
+// far), the non-placeholder elements of its master and its own, walked with their parts'
+// relationships.
+void deliver_layout(pugi::xml_node sld, const SlideContext& slide, std::set<std::string>& seen);
 
 // The rectangle a placeholder shape without a position of its own takes from the slide's map.
 bool placeholder_rect(pugi::xml_node shape, const PlaceholderMap* map, Rect& out);
@@ -56,7 +65,13 @@ std::string body_text(pugi::xml_node tx_body);
 // The rich records of an element, delivered when the rich callbacks are armed: a box's text and
 // frame, a shape's style, a table's text colours, a chart.
 void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideContext& c);
-kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry);
+kstv_pptx_shape_style read_shape_style(pugi::xml_node element, std::string& preset, std::string& geometry,
+                                       const RelationshipMap& rels, std::string& link);
+// The target of an a:hlinkClick: "#next" and "#prev" for the slide jumps, an external
+// relationship's target, else empty.
+std::string click_target(pugi::xml_node click, const RelationshipMap& rels);
+// The a:hlinkClick of an element's p:cNvPr (under its nv*Pr), as click_target.
+std::string element_link(pugi::xml_node element, const RelationshipMap& rels);
 void read_chart(pugi::xml_node frame, const Transform& t, const SlideContext& c);
 // The a:prstDash of a line as a dash code; 0 solid or none.
 int32_t dash_code(pugi::xml_node ln);

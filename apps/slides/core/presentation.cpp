@@ -11,6 +11,7 @@ namespace {
 void empty_out(Presentation& p) {
     p.slides.clear();
     p.custom_shows.clear();
+    p.backdrops.clear();
     p.theme.name.clear();
 }
 
@@ -24,6 +25,7 @@ Presentation::Presentation(Presentation&& other) noexcept
       slide_width_emu(other.slide_width_emu),
       slide_height_emu(other.slide_height_emu),
       custom_shows(std::move(other.custom_shows)) {
+    backdrops = std::move(other.backdrops);
     empty_out(other);
 }
 
@@ -36,6 +38,7 @@ Presentation& Presentation::operator=(Presentation&& other) noexcept {
     slide_width_emu = other.slide_width_emu;
     slide_height_emu = other.slide_height_emu;
     custom_shows = std::move(other.custom_shows);
+    backdrops = std::move(other.backdrops);
     empty_out(other);
     return *this;
 }

@@ -37,6 +37,7 @@ struct TextRun {
     float baseline = 0;  // +0.3 superscript, -0.3 subscript
     float spacing = 0;
     std::string font{};  // empty: the box's
+    std::string link{};  // the run's own hyperlink; empty: none (the box's applies)
 };
 
 // One paragraph (one line of a box's text): its list and indent level.
@@ -84,8 +85,13 @@ struct TextBox : Animation {
     bool double_underline = false;
     bool small_caps = false;
     float line_spacing = 1.0f;
+    float line_points = 0;  // an exact line height in points; 0 the multiple above
     int32_t indent_level = 0;
     float space_before = 0, space_after = 0;
+    // The text's distance from the box's sides in points (left, top, right, bottom), when a file
+    // gives it; otherwise the painter's own margin.
+    bool has_insets = false;
+    float insets[4] = {7.2f, 3.6f, 7.2f, 3.6f};
     bool shadow = false;
     float shadow_dx = 1.5f, shadow_dy = 1.5f, shadow_blur = 2.0f;
     uint32_t shadow_color = 0x80000000;
@@ -150,6 +156,7 @@ struct Shape : Animation {
     std::string geometry_xml{};
     std::string preset{};
     int32_t geometry_kind = -1;
+    std::string hyperlink{};  // opened by a click in the show
 };
 
 struct Picture {
@@ -159,6 +166,9 @@ struct Picture {
     float crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
     float brightness = 0, contrast = 0;
     bool grayscale = false, washout = false;
+    float rotation = 0;  // degrees clockwise
+    bool flip_h = false, flip_v = false;
+    std::string hyperlink{};
     std::vector<uint32_t> adjusted;  // pixels with the adjustments applied; empty when none is active
     // The encoded file the pixels came from (shared between copies: it never changes), and its
     // type ("jpeg", "png"...); a picture whose pixels change drops it.
@@ -187,6 +197,16 @@ struct TableCell {
     bool bold = false;
     bool has_text_color = false;
     uint32_t text_color = 0xFF000000;
+    // Merges: a cell spanning columns and rows covers the cells it spans, which are marked merged.
+    int32_t grid_span = 1, row_span = 1;
+    bool h_merge = false, v_merge = false;
+    int32_t anchor = 1;  // 0 top, 1 middle, 2 bottom
+    bool has_margins = false;
+    float margins[4] = {7.2f, 7.2f, 3.6f, 3.6f};  // points: left, right, top, bottom
+    // Sides of their own (left, right, top, bottom; alpha 0 none) in place of border_color.
+    bool has_sides = false;
+    uint32_t side_colors[4] = {0, 0, 0, 0};
+    float side_widths[4] = {0, 0, 0, 0};  // points; 0 one point
 };
 
 struct Table {
@@ -289,6 +309,9 @@ struct Slide {
     bool hidden = false;
     std::string name;
     std::vector<Chart> charts{};
+    // The art of the layout and master a file put the slide on (Presentation::backdrops), drawn
+    // under the slide's own elements; -1 none.
+    int32_t backdrop = -1;
     // The elements bottom to top as a file or the inserts put them; see drawing_order.
     std::vector<ElementRef> order{};
 
@@ -368,6 +391,8 @@ public:
     std::vector<Slide> slides;
     Theme theme;
     SlideMaster master;
+    // The shapes, boxes and pictures of a file's layouts and masters, one entry per layout used.
+    std::vector<Slide> backdrops;
     DocProperties properties;
     int64_t slide_width_emu = kWideWidthEmu;
     int64_t slide_height_emu = kSlideHeightEmu;

@@ -15,7 +15,8 @@ bool same_format(const TextRun& a, const TextRun& b) {
     return a.font_size == b.font_size && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
            a.strike == b.strike && a.has_color == b.has_color && a.color == b.color && a.shadow == b.shadow &&
            a.shadow_dx == b.shadow_dx && a.shadow_dy == b.shadow_dy && a.shadow_blur == b.shadow_blur &&
-           a.shadow_color == b.shadow_color && a.baseline == b.baseline && a.spacing == b.spacing;
+           a.shadow_color == b.shadow_color && a.baseline == b.baseline && a.spacing == b.spacing &&
+           a.font == b.font && a.link == b.link;
 }
 
 TextRun with_text(const TextRun& format, std::string text) {

@@ -43,10 +43,11 @@ double aspect_of_kind(int32_t slide_size_kind) {
 
 paper::PictureSource deck_picture_source(const Presentation& deck) {
     std::vector<paper::PictureFile> files;
-    for (const Slide& slide : deck.slides)
-        for (const Picture& p : slide.pictures)
-            if (p.source && p.has_pixels())
-                files.push_back({p.pixels.data(), p.px_width, p.px_height, paper::FileBytes(p.source)});
+    for (const std::vector<Slide>* list : {&deck.slides, &deck.backdrops})
+        for (const Slide& slide : *list)
+            for (const Picture& p : slide.pictures)
+                if (p.source && p.has_pixels())
+                    files.push_back({p.pixels.data(), p.px_width, p.px_height, paper::FileBytes(p.source)});
     return paper::jpeg_picture_source(files);
 }
 

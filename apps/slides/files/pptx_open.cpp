@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "file_support.hpp"
 #include "shape_presets.hpp"
@@ -24,8 +25,12 @@ struct PptxImportContext {
     int32_t last_box_slide = -1, last_box_index = -1;
     int32_t last_shape_slide = -1, last_shape_index = -1;
     int32_t last_table_slide = -1, last_table_index = -1;
+    int32_t last_picture_slide = -1, last_picture_index = -1;
     bool last_shape_kind_from_ext = false;
     bool refused = false;  // a record named a slide at or beyond the limit
+    // While a layout's art is delivered, the backdrop it goes into; the backdrop of each layout.
+    int32_t collecting = -1;
+    std::map<std::string, int32_t> backdrop_of;
 };
 
 struct PptxEffectsCursor {
@@ -44,7 +49,17 @@ Slide* slide_for(PptxImportContext* c, int32_t index) {
         return nullptr;
     }
     while (c->deck.slides.size() <= static_cast<size_t>(index)) c->deck.add_blank_slide();
+    if (c->collecting >= 0) return &c->deck.backdrops[static_cast<size_t>(c->collecting)];
     return &c->deck.slides[static_cast<size_t>(index)];
+}
+
+// Where the last element went: its slide's number, or -2 - k for backdrop k.
+int32_t owner_code(const PptxImportContext* c, int32_t slide) { return c->collecting >= 0 ? -2 - c->collecting : slide; }
+
+Slide* owner(PptxImportContext* c, int32_t code) {
+    if (code >= 0) return c->deck.slide(static_cast<uint64_t>(code));
+    const int64_t k = -2 - int64_t{code};
+    return k >= 0 && static_cast<size_t>(k) < c->deck.backdrops.size() ? &c->deck.backdrops[static_cast<size_t>(k)] : nullptr;
 }
 
 void on_import_slide(const kstv_pptx_slide* rec, void* user) {
@@ -94,14 +109,14 @@ void on_import_text_box(const kstv_pptx_box* rec, void* user) {
     if (rec->link != nullptr && rec->link[0] != '\0') b.hyperlink = rec->link;
     s->boxes.push_back(std::move(b));
     s->order.push_back({ElementKind::box, static_cast<uint32_t>(s->boxes.size() - 1)});
-    c->last_box_slide = rec->slide;
+    c->last_box_slide = owner_code(c, rec->slide);
     c->last_box_index = static_cast<int32_t>(s->boxes.size() - 1);
 }
 
 void on_import_body_props(const kstv_pptx_box_body* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    if (rec == nullptr || c->last_box_slide < 0 || c->last_box_index < 0) return;
-    Slide* s = c->deck.slide(static_cast<uint64_t>(c->last_box_slide));
+    if (rec == nullptr || c->last_box_index < 0) return;
+    Slide* s = owner(c, c->last_box_slide);
     if (s == nullptr || static_cast<size_t>(c->last_box_index) >= s->boxes.size()) return;
     TextBox& b = s->boxes[static_cast<size_t>(c->last_box_index)];
     b.direction = std::clamp(rec->direction, 0, 2);
@@ -136,15 +151,15 @@ void on_import_shape(const kstv_pptx_shape* rec, const kstv_pptx_shape_geom* geo
     }
     s->shapes.push_back(std::move(sh));
     s->order.push_back({ElementKind::shape, static_cast<uint32_t>(s->shapes.size() - 1)});
-    c->last_shape_slide = rec->slide;
+    c->last_shape_slide = owner_code(c, rec->slide);
     c->last_shape_index = static_cast<int32_t>(s->shapes.size() - 1);
     c->last_shape_kind_from_ext = false;
 }
 
 void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    if (rec == nullptr || c->last_shape_slide < 0 || c->last_shape_index < 0) return;
-    Slide* s = c->deck.slide(static_cast<uint64_t>(c->last_shape_slide));
+    if (rec == nullptr || c->last_shape_index < 0) return;
+    Slide* s = owner(c, c->last_shape_slide);
     if (s == nullptr || static_cast<size_t>(c->last_shape_index) >= s->shapes.size()) return;
     Shape& sh = s->shapes[static_cast<size_t>(c->last_shape_index)];
     if (rec->shape >= 4 && rec->shape <= 30) {
@@ -191,6 +206,7 @@ bool decode_picture(const kstv_pptx_picture& rec, Picture& out, bool log_failure
 void on_import_picture(const kstv_pptx_picture* rec, const kstv_pptx_picture_crop* crop, void* user) {
     if (rec == nullptr || rec->data == nullptr || rec->size <= 0) return;
     PptxImportContext* c = ctx(user);
+    c->last_picture_index = -1;
     Slide* s = slide_for(c, rec->slide);
     if (s == nullptr) return;
     Picture p;
@@ -210,6 +226,8 @@ void on_import_picture(const kstv_pptx_picture* rec, const kstv_pptx_picture_cro
     }
     s->pictures.push_back(std::move(p));
     s->order.push_back({ElementKind::picture, static_cast<uint32_t>(s->pictures.size() - 1)});
+    c->last_picture_slide = owner_code(c, rec->slide);
+    c->last_picture_index = static_cast<int32_t>(s->pictures.size() - 1);
 }
 
 void on_import_background_picture(const kstv_pptx_picture* rec, void* user) {
@@ -253,21 +271,21 @@ void on_import_table(const kstv_pptx_table* rec, void* user) {
         }
     s->tables.push_back(std::move(t));
     s->order.push_back({ElementKind::table, static_cast<uint32_t>(s->tables.size() - 1)});
-    c->last_table_slide = rec->slide;
+    c->last_table_slide = owner_code(c, rec->slide);
     c->last_table_index = static_cast<int32_t>(s->tables.size() - 1);
 }
 
 // ---- The rich records ----
 
 TextBox* last_box(PptxImportContext* c) {
-    Slide* s = c->last_box_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_box_slide)) : nullptr;
+    Slide* s = owner(c, c->last_box_slide);
     return s != nullptr && c->last_box_index >= 0 && static_cast<size_t>(c->last_box_index) < s->boxes.size()
                ? &s->boxes[static_cast<size_t>(c->last_box_index)]
                : nullptr;
 }
 
 Shape* last_shape(PptxImportContext* c) {
-    Slide* s = c->last_shape_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_shape_slide)) : nullptr;
+    Slide* s = owner(c, c->last_shape_slide);
     return s != nullptr && c->last_shape_index >= 0 && static_cast<size_t>(c->last_shape_index) < s->shapes.size()
                ? &s->shapes[static_cast<size_t>(c->last_shape_index)]
                : nullptr;
@@ -292,6 +310,7 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
             r.color = in.color;
         }
         if (in.font != nullptr && in.font[0] != '\0' && b->font != in.font) r.font = in.font;
+        if (in.link != nullptr) r.link = in.link;
         joined += r.text;
         runs.push_back(std::move(r));
     }
@@ -300,7 +319,7 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
     const auto same_format = [](const TextRun& a, const TextRun& r) {
         return a.font_size == r.font_size && a.bold == r.bold && a.italic == r.italic && a.underline == r.underline &&
                a.strike == r.strike && a.has_color == r.has_color && (!a.has_color || a.color == r.color) &&
-               a.font == r.font;
+               a.font == r.font && a.link == r.link;
     };
     const bool uniform = std::all_of(runs.begin(), runs.end(), [&](const TextRun& r) { return same_format(runs.front(), r); });
     if (!runs.empty() && joined == b->text && uniform) {
@@ -316,11 +335,23 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         }
         if (!r.font.empty()) b->font = r.font;
     } else if (!runs.empty() && joined == b->text) {
+        // Links stay on their own runs rather than spreading over the box.
+        if (std::any_of(runs.begin(), runs.end(), [](const TextRun& r) { return !r.link.empty(); })) b->hyperlink.clear();
         b->runs = std::move(runs);
         // Each run now carries its own format; the box keeps its size and face as the default.
         b->bold = b->italic = b->underline = b->strike = b->has_color = false;
     }
     b->paragraphs.clear();
+    // Spacing is the box's: its first paragraph's.
+    if (rec->paragraphs != nullptr && rec->paragraph_count > 0) {
+        const kstv_pptx_paragraph& first = rec->paragraphs[0];
+        const auto points = [](double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1584.0)) : 0.0f; };
+        b->space_before = points(first.space_before);
+        b->space_after = points(first.space_after);
+        b->line_points = points(first.line_points);
+        if (first.line_spacing > 0 && std::isfinite(first.line_spacing))
+            b->line_spacing = static_cast<float>(std::clamp(first.line_spacing, 0.01, 10.0));
+    }
     // Paragraphs aligned alike take the box's alignment; where they differ each keeps its own, and
     // one the file leaves unaligned is left-aligned.
     bool mixed_align = false;
@@ -354,6 +385,12 @@ void on_import_box_frame(const kstv_pptx_box_frame* rec, void* user) {
     b->preset = rec->preset != nullptr ? rec->preset : "";
     const int32_t kind = kind_of_preset(b->preset);
     b->geometry = kind > 0 ? kind : 0;
+    b->has_insets = rec->has_insets != 0;
+    if (b->has_insets) {
+        const double sides[] = {rec->inset_left, rec->inset_top, rec->inset_right, rec->inset_bottom};
+        for (int k = 0; k < 4; ++k)
+            b->insets[k] = std::isfinite(sides[k]) ? static_cast<float>(std::clamp(sides[k], 0.0, 1584.0)) : 0.0f;
+    }
 }
 
 void on_import_shape_style(const kstv_pptx_shape_style* rec, void* user) {
@@ -367,13 +404,14 @@ void on_import_shape_style(const kstv_pptx_shape_style* rec, void* user) {
         if (kind > 0) sh->kind = kind;
     }
     sh->geometry_xml = rec->geometry != nullptr ? rec->geometry : "";
+    sh->hyperlink = rec->link != nullptr ? rec->link : "";
     sh->geometry_kind = sh->kind;
     if (rec->dash != 0 && sh->dash == 0) sh->dash = dash_of_file_code(rec->dash);
 }
 
 void on_import_table_text(const kstv_pptx_table_text* rec, void* user) {
     PptxImportContext* c = ctx(user);
-    Slide* s = rec != nullptr && c->last_table_slide >= 0 ? c->deck.slide(static_cast<uint64_t>(c->last_table_slide)) : nullptr;
+    Slide* s = rec != nullptr ? owner(c, c->last_table_slide) : nullptr;
     if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
     Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
     for (size_t i = 0; rec->colors != nullptr && i < t.cells.size() && i < static_cast<size_t>(std::max(rec->count, 0)); ++i)
@@ -381,6 +419,56 @@ void on_import_table_text(const kstv_pptx_table_text* rec, void* user) {
             t.cells[i].has_text_color = true;
             t.cells[i].text_color = rec->colors[i];
         }
+}
+
+void on_import_picture_style(const kstv_pptx_picture_style* rec, void* user) {
+    PptxImportContext* c = ctx(user);
+    Slide* s = rec != nullptr ? owner(c, c->last_picture_slide) : nullptr;
+    if (s == nullptr || c->last_picture_index < 0 || static_cast<size_t>(c->last_picture_index) >= s->pictures.size()) return;
+    Picture& p = s->pictures[static_cast<size_t>(c->last_picture_index)];
+    const double degrees = std::fmod(static_cast<double>(rec->rotation) / 60000.0, 360.0);
+    p.rotation = static_cast<float>(degrees < 0 ? degrees + 360 : degrees);
+    p.flip_h = rec->flip_h != 0;
+    p.flip_v = rec->flip_v != 0;
+    p.hyperlink = rec->link != nullptr ? rec->link : "";
+}
+
+void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
+    PptxImportContext* c = ctx(user);
+    Slide* s = rec != nullptr ? owner(c, c->last_table_slide) : nullptr;
+    if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
+    Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
+    const auto points = [](double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1584.0)) : 0.0f; };
+    for (size_t i = 0; rec->cells != nullptr && i < t.cells.size() && i < static_cast<size_t>(std::max(rec->count, 0)); ++i) {
+        const kstv_pptx_cell_format& in = rec->cells[i];
+        TableCell& cell = t.cells[i];
+        const int32_t row = static_cast<int32_t>(i / static_cast<size_t>(t.cols));
+        const int32_t col = static_cast<int32_t>(i % static_cast<size_t>(t.cols));
+        cell.grid_span = std::clamp(in.grid_span, 1, t.cols - col);
+        cell.row_span = std::clamp(in.row_span, 1, t.rows - row);
+        cell.h_merge = in.h_merge != 0;
+        cell.v_merge = in.v_merge != 0;
+        cell.anchor = std::clamp(in.anchor, 0, 2);
+        cell.has_margins = in.has_margins != 0;
+        for (int k = 0; k < 4; ++k) {
+            if (cell.has_margins) cell.margins[k] = points(in.margins[k]);
+            cell.side_colors[k] = in.borders[k];
+            cell.side_widths[k] = points(in.border_widths[k]);
+            cell.has_sides = cell.has_sides || in.borders[k] != 0;
+        }
+    }
+}
+
+void on_import_layout(int slide, const char* layout, int begin, void* user) {
+    PptxImportContext* c = ctx(user);
+    c->collecting = -1;
+    if (begin == 0 || layout == nullptr) return;
+    Slide* s = slide_for(c, slide);
+    if (s == nullptr) return;
+    const auto [at, added] = c->backdrop_of.emplace(layout, static_cast<int32_t>(c->deck.backdrops.size()));
+    if (added) c->deck.backdrops.emplace_back();
+    s->backdrop = at->second;
+    if (added) c->collecting = at->second;
 }
 
 void on_import_chart(const kstv_pptx_chart* rec, void* user) {
@@ -580,7 +668,7 @@ bool read_slides_for_reuse(const std::string& path, Presentation& out, std::stri
     kstv_error err{};
     // Only the shapes' presets: the reused slides take their geometry, nothing else rich.
     const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c,
-                                     nullptr, nullptr};
+                                     nullptr, nullptr, nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
                                                   on_reuse_slide, &c, &slide_count, &err);
@@ -640,7 +728,8 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     kstv_pptx_import_shape_ext_arm(on_import_shape_ext, c.get());
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
                                      on_import_chart,     on_import_look,      on_import_background,  c.get(),
-                                     on_import_hidden,    on_import_background_picture};
+                                     on_import_hidden,    on_import_background_picture, on_import_picture_style,
+                                     on_import_table_format, on_import_layout};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,

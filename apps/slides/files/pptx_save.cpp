@@ -137,7 +137,12 @@ struct PptxExportJob {
     // The rich records and what they point into.
     std::vector<std::vector<kstv_pptx_paragraph>> paragraphs;
     std::vector<std::vector<kstv_pptx_run>> runs;
-    std::vector<std::string> run_texts, run_fonts, presets;
+    std::vector<std::string> run_texts, run_fonts, run_links, presets, shape_links, picture_links;
+    std::vector<kstv_pptx_picture_style> picture_styles;
+    std::vector<std::vector<kstv_pptx_cell_format>> cell_formats;
+    std::vector<kstv_pptx_table_format> table_formats;
+    std::vector<int32_t> slide_layouts;  // per slide: 0 the plain layout, k layout k of its own
+    int32_t layout_count = 0;
     std::vector<kstv_pptx_box_text> box_texts;
     std::vector<kstv_pptx_box_frame> box_frames;
     std::vector<kstv_pptx_shape_style> shape_styles;
@@ -255,7 +260,10 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      &look,             ptr(slide_backgrounds), n(slide_backgrounds),
                                      report_progress, this,
                                      ptr(hidden_slides), n(hidden_slides),
-                                     ptr(background_pictures), n(background_pictures)};
+                                     ptr(background_pictures), n(background_pictures),
+                                     ptr(picture_styles), n(picture_styles),
+                                     ptr(table_formats), n(table_formats),
+                                     layout_count, ptr(slide_layouts), n(slide_layouts)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -347,14 +355,19 @@ void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text)
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     for (size_t k = 0; k < lines; ++k) {
         const Paragraph p = b.paragraph(k);
+        // Spacing is the box's, on every paragraph; single spacing is not written.
+        const double multiple = b.line_spacing > 0 && std::fabs(b.line_spacing - 1.0f) > 1e-4f ? b.line_spacing : 0.0;
         paragraphs.push_back({std::clamp(p.level, 0, 8), p.list_style == 1 || p.list_style == 2 ? p.list_style : 0,
                               p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767),
-                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0});
+                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0,
+                              b.space_before > 0 ? b.space_before : 0.0, b.space_after > 0 ? b.space_after : 0.0,
+                              b.line_points > 0 ? 0.0 : multiple, b.line_points > 0 ? b.line_points : 0.0});
     }
     std::vector<kstv_pptx_run> runs;
     const auto add_run = [&](const std::string& run_text, const TextRun* r) {
         job.run_texts.push_back(run_text);
         job.run_fonts.push_back(r != nullptr && !r->font.empty() ? r->font : b.font);
+        job.run_links.push_back(r != nullptr ? r->link : std::string());
         kstv_pptx_run out{};
         out.text = job.run_texts.back().c_str();
         out.font_size = r != nullptr && r->font_size > 0 ? r->font_size : 0;
@@ -367,6 +380,7 @@ void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text)
             out.color = r->color;
         }
         out.font = or_null(job.run_fonts.back());
+        out.link = or_null(job.run_links.back());
         runs.push_back(out);
     };
     // Runs that no longer spell the text (a slide number filled in) give way to the text.
@@ -402,6 +416,13 @@ void add_box_frame(PptxExportJob& job, const TextBox& b) {
     f.line_width = b.outline_width > 0 ? b.outline_width : 0;
     f.dash = file_code_of_dash(b.outline_dash);
     f.preset = job.presets.back().c_str();
+    f.has_insets = b.has_insets ? 1 : 0;
+    if (b.has_insets) {
+        f.inset_left = b.insets[0];
+        f.inset_top = b.insets[1];
+        f.inset_right = b.insets[2];
+        f.inset_bottom = b.insets[3];
+    }
     job.box_frames.push_back(f);
 }
 
@@ -414,6 +435,8 @@ void add_shape_style(PptxExportJob& job, const Shape& sh) {
     style.preset = line || job.presets.back().empty() ? nullptr : job.presets.back().c_str();
     style.geometry = sh.kind == sh.geometry_kind && !sh.geometry_xml.empty() ? sh.geometry_xml.c_str() : nullptr;
     style.dash = file_code_of_dash(sh.dash);
+    job.shape_links.push_back(sh.hyperlink);
+    style.link = or_null(job.shape_links.back());
     job.shape_styles.push_back(style);
 }
 
@@ -477,7 +500,35 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->has_meta = !(p.title.empty() && p.author.empty() && p.subject.empty() && p.keywords.empty() &&
                       p.comments.empty() && p.language.empty());
 
+    // The backdrops the slides use become layouts of their own, numbered in order of first use; their
+    // art travels with slide numbers -1, -2, ...
+    std::vector<int32_t> layout_of(deck.backdrops.size(), 0);
+    std::vector<const Slide*> art;
+    for (const Slide& s : deck.slides) {
+        int32_t k = 0;
+        if (s.backdrop >= 0 && static_cast<size_t>(s.backdrop) < deck.backdrops.size()) {
+            const Slide& b = deck.backdrops[static_cast<size_t>(s.backdrop)];
+            if (!b.boxes.empty() || !b.shapes.empty() || !b.pictures.empty()) {
+                int32_t& number = layout_of[static_cast<size_t>(s.backdrop)];
+                if (number == 0) {
+                    art.push_back(&b);
+                    number = static_cast<int32_t>(art.size());
+                }
+                k = number;
+            }
+        }
+        job->slide_layouts.push_back(k);
+    }
+    job->layout_count = static_cast<int32_t>(art.size());
+    const size_t count = deck.slides.size();
+    const auto source = [&](size_t si) -> const Slide& { return si < count ? deck.slides[si] : *art[si - count]; };
+
     size_t item_count = 0, shape_count = 0, picture_count = 0, cell_count = 0, table_count = 0;
+    for (const Slide* a : art) {
+        item_count += a->boxes.size();
+        shape_count += a->shapes.size();
+        picture_count += a->pictures.size();
+    }
     for (const Slide& s : deck.slides) {
         item_count += s.boxes.size() + s.word_arts.size();
         shape_count += s.shapes.size();
@@ -505,6 +556,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->cells.reserve(cell_count);
     job->tables.reserve(table_count);
     size_t run_count = 0, chart_count = 0, element_count = 0;
+    for (const Slide* a : art)
+        for (const TextBox& b : a->boxes) run_count += b.runs.size() + 1;
     for (const Slide& s : deck.slides) {
         for (const TextBox& b : s.boxes) run_count += b.runs.size() + 1;
         chart_count += s.charts.size();
@@ -514,6 +567,12 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->runs.reserve(item_count);
     job->run_texts.reserve(run_count);
     job->run_fonts.reserve(run_count);
+    job->run_links.reserve(run_count);
+    job->shape_links.reserve(shape_count);
+    job->picture_links.reserve(picture_count);
+    job->picture_styles.reserve(picture_count);
+    job->cell_formats.reserve(table_count);
+    job->table_formats.reserve(table_count);
     job->presets.reserve(item_count + shape_count);
     job->box_texts.reserve(item_count);
     job->box_frames.reserve(item_count);
@@ -530,10 +589,9 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     add_look(*job, deck);
     size_t table_base = 0;
 
-    const size_t count = deck.slides.size();
-    for (size_t si = 0; si < count; ++si) {
-        const Slide& s = deck.slides[si];
-        const int32_t i = static_cast<int32_t>(si);
+    for (size_t si = 0; si < count + art.size(); ++si) {
+        const Slide& s = source(si);
+        const int32_t i = si < count ? static_cast<int32_t>(si) : -1 - static_cast<int32_t>(si - count);
         for (const TextBox& b : s.boxes) {
             std::string text = b.text;
             if (b.is_placeholder && b.placeholder_kind == 3 && text.empty())
@@ -621,7 +679,13 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             auto crop = [](float v) { return static_cast<int32_t>(std::clamp(v, 0.0f, 1.0f) * 100000 + 0.5f); };
             job->picture_crops.push_back({crop(pic.crop_x), crop(pic.crop_y), crop(1 - (pic.crop_x + pic.crop_w)),
                                           crop(1 - (pic.crop_y + pic.crop_h))});
+            double degrees = std::fmod(static_cast<double>(pic.rotation), 360.0);
+            if (!(degrees >= 0)) degrees = degrees < 0 ? degrees + 360 : 0;
+            job->picture_links.push_back(pic.hyperlink);
+            job->picture_styles.push_back({static_cast<int32_t>(degrees * 60000 + 0.5) % 21600000, pic.flip_h ? 1 : 0,
+                                           pic.flip_v ? 1 : 0, or_null(job->picture_links.back())});
         }
+        if (si >= count) continue;  // a layout's art: no charts, order, notes or motion
         const size_t first_chart = job->charts.size();
         for (const Chart& chart : s.charts) add_chart(*job, chart, i);
         // The drawing order, in the export's own numbering of each kind.
@@ -677,11 +741,28 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         for (const Table& t : deck.slides[si].tables) {
             const size_t first = job->cells.size();
             std::vector<uint32_t> colors;
+            std::vector<kstv_pptx_cell_format> formats;
             for (const TableCell& c : t.cells) {
                 job->cell_texts.push_back(c.text);
                 job->cells.push_back({nullptr, c.has_fill, c.fill_color, c.border_color, c.bold});
                 colors.push_back(c.has_text_color ? c.text_color | 0xFF000000u : 0);
+                kstv_pptx_cell_format f{};
+                f.grid_span = std::max(c.grid_span, 1);
+                f.row_span = std::max(c.row_span, 1);
+                f.h_merge = c.h_merge ? 1 : 0;
+                f.v_merge = c.v_merge ? 1 : 0;
+                f.anchor = std::clamp(c.anchor, 0, 2);
+                f.has_margins = c.has_margins ? 1 : 0;
+                for (int k = 0; k < 4; ++k) {
+                    f.margins[k] = c.margins[k];
+                    f.borders[k] = c.has_sides && (c.side_colors[k] >> 24) != 0 ? c.side_colors[k] : 0;
+                    f.border_widths[k] = c.side_widths[k];
+                }
+                formats.push_back(f);
             }
+            job->cell_formats.push_back(std::move(formats));
+            job->table_formats.push_back({job->cell_formats.back().empty() ? nullptr : job->cell_formats.back().data(),
+                                          static_cast<int32_t>(job->cell_formats.back().size())});
             job->cell_colors.push_back(std::move(colors));
             job->table_texts.push_back({job->cell_colors.back().empty() ? nullptr : job->cell_colors.back().data(),
                                         static_cast<int32_t>(job->cell_colors.back().size())});

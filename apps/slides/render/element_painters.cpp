@@ -86,8 +86,21 @@ void MainWindow::paint_pictures(kstv_canvas* c, const Slide& slide, float s, flo
             p.pixels.size() != static_cast<size_t>(p.px_width) * static_cast<size_t>(p.px_height) || !(r.w > 0) ||
             !(r.h > 0))
             continue;
+        // Turned and mirrored about its centre; the editor's frame and handles stay upright.
+        const bool transformed = p.rotation != 0 || p.flip_h || p.flip_v;
+        if (transformed) {
+            const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+            kstv_canvas_save(c);
+            if (p.rotation != 0) kstv_canvas_rotate(c, p.rotation, cx, cy);
+            if (p.flip_h || p.flip_v) {
+                kstv_canvas_translate(c, cx, cy);
+                kstv_canvas_scale(c, p.flip_h ? -1.0f : 1.0f, p.flip_v ? -1.0f : 1.0f);
+                kstv_canvas_translate(c, -cx, -cy);
+            }
+        }
         if (draw_picture_pixels(c, p, r) && opacity < 1)
             kstv_canvas_fill_rect(c, r.x, r.y, r.w, r.h, scale_alpha(0xFFFFFFFF, 1 - opacity));
+        if (transformed) kstv_canvas_restore(c);
         if (!editing) continue;
         fill_frame_outside(c, r.x, r.y, r.w, r.h, s, 0xFF555555);
         if (static_cast<int64_t>(i) == selected_picture)
@@ -119,21 +132,43 @@ void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float
         if ((only >= 0 && static_cast<size_t>(only) != k) || t.rows <= 0 || t.cols <= 0) continue;
         const Px r = pixel_rect(*this, t);
         const float cw = r.w / static_cast<float>(t.cols), rh = r.h / static_cast<float>(t.rows);
+        const float px_per_point = slide_w / 1280.0f * 96.0f / 72.0f;
         for (int32_t row = 0; row < t.rows; ++row) {
             for (int32_t col = 0; col < t.cols; ++col) {
-                const float cx = r.x + static_cast<float>(col) * cw, cy = r.y + static_cast<float>(row) * rh;
                 const size_t index = static_cast<size_t>(row) * static_cast<size_t>(t.cols) + static_cast<size_t>(col);
                 const TableCell* cell = index < t.cells.size() ? &t.cells[index] : nullptr;
+                // A merged cell is drawn by the cell that spans it.
+                if (cell != nullptr && (cell->h_merge || cell->v_merge)) continue;
+                const float cx = r.x + static_cast<float>(col) * cw, cy = r.y + static_cast<float>(row) * rh;
+                const int32_t span_c = cell != nullptr ? std::clamp(cell->grid_span, 1, t.cols - col) : 1;
+                const int32_t span_r = cell != nullptr ? std::clamp(cell->row_span, 1, t.rows - row) : 1;
+                const float w = cw * static_cast<float>(span_c), h = rh * static_cast<float>(span_r);
                 if (cell != nullptr && cell->has_fill)
-                    kstv_canvas_fill_rect(c, cx, cy, cw, rh, scale_alpha(cell->fill_color, opacity));
-                fill_frame_inside(c, cx, cy, cw, rh, s,
-                                  scale_alpha(cell != nullptr ? cell->border_color : 0xFF808080, opacity));
+                    kstv_canvas_fill_rect(c, cx, cy, w, h, scale_alpha(cell->fill_color, opacity));
+                if (cell != nullptr && cell->has_sides) {
+                    for (int k = 0; k < 4; ++k) {
+                        if ((cell->side_colors[k] >> 24) == 0) continue;
+                        const float t_px = std::max(s, (cell->side_widths[k] > 0 ? cell->side_widths[k] : 1.0f) * px_per_point);
+                        const uint32_t colour = scale_alpha(cell->side_colors[k], opacity);
+                        if (k == 0) kstv_canvas_fill_rect(c, cx, cy, t_px, h, colour);
+                        else if (k == 1) kstv_canvas_fill_rect(c, cx + w - t_px, cy, t_px, h, colour);
+                        else if (k == 2) kstv_canvas_fill_rect(c, cx, cy, w, t_px, colour);
+                        else kstv_canvas_fill_rect(c, cx, cy + h - t_px, w, t_px, colour);
+                    }
+                } else {
+                    fill_frame_inside(c, cx, cy, w, h, s,
+                                      scale_alpha(cell != nullptr ? cell->border_color : 0xFF808080, opacity));
+                }
                 if (cell == nullptr || cell->text.empty()) continue;
                 const uint32_t text_colour =
                     cell->has_text_color ? cell->text_color : contrasting_text(cell->has_fill ? cell->fill_color : under);
-                kstv_canvas_draw_text_font(c, cell->text.c_str(), static_cast<int32_t>(cell->text.size()), cx + 5 * s,
-                                           cy + (rh + m.ascent - m.descent) / 2, z, scale_alpha(text_colour, opacity),
-                                           cell->bold ? 1 : 0, "Calibri");
+                // Margins a file gives, else the painter's own; the text sits at the cell's anchor.
+                const float left = cell->has_margins ? cell->margins[0] * px_per_point : 5 * s;
+                float baseline = cy + (h + m.ascent - m.descent) / 2;
+                if (cell->anchor == 0) baseline = cy + cell->margins[2] * px_per_point + m.ascent;
+                else if (cell->anchor == 2) baseline = cy + h - cell->margins[3] * px_per_point - m.descent;
+                kstv_canvas_draw_text_font(c, cell->text.c_str(), static_cast<int32_t>(cell->text.size()), cx + left,
+                                           baseline, z, scale_alpha(text_colour, opacity), cell->bold ? 1 : 0, "Calibri");
             }
         }
     }

@@ -110,6 +110,24 @@ void MainWindow::paint_slide(kstv_canvas* c, const Slide& slide, float s, float 
         &slide < deck.slides.data() + deck.slides.size())
         number = &slide - deck.slides.data();
     paint_background_picture(c, slide, opacity);
+    if (slide.backdrop >= 0 && static_cast<size_t>(slide.backdrop) < deck.backdrops.size()) {
+        // Neither animated nor editable: the slide's animations and selection name its own elements.
+        const Slide& art = deck.backdrops[static_cast<size_t>(slide.backdrop)];
+        const bool animating = anim_drawing;
+        anim_drawing = false;
+        for (const ElementRef& e : art.drawing_order()) {
+            const int64_t k = e.index;
+            switch (e.kind) {
+            case ElementKind::picture: paint_pictures(c, art, s, opacity, false, k); break;
+            case ElementKind::shape: paint_shapes(c, art, s, opacity, false, k); break;
+            case ElementKind::table: paint_tables(c, art, s, opacity, k); break;
+            case ElementKind::chart: paint_chart(c, art.charts[e.index], s, opacity); break;
+            case ElementKind::box: paint_text_box(c, art.boxes[e.index], e.index, s, opacity, false); break;
+            default: break;
+            }
+        }
+        anim_drawing = animating;
+    }
     TextBox copy;
     for (const ElementRef& e : slide.drawing_order()) {
         const int64_t k = e.index;
@@ -169,13 +187,18 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     const int32_t style = (B.bold ? 1 : 0) | (B.italic ? 2 : 0) | (B.underline ? 4 : 0) | (B.strike ? 8 : 0);
     const FontMetrics fm = font_metrics(c, z);
     const float a = fm.ascent, d = fm.descent;
-    const float L = (a + d) * 1.25f * (B.line_spacing > 0 ? B.line_spacing : 1.0f);
-    const float m = 6 * s;
+    const float L = B.line_points > 0 ? B.line_points * px_per_point
+                                      : (a + d) * 1.25f * (B.line_spacing > 0 ? B.line_spacing : 1.0f);
+    // The text's distance from the sides: the file's insets, else the painter's own margin.
+    const float m = B.has_insets ? B.insets[0] * px_per_point : 6 * s;
+    const float mt = B.has_insets ? B.insets[1] * px_per_point : 6 * s;
+    const float mr = B.has_insets ? B.insets[2] * px_per_point : 6 * s;
+    const float mb = B.has_insets ? B.insets[3] * px_per_point : 6 * s;
     const float before = B.space_before > 0 ? B.space_before * px_per_point : 0;
     const float after = B.space_after > 0 ? B.space_after * px_per_point : 0;
     const uint32_t base_colour = B.has_color ? B.color : deck.theme.text_color;
     const uint32_t colour = scale_alpha(base_colour, o);
-    const float W = w - 2 * m, t = y + m;
+    const float W = w - m - mr, t = y + mt;
     const std::string& text = B.text;
     const char* font = B.font.c_str();
 
@@ -217,8 +240,10 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     // T7: vertical anchor.
     float v = 0;
     if (B.anchor != 0) {
-        const float block = a + d + static_cast<float>(lines.size() - 1) * L;
-        const float free = std::max(h - 2 * m - block, 0.0f);
+        const float starts = static_cast<float>(
+            std::count_if(lines.begin() + (lines.empty() ? 0 : 1), lines.end(), [](const TextLine& l) { return l.first; }));
+        const float block = a + d + static_cast<float>(lines.size() - 1) * L + before + starts * (before + after);
+        const float free = std::max(h - mt - mb - block, 0.0f);
         v = B.anchor == 1 ? free / 2 : free;
     }
 
@@ -230,7 +255,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
             const size_t s1 = nl == std::string::npos ? text.size() : nl;
             if (s1 > s0 && drawable_text_size(z))
                 kstv_canvas_draw_text_rotated(c, text.data() + s0, static_cast<int32_t>(std::min<size_t>(s1 - s0, INT32_MAX)),
-                                              x + w - m - line * L, t + a, z, colour, style, 90);
+                                              x + w - mr - line * L, t + a, z, colour, style, 90);
             if (nl == std::string::npos) break;
             s0 = nl + 1;
         }
@@ -239,7 +264,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     }
 
     // T9: lines.
-    const float rows_per_column = columns >= 2 ? std::max(1.0f, std::floor((h - 2 * m) / L)) : 0;
+    const float rows_per_column = columns >= 2 ? std::max(1.0f, std::floor((h - mt - mb) / L)) : 0;
     const float first_baseline = t + a + v + before;
     float b = first_baseline;
     int32_t column = 0;
@@ -325,7 +350,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
         // 12: next line, or the next column once this one holds its lines.
         if (last) break;
         held += 1;
-        const float gap = lines[n + 1].first ? after + L : L;
+        const float gap = lines[n + 1].first ? after + before + L : L;
         if (columns == 1 || held < rows_per_column || column == columns - 1) {
             b += gap;
         } else {

@@ -107,7 +107,8 @@ struct RichCapture {
 GeomResult import_rich(const std::string& path, RichCapture& capture) {
     kstv_pptx_rich_import rich{RichCapture::on_text,  RichCapture::on_frame, RichCapture::on_style,
                                RichCapture::on_table_text, RichCapture::on_chart, RichCapture::on_look,
-                               RichCapture::on_background, &capture, nullptr, nullptr};
+                               RichCapture::on_background, &capture, nullptr, nullptr,
+                               nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const GeomResult r = import_geom(path, capture.plain);
     kstv_pptx_import_rich_disarm();
@@ -132,8 +133,10 @@ protected:
     void SetUp() override {
         boxes = {box_at(0, 0.1, "One\nTwo\nThree\n"), box_at(1, 0.5, "Inside")};
         // Box 0: bullet, level-1 bullet, numbered from 3 in roman capitals, an empty last line.
-        paragraphs = {{0, 1, 0, 0, 1, 0}, {1, 1, 0x25AA, 0, 1, 0}, {0, 2, 0, KSTV_PPTX_NUMBER_ROMAN_UC_PERIOD, 3, 3},
-                      {0, 0, 0, 0, 1, 0}};
+        paragraphs = {{0, 1, 0, 0, 1, 0, 0, 0, 0, 0},
+                      {1, 1, 0x25AA, 0, 1, 0, 0, 0, 0, 0},
+                      {0, 2, 0, KSTV_PPTX_NUMBER_ROMAN_UC_PERIOD, 3, 3, 0, 0, 0, 0},
+                      {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
         runs.push_back(run("One\n", 0, false, 0, nullptr));
         runs.push_back(run("Tw", 0, false, 0, nullptr));
         runs.push_back(run("o\nThree\n", 28, true, 0xFFFF0000, "Georgia"));
@@ -141,7 +144,7 @@ protected:
         frames = {{}, {}};
         frames[0].wrap = 1;
         frames[0].font_scale = 1;
-        frames[1] = {5400000, 1, 0, 0.625, 0xFF1F4E79, 0xFF000000, 2, 1, "roundRect"};
+        frames[1] = {5400000, 1, 0, 0.625, 0xFF1F4E79, 0xFF000000, 2, 1, "roundRect", 0, 0, 0, 0, 0};
 
         kstv_pptx_shape line{};
         line.slide = 0;
@@ -156,8 +159,9 @@ protected:
         cloud.cy = 0.1;
         cloud.fill = 0xFF70AD47;
         shapes = {line, cloud};
-        styles = {{nullptr, nullptr, 1, 0},
-                  {"cloud", "<a:prstGeom prst=\"cloud\"><a:avLst><a:gd name=\"adj\" fmla=\"val 1\"/></a:avLst></a:prstGeom>", 8, 0}};
+        styles = {{nullptr, nullptr, 1, 0, nullptr},
+                  {"cloud", "<a:prstGeom prst=\"cloud\"><a:avLst><a:gd name=\"adj\" fmla=\"val 1\"/></a:avLst></a:prstGeom>", 8, 0,
+                   nullptr}};
 
         cells.resize(4);
         cell_texts = {"H1", "H2", "a", "b"};
@@ -229,7 +233,9 @@ protected:
         kstv_pptx_rich_export rich{texts.data(),  2, frames.data(), 2, styles.data(), 2, table_texts.data(), 1,
                                    charts.data(), 2, order.data(),  4, &look,        backgrounds.data(), 3,
                                    progress,      user,         nullptr,           0,
-                                   nullptr,       0};
+                                   nullptr,       0,            nullptr,           0,
+                                   nullptr,       0,            0,                 nullptr,
+                                   0};
         kstv_pptx_export_rich_arm(&rich);
         kstv_pptx_export_features_arm(nullptr, 0, nullptr, 0, tables.data(), 1, nullptr, 0, nullptr, 0);
         kstv_error error{};

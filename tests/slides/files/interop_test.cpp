@@ -98,5 +98,90 @@ TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
     EXPECT_EQ(findings, "");
 }
 
+// The deck of what lies beyond plain boxes: run, picture and shape links, turned and mirrored
+// pictures, merged and formatted table cells, paragraph spacing and insets.
+class RichInterop : public WindowTest {
+protected:
+    void SetUp() override {
+        if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
+        WindowTest::SetUp();
+        std::vector<uint32_t> pixels(40 * 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                pixels[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 8);
+        ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
+        const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_rich_deck.mjs' '" +
+                                             node_modules() + "' '" + at("source.pptx") + "' '" + at("picture.png") + "'");
+        ASSERT_TRUE(made) << output;
+    }
+};
+
+TEST_F(RichInterop, LinksTurnsMergesAndSpacingComeBackFromASave) {
+    ASSERT_TRUE(w.open_presentation_file(at("source.pptx")));
+    ASSERT_GE(w.deck.slides.size(), 4u);
+    const Slide& s1 = w.deck.slides[0];
+    ASSERT_FALSE(s1.boxes.empty());
+    std::vector<std::pair<std::string, std::string>> links;
+    for (const TextRun& r : s1.boxes[0].runs) links.emplace_back(r.text, r.link);
+    EXPECT_EQ(links, (std::vector<std::pair<std::string, std::string>>{
+                         {"Visit ", ""}, {"our site", "https://example.com/site"}, {" or ", ""}, {"mail us", "mailto:team@example.com"}}));
+    EXPECT_EQ(s1.boxes[0].hyperlink, "") << "the links stay on their runs";
+    ASSERT_FALSE(s1.pictures.empty());
+    EXPECT_EQ(s1.pictures.back().hyperlink, "https://example.com/pic");
+    ASSERT_FALSE(s1.shapes.empty());
+    EXPECT_EQ(s1.shapes.back().hyperlink, "https://example.com/shape");
+    // The layout's footer band, rule, footer text and logo lie under the slide, not on it.
+    EXPECT_EQ(s1.boxes.size(), 1u);
+    EXPECT_EQ(s1.shapes.size(), 1u);
+    EXPECT_EQ(s1.pictures.size(), 1u);
+    ASSERT_GE(s1.backdrop, 0);
+    ASSERT_LT(static_cast<size_t>(s1.backdrop), w.deck.backdrops.size());
+    const Slide& art = w.deck.backdrops[static_cast<size_t>(s1.backdrop)];
+    ASSERT_EQ(art.boxes.size(), 1u);
+    EXPECT_EQ(art.boxes[0].text, "Kestova Ltd - confidential");
+    ASSERT_EQ(art.shapes.size(), 2u);
+    EXPECT_EQ(art.shapes[0].fill, 0xFF1F4E79u);
+    EXPECT_EQ(art.shapes[1].line, 0xFFC00000u);
+    EXPECT_EQ(art.pictures.size(), 1u);
+    EXPECT_NE(w.deck.slides[1].backdrop, s1.backdrop) << "slide 2 stands on the plain layout";
+
+    const std::vector<Picture>& turned = w.deck.slides[1].pictures;
+    ASSERT_EQ(turned.size(), 3u);
+    EXPECT_NEAR(turned[0].rotation, 45, 1e-3);
+    EXPECT_TRUE(turned[1].flip_h);
+    EXPECT_FALSE(turned[1].flip_v);
+    EXPECT_NEAR(turned[2].rotation, 90, 1e-3);
+    EXPECT_TRUE(turned[2].flip_v);
+
+    ASSERT_EQ(w.deck.slides[2].tables.size(), 1u);
+    const Table& t = w.deck.slides[2].tables[0];
+    ASSERT_EQ(t.cells.size(), 9u);
+    EXPECT_EQ(t.cells[0].grid_span, 2);
+    EXPECT_TRUE(t.cells[1].h_merge);
+    EXPECT_EQ(t.cells[3].row_span, 2);
+    EXPECT_TRUE(t.cells[6].v_merge);
+    EXPECT_EQ(t.cells[0].anchor, 1);
+    EXPECT_EQ(t.cells[3].anchor, 2);
+    EXPECT_TRUE(t.cells[0].has_sides);
+    EXPECT_EQ(t.cells[0].side_colors[2], 0xFFFF0000u);
+    EXPECT_NEAR(t.cells[0].side_widths[2], 2, 1e-3);
+
+    const std::vector<TextBox>& spaced = w.deck.slides[3].boxes;
+    ASSERT_EQ(spaced.size(), 2u);
+    EXPECT_NEAR(spaced[0].space_before, 12, 1e-3);
+    EXPECT_NEAR(spaced[0].space_after, 6, 1e-3);
+    EXPECT_NEAR(spaced[0].line_spacing, 1.5, 1e-3);
+    EXPECT_TRUE(spaced[0].has_insets);
+    EXPECT_NEAR(spaced[0].insets[0], 20, 1e-3);
+    EXPECT_NEAR(spaced[1].line_points, 30, 1e-3);
+    EXPECT_NEAR(spaced[1].insets[3], 36, 1e-3);
+
+    w.export_pptx(at("saved.pptx"))->wait();
+    const auto [ok, findings] = run_tool("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_rich_deck.py' '" +
+                                         at("saved.pptx") + "' '" + at("source.pptx") + "'");
+    EXPECT_TRUE(ok) << findings;
+    EXPECT_EQ(findings, "");
+}
+
 }  // namespace
 }  // namespace kestova::slides::test

@@ -366,5 +366,85 @@ TEST_F(HostilePptx, FontSizesAndFramesOutsideTheirRangesOpenClampedAndPaint) {
     }
 }
 
+// Spans, margins, sides, spacing and insets a hand edit pushed out of range, and a layout whose
+// master is itself with its art in groups nested past any depth: the deck opens with each value
+// inside its range, paints and saves.
+TEST_F(HostilePptx, SpansSpacingInsetsAndLayoutsOutOfRangeOpenClamped) {
+    auto entries = saved_deck(w, at("base.pptx"), deck_with(1));
+    std::string& slide = entries["ppt/slides/slide1.xml"];
+    const std::string xfrm = "<a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"914400\" cy=\"914400\"/>";
+    const auto cell = [](const std::string& attributes, const std::string& pr) {
+        return "<a:tc " + attributes + "><a:txBody><a:bodyPr/><a:p><a:r><a:t>c</a:t></a:r></a:p></a:txBody><a:tcPr " + pr +
+               "</a:tcPr></a:tc>";
+    };
+    slide.insert(
+        slide.find("</p:spTree>"),
+        "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"80\" name=\"t\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+        "</p:nvGraphicFramePr><p:xfrm>" + xfrm + "</p:xfrm><a:graphic><a:graphicData "
+        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblGrid><a:gridCol w=\"1\"/>"
+        "<a:gridCol w=\"1\"/></a:tblGrid><a:tr h=\"1\">" +
+            cell("gridSpan=\"2147483647\" rowSpan=\"-5\"",
+                 "marL=\"nan\" marR=\"1e300\" marT=\"-99\" marB=\"abc\" anchor=\"zz\"><a:lnL w=\"-1\"><a:solidFill>"
+                 "<a:srgbClr val=\"FF0000\"/></a:solidFill></a:lnL><a:lnT w=\"1e300\"><a:solidFill><a:srgbClr "
+                 "val=\"00FF00\"/></a:solidFill></a:lnT>") +
+            cell("hMerge=\"1\" vMerge=\"true\"", ">") +
+            "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>"
+            "<p:sp><p:nvSpPr><p:cNvPr id=\"81\" name=\"b\"><a:hlinkClick r:id=\"rId404\"/></p:cNvPr><p:cNvSpPr "
+            "txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" + xfrm + "</a:xfrm></p:spPr><p:txBody><a:bodyPr "
+            "lIns=\"-5\" tIns=\"abc\" rIns=\"1e30\" bIns=\"nan\"/><a:p><a:pPr><a:lnSpc><a:spcPct val=\"1e300\"/>"
+            "</a:lnSpc><a:spcBef><a:spcPts val=\"99999999999\"/></a:spcBef><a:spcAft><a:spcPts val=\"-100\"/></a:spcAft>"
+            "</a:pPr><a:r><a:rPr><a:hlinkClick r:id=\"rId404\"/></a:rPr><a:t>spaced</a:t></a:r></a:p></p:txBody></p:sp>");
+    // The layout names itself as its master; its art sits 200 groups deep.
+    std::string& layout = entries["ppt/slideLayouts/slideLayout1.xml"];
+    std::string groups;
+    for (int i = 0; i < 200; ++i) groups += "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>";
+    groups += "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" + xfrm +
+              "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"123456\"/>"
+              "</a:solidFill></p:spPr></p:sp>";
+    for (int i = 0; i < 200; ++i) groups += "</p:grpSp>";
+    layout.insert(layout.find("</p:spTree>"), groups);
+    entries["ppt/slideLayouts/_rels/slideLayout1.xml.rels"] =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster\" "
+        "Target=\"slideLayout1.xml\"/></Relationships>";
+    const std::string path = at("spans.pptx");
+    ASSERT_TRUE(write_zip(path, entries));
+    ASSERT_TRUE(w.open_presentation_file(path));
+    const Slide& s = w.deck.slides.at(0);
+    ASSERT_EQ(s.tables.size(), 1u);
+    const TableCell& c = s.tables[0].cells.at(0);
+    EXPECT_EQ(c.grid_span, 2) << "no wider than the table";
+    EXPECT_EQ(c.row_span, 1);
+    EXPECT_EQ(c.anchor, 0);
+    EXPECT_TRUE(s.tables[0].cells.at(1).h_merge);
+    EXPECT_TRUE(s.tables[0].cells.at(1).v_merge);
+    for (const float v : c.margins) {
+        EXPECT_TRUE(v >= 0 && v <= 1584) << v;
+    }
+    for (const float v : c.side_widths) {
+        EXPECT_TRUE(v >= 0 && v <= 1584) << v;
+    }
+    const TextBox& b = s.boxes.back();
+    ASSERT_EQ(b.text, "spaced");
+    EXPECT_TRUE(b.has_insets);
+    for (const float v : b.insets) {
+        EXPECT_TRUE(v >= 0 && v <= 1584) << v;
+    }
+    EXPECT_NEAR(b.space_before, 1584, 1e-3);
+    EXPECT_EQ(b.space_after, 0);
+    EXPECT_NEAR(b.line_spacing, 10, 1e-3);
+    EXPECT_TRUE(b.runs.empty() || b.runs[0].link.empty()) << "a link to no relationship is none";
+    EXPECT_EQ(b.hyperlink, "");
+    EXPECT_EQ(s.backdrop, 0);
+    ASSERT_EQ(w.deck.backdrops.size(), 1u);
+    EXPECT_TRUE(w.deck.backdrops[0].shapes.empty()) << "groups past the depth limit are not entered";
+    w.request_repaint();
+    kstv_ui_test_pump(20);
+    w.export_pptx(at("spans-saved.pptx"))->wait();
+    ASSERT_TRUE(w.open_presentation_file(at("spans-saved.pptx")));
+    EXPECT_EQ(w.deck.slides.at(0).tables.at(0).cells.at(0).grid_span, 2);
+    EXPECT_NEAR(w.deck.slides.at(0).boxes.back().space_before, 1584, 1e-3);
+}
+
 }  // namespace
 }  // namespace kestova::slides::test

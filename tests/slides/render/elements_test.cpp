@@ -163,6 +163,107 @@ TEST_F(Elements, TablesDrawMissingCellsEmptyWithGreyBorders) {
     EXPECT_TRUE(paint().calls().empty());
 }
 
+TEST_F(Elements, PicturesTurnAndMirrorAboutTheirCentre) {
+    struct Case {
+        const char* name;
+        float rotation;
+        bool flip_h, flip_v;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"upright", 0, false, false, {"image", "fill_rect"}},
+        {"turned", 45, false, false, {"save", "rotate", "image", "restore", "fill_rect"}},
+        {"mirrored", 0, true, false, {"save", "translate", "scale", "translate", "image", "restore", "fill_rect"}},
+        {"turned and upside down", 90, false, true,
+         {"save", "rotate", "translate", "scale", "translate", "image", "restore", "fill_rect"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Picture p = picture(4, 4);
+        p.rotation = k.rotation, p.flip_h = k.flip_h, p.flip_v = k.flip_v;
+        slide().pictures = {p};
+        const Calls r = paint(true);
+        std::vector<std::string> fns;
+        for (const Call& c : r.calls()) {
+            if (fns.size() < k.calls.size()) fns.push_back(c.fn);
+        }
+        EXPECT_EQ(fns, k.calls) << "the editor's frame comes after the turn is undone";
+        const float cx = 1280 * (0.1f + 0.125f), cy = 720 * (0.1f + 0.125f);
+        for (const Call& c : r.of("rotate")) {
+            EXPECT_EQ(c.v, (std::vector<float>{k.rotation, cx, cy}));
+        }
+        for (const Call& c : r.of("scale")) {
+            EXPECT_EQ(c.v, (std::vector<float>{k.flip_h ? -1.0f : 1.0f, k.flip_v ? -1.0f : 1.0f}));
+        }
+    }
+}
+
+TEST_F(Elements, MergedCellsSpanTheirNeighboursAndKeepTheirSides) {
+    Table t;
+    t.x = t.y = 0;
+    t.w = 0.5f;
+    t.h = 0.5f;
+    t.rows = 2;
+    t.cols = 2;
+    t.cells.resize(4);
+    for (TableCell& c : t.cells) c.border_color = 0xFF0000FF;
+    t.cells[0].grid_span = 2;
+    t.cells[0].has_fill = true;
+    t.cells[0].fill_color = 0xFF00FF00;
+    t.cells[1].h_merge = true;
+    t.cells[1].has_fill = true;
+    t.cells[1].fill_color = 0xFFFF0000;
+    t.cells[1].text = "covered";
+    t.cells[2].has_sides = true;
+    t.cells[2].side_colors[2] = 0xFFCC0000;
+    t.cells[2].side_widths[2] = 3;
+    t.cells[2].text = "top";
+    t.cells[2].anchor = 0;
+    t.cells[3].text = "bottom";
+    t.cells[3].anchor = 2;
+    slide().tables = {t};
+    const Calls r = paint();
+    std::vector<Call> green, red, blue, side;
+    for (const Call& c : r.of("fill_rect")) {
+        if (c.colour == 0xFF00FF00) green.push_back(c);
+        if (c.colour == 0xFFFF0000) red.push_back(c);
+        if (c.colour == 0xFF0000FF) blue.push_back(c);
+        if (c.colour == 0xFFCC0000) side.push_back(c);
+    }
+    ASSERT_EQ(green.size(), 1u);
+    EXPECT_NEAR(green[0].w(), 640, 1e-3) << "across both columns";
+    EXPECT_TRUE(red.empty()) << "the covered cell draws nothing";
+    EXPECT_EQ(r.texts("covered").size(), 0u);
+    EXPECT_EQ(blue.size(), 8u) << "the spanning cell's frame and the last cell's";
+    ASSERT_EQ(side.size(), 1u) << "only the side the cell gives";
+    EXPECT_NEAR(side[0].y(), 180, 1e-3);
+    EXPECT_NEAR(side[0].h(), 3 * 96 / 72.0f, 1e-3);
+    EXPECT_NEAR(side[0].w(), 320, 1e-3);
+    ASSERT_EQ(r.texts("top").size(), 1u);
+    ASSERT_EQ(r.texts("bottom").size(), 1u);
+    EXPECT_LT(r.texts("top")[0].y(), 180 + 40) << "at the cell's top";
+    EXPECT_GT(r.texts("bottom")[0].y(), 360 - 20) << "at the cell's bottom";
+}
+
+TEST_F(Elements, TheLayoutsArtLiesUnderTheSlide) {
+    Slide art;
+    art.shapes = {Shape{}};
+    art.shapes[0].w = art.shapes[0].h = 0.1f;
+    art.shapes[0].fill = 0xFF123456;
+    w.deck.backdrops = {art};
+    slide().boxes = {make_text_box(0.1f, 0.1f, 0.5f, 0.2f, "own", 20, false, 0, 0xFF000000)};
+    slide().shapes = {Shape{}};
+    slide().shapes[0].w = slide().shapes[0].h = 0.1f;
+    for (const int32_t backdrop : {0, 1, -1}) {
+        SCOPED_TRACE(backdrop);
+        slide().backdrop = backdrop;
+        const Calls r = paint();
+        std::vector<uint32_t> fills;
+        for (const Call& c : r.of("fill_path")) fills.push_back(c.colour);
+        ASSERT_FALSE(fills.empty());
+        EXPECT_EQ(fills.front() == 0xFF123456, backdrop == 0) << "first, and only for a backdrop that exists";
+    }
+}
+
 TEST_F(Elements, MediaAndObjectPlaceholders) {
     MediaItem video;
     video.file_name = "clip.mp4";

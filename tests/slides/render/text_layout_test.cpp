@@ -55,6 +55,35 @@ protected:
     MainWindow w;
 };
 
+TEST_F(TextLayout, InsetsAndParagraphSpacingPlaceTheLines) {
+    const float pt = 96 / 72.0f;  // pixels per point on a 1280-pixel slide
+    TextBox plain = make_text_box(0.1f, 0.1f, 0.5f, 0.5f, "One\nTwo", 20, false, 0, 0xFF000000);
+    const Calls before = paint_box(w, plain);
+    ASSERT_EQ(before.texts("One").size(), 1u);
+    ASSERT_EQ(before.texts("Two").size(), 1u);
+    const float x0 = 128, line = before.texts("Two")[0].y() - before.texts("One")[0].y();
+    EXPECT_NEAR(before.texts("One")[0].x(), x0 + 6, 1e-3) << "the painter's own margin";
+
+    TextBox spaced = plain;
+    spaced.has_insets = true;
+    spaced.insets[0] = 36;
+    spaced.insets[1] = 18;
+    spaced.space_before = 12;
+    spaced.space_after = 6;
+    const Calls after = paint_box(w, spaced);
+    ASSERT_EQ(after.texts("One").size(), 1u);
+    ASSERT_EQ(after.texts("Two").size(), 1u);
+    EXPECT_NEAR(after.texts("One")[0].x(), x0 + 36 * pt, 1e-3);
+    EXPECT_NEAR(after.texts("One")[0].y() - before.texts("One")[0].y(), (18 + 12) * pt - 6, 1e-3)
+        << "the top inset and the space before";
+    EXPECT_NEAR(after.texts("Two")[0].y() - after.texts("One")[0].y(), line + (12 + 6) * pt, 1e-3)
+        << "a paragraph's space after and the next one's space before";
+
+    spaced.line_points = 30;
+    const Calls exact = paint_box(w, spaced);
+    EXPECT_NEAR(exact.texts("Two")[0].y() - exact.texts("One")[0].y(), (30 + 12 + 6) * pt, 1e-3);
+}
+
 TEST_F(TextLayout, BaselineShiftShrinksAndRaisesItsRun) {
     TextBox box = box_of("");  // 15 pt: 20 px
     box.runs = {run_of("a"), run_of("b"), run_of("c")};
