@@ -56,6 +56,7 @@
 // The assistant's services are the program's own (learn store in the local data folder, the
 // local model daemon of KESTOVA_OLLAMA_HOST and KESTOVA_OLLAMA_PORT).
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -362,6 +363,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string lang = options.lang.empty() ? kestova::calc::choose_ui_language() : options.lang;
+    ::setenv("KESTOVA_LANG", lang.c_str(), 1);  // the toolkit's file chooser reads it too
     int code = 0;
     kestova::calc::install_assistant_services();
     {

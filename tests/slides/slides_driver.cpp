@@ -40,6 +40,7 @@
 //   dump deck|view|undo|settings|dialogs|edit|clipboard|log|memory
 //   dump assist                    the assistant panel: open, text, last operation, attachments
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -376,6 +377,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string lang = options.lang.empty() ? kestova::slides::choose_ui_language() : options.lang;
+    ::setenv("KESTOVA_LANG", lang.c_str(), 1);  // the toolkit's file chooser reads it too
     int code = 0;
     // The default logger's lines, for "dump log".
     std::ostringstream log_lines;

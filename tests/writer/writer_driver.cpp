@@ -47,6 +47,7 @@
 //   dump dialogs                   the "class|title" of the dialogs shown since the last such dump,
 //                                  and beside them ("texts") the text of each one's labels
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -481,6 +482,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string lang = driver.lang.empty() ? kestova::app::choose_ui_language() : driver.lang;
+    ::setenv("KESTOVA_LANG", lang.c_str(), 1);  // the toolkit's file chooser reads it too
     int code = 0;
     {
         kestova::writer::MainWindow* main_window = kestova::writer::WindowManager::instance().new_window(lang, resources);
