@@ -19,7 +19,9 @@
 //                                  the answer to the next dialog not yet answered, in order: ok is
 //                                  Return, cancel Escape, text replaces an editor's or prompt's text
 //                                  ("\n" breaks the line) and accepts; a dialog without an answer
-//                                  is cancelled
+//                                  is cancelled; a dialog still open 10 s after its answer, or 1 s
+//                                  after an unanswered one inside it was cancelled, is escaped and
+//                                  fails the command ({"error": ...})
 //   select N                       make slide N current
 //   text BOX TEXT                  set the text of box BOX of the current slide ("\n" breaks, "\xHH"
 //                                  a byte)
@@ -60,6 +62,7 @@
 #include "kstv_ui_test.h"
 #include "main_window.hpp"
 #include "settings.hpp"
+#include "support/dialog_guard.hpp"
 #include "support/script_input.hpp"
 #include "ui_language.hpp"
 
@@ -113,7 +116,10 @@ bool press_names(kstv_ui_window* w, std::istringstream& names) {
 struct Answers {
     std::deque<std::string> queue;
     json shown = json::array();
+    kstv::test::DialogGuard* guard = nullptr;
 };
+
+void play_answer(kstv_ui_window* dialog, const char* cls, const std::string& answer);
 
 void on_dialog(kstv_ui_window* dialog, const char* cls, const char* title, void* user) {
     auto& answers = *static_cast<Answers*>(user);
@@ -126,6 +132,11 @@ void on_dialog(kstv_ui_window* dialog, const char* cls, const char* title, void*
     }
     answers.shown.push_back({{"class", cls}, {"title", title}, {"answered", answered}});
     kstv_ui_test_on_next_dialog(&on_dialog, user);  // a nested or a later dialog
+    play_answer(dialog, cls, answer);
+    if (answers.guard != nullptr) answers.guard->opened(dialog, title, answered);
+}
+
+void play_answer(kstv_ui_window* dialog, const char* cls, const std::string& answer) {
     std::istringstream words(answer);
     std::string kind;
     words >> kind;
@@ -391,6 +402,12 @@ int main(int argc, char** argv) {
             emit({{"error", "MainWindow::create failed"}});
             code = 3;
         } else {
+            // A dialog its answer leaves open fails the command instead of holding the script.
+            kstv::test::DialogGuard guard;
+            answers.guard = &guard;
+            const auto report_failures = [&guard] {
+                for (const std::string& failure : guard.take_failures()) emit({{"error", failure}});
+            };
             kstv_ui_test_on_next_dialog(&on_dialog, &answers);
             if (options.has("--deliverable-cpm")) main.build_cpm_deliverable();
             kstv_ui_test_pump(20);
@@ -400,6 +417,7 @@ int main(int argc, char** argv) {
             uint32_t clock_ms = 1000;
             std::string op, rest;
             while (kstv::test::next_script_line(in, op, rest)) {
+                report_failures();
                 std::istringstream p(rest);
                 if (op == "mouse" && (rest.rfind("hover ", 0) == 0 || rest.find(" ctrl") != std::string::npos)) {
                     std::string kind, word;
@@ -628,7 +646,10 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 kstv_ui_test_pump(20);
+                report_failures();
             }
+            report_failures();
+            answers.guard = nullptr;  // later dialogs are only cancelled
         }
         main.finish_pdf_exports(true);  // as closing the window does
         kstv_ui_test_on_next_dialog(nullptr, nullptr);

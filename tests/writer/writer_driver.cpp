@@ -35,7 +35,9 @@
 //                                  a prompt's, texts typed over a form's rows (an empty one keeps its
 //                                  row) and Return, a list row, a two-column grid cell, a path in a
 //                                  file dialog, key names, Return or Escape. A dialog without an
-//                                  answer queued is cancelled.
+//                                  answer queued is cancelled; a dialog still open 10 s after its
+//                                  answer, or 1 s after an unanswered one inside it was cancelled,
+//                                  is escaped and fails the command ({"error": ...}).
 //   paint W H SCALE [--png FILE]   gives the editor a W x H area at SCALE (the window adds the band
 //                                  above it), paints, optionally saves the window as PNG
 //   dump text|fmts|paras|caret|tracked|find|status|lines|layout|pages|hits|chat
@@ -69,6 +71,7 @@
 #include "kstv_ui_test.h"
 #include "support/driver_folders.hpp"
 #include "support/poll.hpp"
+#include "support/dialog_guard.hpp"
 #include "support/script_input.hpp"
 #include "command_table.hpp"
 #include "main_window.hpp"
@@ -179,6 +182,7 @@ struct DialogAnswers {
     std::deque<std::pair<std::string, std::string>> queued;  // kind, argument
     json seen = json::array();
     json texts = json::array();  // each seen dialog's label texts
+    kstv::test::DialogGuard* guard = nullptr;
 };
 
 DialogAnswers& dialog_answers() {
@@ -198,6 +202,7 @@ void answer_dialog(kstv_ui_window* dialog, const char* class_name, const char* t
     kstv_ui_test_dialog_text(dialog, text, sizeof text, nullptr);
     a.texts.push_back(text);
     kstv_ui_test_on_next_dialog(&answer_dialog, nullptr);  // nested and later dialogs too
+    if (a.guard != nullptr) a.guard->opened(dialog, title != nullptr ? title : "", !a.queued.empty());
     if (a.queued.empty()) {
         press(dialog, SDLK_ESCAPE);
         return;
@@ -497,6 +502,12 @@ int main(int argc, char** argv) {
             kstv_ui_request_repaint(window);
             kstv_ui_test_pump(20);
             const auto commands = editor_commands();
+            // A dialog its answer leaves open fails the command instead of holding the script.
+            kstv::test::DialogGuard guard;
+            dialog_answers().guard = &guard;
+            const auto report_failures = [&guard] {
+                for (const std::string& failure : guard.take_failures()) emit({{"error", failure}});
+            };
             kstv_ui_test_on_next_dialog(&answer_dialog, nullptr);
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
@@ -504,6 +515,7 @@ int main(int argc, char** argv) {
             uint32_t clock_ms = 1000;
             std::string op, rest;
             while (kstv::test::next_script_line(in, op, rest)) {
+                report_failures();
                 if (op == "key" || op == "mouse") {
                     const std::string error = op == "key" ? kstv::test::play_key(window, rest)
                                                           : kstv::test::play_mouse(window, rest, clock_ms);
@@ -755,7 +767,10 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 kstv_ui_test_pump(20);
+                report_failures();
             }
+            report_failures();
+            dialog_answers().guard = nullptr;  // later dialogs are only cancelled
         }
         kestova::writer::WindowManager::instance().close_all();
         kstv_ui_shutdown();
