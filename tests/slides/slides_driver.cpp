@@ -12,6 +12,7 @@
 //   mouse press|move|release|double X Y [shift|ctrl]
 //   mouse hover X Y                a move with no button held (a release that was lost)
 //   cmd ID                         a ribbon command
+//   tab N                          make ribbon tab N (from 0) the active one
 //   paint W H SCALE [--png FILE]   give the content area a W x H frame at SCALE, paint, optionally
 //                                  save the window as PNG
 //   context X Y [KEY...]           a right click at the point; the keys (SDL names) go to the menu
@@ -446,6 +447,8 @@ int main(int argc, char** argv) {
                     kstv::test::play_text(main.window, rest);
                 } else if (op == "cmd") {
                     main.on_command(rest.c_str());
+                } else if (op == "tab") {
+                    kstv_ui_set_active_tab(main.window, std::atoi(rest.c_str()));
                 } else if (op == "answer") {
                     answers.queue.push_back(rest);
                     continue;

@@ -15,6 +15,7 @@
 //   cmd ID                         a command id through the window's dispatcher ("edit.undo",
 //                                  "font.bold", ...), or "style.title" (the Title style)
 //   ribbon ID                      a ribbon click: the id through the window's dispatcher
+//   tab N                          make ribbon tab N (from 0) the active one
 //   argv ARG...                    the program's command-line handling on the window (blank-separated)
 //   findbar CODE                   a find-bar action (0 find field ... 8 whole words)
 //   find TEXT                      sets the find text
@@ -568,6 +569,8 @@ int main(int argc, char** argv) {
                     }
                 } else if (op == "ribbon") {
                     main_window->on_command(rest.c_str());
+                } else if (op == "tab") {
+                    kstv_ui_set_active_tab(main_window->window, std::atoi(rest.c_str()));
                 } else if (op == "argv") {
                     std::vector<std::string> args = {"Kestova-Writer"};
                     std::istringstream words(rest);
