@@ -71,7 +71,7 @@ TEST(StringTables, EveryEntryExistsInBothLanguages) {
 }
 
 // The keys defined twice in one object of a JSON text ("outer.key"), which a parse would
-// silently settle by keeping one of them.
+// silently settle by keeping one of them; "(not JSON)" last for a text that does not parse.
 std::vector<std::string> duplicate_keys(const std::string& text) {
     std::vector<std::set<std::string>> open;  // the keys of each object being read
     std::vector<std::string> path;            // the key that led into each of them
@@ -96,7 +96,7 @@ std::vector<std::string> duplicate_keys(const std::string& text) {
         }
         return true;
     };
-    (void)json::parse(text, seen, false);
+    if (json::parse(text, seen, false).is_discarded()) out.push_back("(not JSON)");
     return out;
 }
 
@@ -123,7 +123,7 @@ TEST(StringTables, TheDuplicateScanFindsRepeatsInOneObjectOnly) {
         {R"({"texts": {"bold": "Bold"}, "context_menu": {"bold": "Bold"}})", {}},
         {R"({"tabs": [{"x": 1}, {"x": 2}], "t": {"k": [{"y": 1, "y": 2}]}})", {"k.y"}},
         {R"({"texts": {"a": "x", "a": "y", "a": "z"}})", {"texts.a", "texts.a"}},
-        {R"({"texts": {"a": )", {}},
+        {R"({"texts": {"a": )", {"(not JSON)"}},
     };
     for (const auto& c : cases) EXPECT_EQ(duplicate_keys(c.text), c.want) << c.text;
 }
