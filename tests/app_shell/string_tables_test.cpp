@@ -70,6 +70,64 @@ TEST(StringTables, EveryEntryExistsInBothLanguages) {
     EXPECT_GE(programs, 3);
 }
 
+// The keys defined twice in one object of a JSON text ("outer.key"), which a parse would
+// silently settle by keeping one of them; "(not JSON)" last for a text that does not parse.
+std::vector<std::string> duplicate_keys(const std::string& text) {
+    std::vector<std::set<std::string>> open;  // the keys of each object being read
+    std::vector<std::string> path;            // the key that led into each of them
+    std::string last_key;
+    std::vector<std::string> out;
+    const json::parser_callback_t seen = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+                open.emplace_back();
+                path.push_back(last_key);
+                break;
+            case json::parse_event_t::object_end:
+                if (!open.empty()) open.pop_back();
+                if (!path.empty()) path.pop_back();
+                break;
+            case json::parse_event_t::key:
+                last_key = parsed.get<std::string>();
+                if (!open.empty() && !open.back().insert(last_key).second)
+                    out.push_back((path.empty() || path.back().empty() ? "" : path.back() + ".") + last_key);
+                break;
+            default: break;
+        }
+        return true;
+    };
+    if (json::parse(text, seen, false).is_discarded()) out.push_back("(not JSON)");
+    return out;
+}
+
+TEST(StringTables, NoKeyIsDefinedTwice) {
+    const std::filesystem::path root = std::filesystem::path(KSTV_SOURCE_DIR) / "resources/i18n";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(duplicate_keys(text), std::vector<std::string>{}) << entry.path();
+    }
+    EXPECT_GE(files, 8);
+}
+
+TEST(StringTables, TheDuplicateScanFindsRepeatsInOneObjectOnly) {
+    const struct {
+        const char* text;
+        std::vector<std::string> want;
+    } cases[] = {
+        {R"({"texts": {"dialog.font": "Font", "dialog.font": "Fonts"}})", {"texts.dialog.font"}},
+        {R"({"a": 1, "b": {"a": 2}, "a": 3})", {"a"}},
+        {R"({"texts": {"bold": "Bold"}, "context_menu": {"bold": "Bold"}})", {}},
+        {R"({"tabs": [{"x": 1}, {"x": 2}], "t": {"k": [{"y": 1, "y": 2}]}})", {"k.y"}},
+        {R"({"texts": {"a": "x", "a": "y", "a": "z"}})", {"texts.a", "texts.a"}},
+        {R"({"texts": {"a": )", {"(not JSON)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(duplicate_keys(c.text), c.want) << c.text;
+}
+
 TEST(StringTables, TheComparisonFindsEachFault) {
     const json en = json::parse(R"({"texts": {"a": "Sum: {value}", "b": "Ready", "c": "x"}, "tabs": ["File"]})");
     const struct {

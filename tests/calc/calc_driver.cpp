@@ -44,7 +44,9 @@
 //                                  Answer and dialog lines are taken in their order; a dialog left
 //                                  without one gets Escape (message boxes, questions and file
 //                                  choosers alike), and so does a dialog its keys leave open for
-//                                  10 s, so a script never waits on a dialog.
+//                                  10 s, or for 1 s after an unanswered one inside it was
+//                                  cancelled, so a script never waits on a dialog; such an Escape
+//                                  fails the command ({"error": ...}).
 //   dump dialogs                   every dialog opened so far: window class and title, in order
 //   dump messages                  the data tools' message boxes and questions since the last such
 //                                  dump, in order: title and text of each
@@ -56,17 +58,15 @@
 // The assistant's services are the program's own (learn store in the local data folder, the
 // local model daemon of KESTOVA_OLLAMA_HOST and KESTOVA_OLLAMA_PORT).
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <thread>
 #include <vector>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -74,6 +74,7 @@
 
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
+#include "support/dialog_guard.hpp"
 #include "support/script_input.hpp"
 #include "calc/dialog_player.hpp"
 #include "data_messages.hpp"
@@ -87,54 +88,6 @@ using kestova::calc::MainWindow;
 using nlohmann::json;
 
 namespace {
-
-// Escapes the dialogs that stay open long after their keys were played (a chooser that refused
-// the path it was given): every dialog still open 10 s after it opened, or after its last
-// Escape, gets another, up to three. A dialog that closed meanwhile drops the key.
-class DialogWatchdog {
-public:
-    DialogWatchdog() : thread_([this] { run(); }) {}
-    ~DialogWatchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    void opened(kstv_ui_window* dialog) {
-        std::lock_guard lock(mutex_);
-        watched_.push_back({dialog, Clock::now(), 0});
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::seconds kPatience{10};
-    struct Watched {
-        kstv_ui_window* dialog;
-        Clock::time_point since;
-        int escapes;
-    };
-    void run() {
-        std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
-            const Clock::time_point now = Clock::now();
-            for (Watched& w : watched_) {
-                if (w.escapes >= 3 || now - w.since < kPatience) continue;
-                kstv_ui_test_key(w.dialog, 27, 1, 0, 0);
-                kstv_ui_test_key(w.dialog, 27, 0, 0, 0);
-                w.since = now;
-                ++w.escapes;
-            }
-            std::erase_if(watched_, [](const Watched& w) { return w.escapes >= 3; });
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<Watched> watched_;
-    bool stop_ = false;
-    std::thread thread_;
-};
 
 void emit(const json& j) {
     std::cout << j.dump() << "\n";
@@ -362,6 +315,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string lang = options.lang.empty() ? kestova::calc::choose_ui_language() : options.lang;
+    ::setenv("KESTOVA_LANG", lang.c_str(), 1);  // the toolkit's file chooser reads it too
     int code = 0;
     kestova::calc::install_assistant_services();
     {
@@ -373,8 +327,12 @@ int main(int argc, char** argv) {
             kstv_ui_test_pump(20);
             // Every dialog is answered: by the script's lines, else with Escape.
             kestova::calc::test::DialogPlayer::queue({});
-            DialogWatchdog watchdog;
-            kestova::calc::test::DialogPlayer::on_open() = [&watchdog](kstv_ui_window* d) { watchdog.opened(d); };
+            kstv::test::DialogGuard guard;
+            kestova::calc::test::DialogPlayer::on_open() = [&guard](kstv_ui_window* d, const std::string& title,
+                                                                    bool answered) { guard.opened(d, title, answered); };
+            const auto report_failures = [&guard] {
+                for (const std::string& failure : guard.take_failures()) emit({{"error", failure}});
+            };
             kestova::calc::data_message_watcher() = keep_data_message;
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
@@ -383,6 +341,7 @@ int main(int argc, char** argv) {
             CellGrid& g = *main.grid;
             std::string op, rest;
             while (kstv::test::next_script_line(in, op, rest)) {
+                report_failures();
                 if (op == "key" || op == "mouse") {
                     const std::string error = op == "key" ? kstv::test::play_key(main.window, rest)
                                                           : kstv::test::play_mouse(main.window, rest, clock_ms);
@@ -575,13 +534,15 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 kstv_ui_test_pump(20);
+                report_failures();
                 if (main.window == nullptr) {
                     // The window closed: the lines after it have nothing to act on.
                     emit({{"closed", true}});
                     break;
                 }
             }
-            kestova::calc::test::DialogPlayer::on_open() = nullptr;  // before the watchdog goes
+            report_failures();
+            kestova::calc::test::DialogPlayer::on_open() = nullptr;  // before the guard goes
         }
         kstv_ui_shutdown();
     }

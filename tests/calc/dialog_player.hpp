@@ -63,8 +63,9 @@ public:
     static size_t left() { return state().pending.size(); }
     // What "\x0f" runs.
     static std::function<void()>& hook() { return state().hook; }
-    // Called with each dialog as it opens, before its script plays.
-    static std::function<void(kstv_ui_window*)>& on_open() { return state().on_open; }
+    // Called with each dialog as it opens, its title and whether a script was left for it, before
+    // its script (or Escape) plays.
+    static std::function<void(kstv_ui_window*, const std::string&, bool)>& on_open() { return state().on_open; }
 
     // The script that types `text` as text, whatever it holds, then presses Return.
     static std::string typed(const std::string& text) { return kTyped + text; }
@@ -80,7 +81,7 @@ private:
         std::vector<SeenDialog> seen;
         std::vector<std::string> titles;
         std::function<void()> hook;
-        std::function<void(kstv_ui_window*)> on_open;
+        std::function<void(kstv_ui_window*, const std::string&, bool)> on_open;
     };
     static State& state() {
         static State s;
@@ -94,13 +95,14 @@ private:
     static void play(kstv_ui_window* dialog, const char* window_class, const char* title, void*) {
         State& s = state();
         s.seen.push_back({window_class != nullptr ? window_class : "", title != nullptr ? title : ""});
-        if (s.on_open) s.on_open(dialog);
         s.titles.push_back(s.seen.back().title);
         std::string script = "\x1b";
-        if (!s.pending.empty()) {
+        const bool answered = !s.pending.empty();
+        if (answered) {
             script = s.pending.front();
             s.pending.pop_front();
         }
+        if (s.on_open) s.on_open(dialog, s.seen.back().title, answered);
         // Armed again before the keys go out: a key may open the next dialog at once.
         kstv_ui_test_on_next_dialog(&play, nullptr);
         static constexpr struct {

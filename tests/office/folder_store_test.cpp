@@ -25,6 +25,32 @@ TEST(FolderStoreTest, FirstStartMakesTheRootAndThePermanentFolder) {
     }
 }
 
+// A start in one language, then in the other: one permanent folder, shown under each language's
+// name; a folder the user named (or pinned in the state file) keeps its own name in both.
+TEST(FolderStoreTest, EachLanguageShowsItsOwnNameForThePermanentFolder) {
+    for (const bool first_spanish : {false, true}) {
+        OfficeHome home;
+        FolderStore first;
+        first.init(home.root(), first_spanish);
+        FolderStore second;
+        second.init(home.root(), !first_spanish);
+        ASSERT_EQ(second.records.size(), 1u) << first_spanish;
+        EXPECT_EQ(second.records[0].name, first_spanish ? "Documentos" : "Documents");
+        EXPECT_TRUE(second.records[0].permanent);
+        EXPECT_EQ(second.shown_name(second.records[0]), first_spanish ? "Documents" : "Documentos");
+        EXPECT_EQ(first.shown_name(first.records[0]), first_spanish ? "Documentos" : "Documents");
+        EXPECT_FALSE(fs::exists(home.root() + "/" + (first_spanish ? "Documents" : "Documentos")));
+    }
+    OfficeHome home;
+    fs::create_directories(home.root() + "/Documentos");
+    write_file(home.root() + "/" + kFolderStateFile, "permanent=Work\n");
+    FolderStore store;
+    store.init(home.root(), false);
+    EXPECT_EQ(record_names(store), (std::vector<std::string>{"Documentos", "Work"}));
+    EXPECT_EQ(store.shown_name(store.records[0]), "Documentos");  // not the permanent one: its own name
+    EXPECT_EQ(store.shown_name(store.records[1]), "Work");
+}
+
 TEST(FolderStoreTest, StateFileOrdersFoldersAndNamesThePermanentOne) {
     for (const char* eol : {"\n", "\r\n"}) {
         OfficeHome home;

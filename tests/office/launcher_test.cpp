@@ -45,7 +45,12 @@ TEST_F(LauncherTest, OnlyExactlyEsIsSpanish) {
         other.program_dir = launcher->program_dir;
         ASSERT_TRUE(other.create(code));
         EXPECT_EQ(other.spanish, spanish) << code;
-        EXPECT_EQ(other.folders.permanent_name, spanish ? "Documentos" : "Documents") << code;
+        // The English launcher made "Documents" first: the same folder, shown in each language's name.
+        EXPECT_EQ(other.folders.permanent_name, "Documents") << code;
+        ASSERT_GE(other.folders.permanent_index(), 0);
+        EXPECT_EQ(other.folders.shown_name(other.folders.records[static_cast<size_t>(other.folders.permanent_index())]),
+                  spanish ? "Documentos" : "Documents")
+            << code;
         EXPECT_STREQ(other.apps[1].subtitle, spanish ? "Hojas de calculo" : "Spreadsheets");
         other.shutdown();
         kstv_ui_destroy_window(other.window);  // its callbacks point at this launcher

@@ -152,6 +152,43 @@ TEST(SlidesDriver, EditingCases) {
     });
 }
 
+// Save As onto an existing file: the replace question answered saves; left unanswered it is
+// cancelled, the chooser around it is closed too and the command fails with its message, and the
+// script goes on (never a hang).
+TEST(SlidesDriver, AnUnansweredReplaceQuestionFailsTheCommand) {
+    const struct {
+        const char* name;
+        const char* question_answer;  // "" leaves it unanswered
+        bool saved;
+    } cases[] = {{"answered", "answer ok\n", true}, {"unanswered", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kstv::test::TempDir dir;
+        const std::string path = (dir / "existing.pptx").string();
+        std::ofstream(path) << "";
+        const auto run = kstv::test::run_script_tool(
+            dir, KSTV_SLIDES_DRIVER,
+            "answer text " + path + "\n" + c.question_answer + "cmd file.saveas\ndump dialogs\ndump deck\n",
+            "--resources '" + source_resources() + "' --lang en", "", 120);
+        EXPECT_EQ(run.exit_code, 0);
+        const json dialogs = find(run, "dialogs");
+        ASSERT_EQ(dialogs.size(), 2u);
+        EXPECT_EQ(dialogs[1]["title"], "Confirm Save As");
+        EXPECT_EQ(dialogs[1]["answered"], c.saved);
+        EXPECT_TRUE(find(run, "deck").is_object());
+        EXPECT_EQ(std::filesystem::file_size(path) > 0, c.saved);
+        const json error = find(run, "error");
+        if (c.saved) {
+            EXPECT_TRUE(error.is_null()) << error.dump();
+        } else {
+            ASSERT_TRUE(error.is_string());
+            EXPECT_EQ(error.get<std::string>(),
+                      "dialog \"Save Presentation As\" was left open around \"Confirm Save As\", which had no "
+                      "answer: escaped after 1000 ms");
+        }
+    }
+}
+
 // The thumbnails' places come from a first paint; the drag then runs through the real mouse handler.
 TEST(SlidesDriver, ThumbnailDragMovesTheSlide) {
     kstv::test::TempDir dir;

@@ -12,6 +12,7 @@
 //   mouse press|move|release|double X Y [shift|ctrl]
 //   mouse hover X Y                a move with no button held (a release that was lost)
 //   cmd ID                         a ribbon command
+//   tab N                          make ribbon tab N (from 0) the active one
 //   paint W H SCALE [--png FILE]   give the content area a W x H frame at SCALE, paint, optionally
 //                                  save the window as PNG
 //   context X Y [KEY...]           a right click at the point; the keys (SDL names) go to the menu
@@ -19,7 +20,9 @@
 //                                  the answer to the next dialog not yet answered, in order: ok is
 //                                  Return, cancel Escape, text replaces an editor's or prompt's text
 //                                  ("\n" breaks the line) and accepts; a dialog without an answer
-//                                  is cancelled
+//                                  is cancelled; a dialog still open 10 s after its answer, or 1 s
+//                                  after an unanswered one inside it was cancelled, is escaped and
+//                                  fails the command ({"error": ...})
 //   select N                       make slide N current
 //   text BOX TEXT                  set the text of box BOX of the current slide ("\n" breaks, "\xHH"
 //                                  a byte)
@@ -40,6 +43,7 @@
 //   dump deck|view|undo|settings|dialogs|edit|clipboard|log|memory
 //   dump assist                    the assistant panel: open, text, last operation, attachments
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +63,7 @@
 #include "kstv_ui_test.h"
 #include "main_window.hpp"
 #include "settings.hpp"
+#include "support/dialog_guard.hpp"
 #include "support/script_input.hpp"
 #include "ui_language.hpp"
 
@@ -112,7 +117,10 @@ bool press_names(kstv_ui_window* w, std::istringstream& names) {
 struct Answers {
     std::deque<std::string> queue;
     json shown = json::array();
+    kstv::test::DialogGuard* guard = nullptr;
 };
+
+void play_answer(kstv_ui_window* dialog, const char* cls, const std::string& answer);
 
 void on_dialog(kstv_ui_window* dialog, const char* cls, const char* title, void* user) {
     auto& answers = *static_cast<Answers*>(user);
@@ -125,6 +133,11 @@ void on_dialog(kstv_ui_window* dialog, const char* cls, const char* title, void*
     }
     answers.shown.push_back({{"class", cls}, {"title", title}, {"answered", answered}});
     kstv_ui_test_on_next_dialog(&on_dialog, user);  // a nested or a later dialog
+    play_answer(dialog, cls, answer);
+    if (answers.guard != nullptr) answers.guard->opened(dialog, title, answered);
+}
+
+void play_answer(kstv_ui_window* dialog, const char* cls, const std::string& answer) {
     std::istringstream words(answer);
     std::string kind;
     words >> kind;
@@ -376,6 +389,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string lang = options.lang.empty() ? kestova::slides::choose_ui_language() : options.lang;
+    ::setenv("KESTOVA_LANG", lang.c_str(), 1);  // the toolkit's file chooser reads it too
     int code = 0;
     // The default logger's lines, for "dump log".
     std::ostringstream log_lines;
@@ -389,6 +403,12 @@ int main(int argc, char** argv) {
             emit({{"error", "MainWindow::create failed"}});
             code = 3;
         } else {
+            // A dialog its answer leaves open fails the command instead of holding the script.
+            kstv::test::DialogGuard guard;
+            answers.guard = &guard;
+            const auto report_failures = [&guard] {
+                for (const std::string& failure : guard.take_failures()) emit({{"error", failure}});
+            };
             kstv_ui_test_on_next_dialog(&on_dialog, &answers);
             if (options.has("--deliverable-cpm")) main.build_cpm_deliverable();
             kstv_ui_test_pump(20);
@@ -398,6 +418,7 @@ int main(int argc, char** argv) {
             uint32_t clock_ms = 1000;
             std::string op, rest;
             while (kstv::test::next_script_line(in, op, rest)) {
+                report_failures();
                 std::istringstream p(rest);
                 if (op == "mouse" && (rest.rfind("hover ", 0) == 0 || rest.find(" ctrl") != std::string::npos)) {
                     std::string kind, word;
@@ -426,6 +447,8 @@ int main(int argc, char** argv) {
                     kstv::test::play_text(main.window, rest);
                 } else if (op == "cmd") {
                     main.on_command(rest.c_str());
+                } else if (op == "tab") {
+                    kstv_ui_set_active_tab(main.window, std::atoi(rest.c_str()));
                 } else if (op == "answer") {
                     answers.queue.push_back(rest);
                     continue;
@@ -626,7 +649,10 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 kstv_ui_test_pump(20);
+                report_failures();
             }
+            report_failures();
+            answers.guard = nullptr;  // later dialogs are only cancelled
         }
         main.finish_pdf_exports(true);  // as closing the window does
         kstv_ui_test_on_next_dialog(nullptr, nullptr);

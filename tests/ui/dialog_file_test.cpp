@@ -8,6 +8,7 @@
 
 #include "dialog_support.hpp"
 #include "dialogs/folder_listing.hpp"
+#include "support/scoped_env.hpp"
 
 namespace kstv::test {
 namespace {
@@ -78,6 +79,8 @@ TEST_F(FileDialogTest, BadArgumentsShowNothing) {
 }
 
 TEST_F(FileDialogTest, CancelGivesZeroAndAnEmptyMessage) {
+    ScopedEnv env;
+    env.set("KESTOVA_LANG", "en");
     const Outcome o = run(false, options(), [](kstv_ui_window* d) { press_key(d, SDLK_ESCAPE); });
     EXPECT_EQ(o.result, KSTV_OK);
     EXPECT_EQ(o.len, 0);
@@ -116,6 +119,69 @@ TEST_F(FileDialogTest, TypedNamesAndPaths) {
         EXPECT_EQ(out.result, KSTV_OK);
         EXPECT_EQ(out.path, c.expected);
         EXPECT_EQ(out.len, static_cast<int32_t>(c.expected.size()));
+    }
+}
+
+// The chooser and its replace question speak the user's UI language, as the programs read it.
+TEST_F(FileDialogTest, WordsFollowTheUsersLanguage) {
+    const struct {
+        const char* lang_var;
+        const char* lang;
+        const char* open_title;
+        const char* save_title;
+        const char* caption;
+        const char* missing;  // the message for a folder that is not there
+        const char* question_title;
+        const char* question;
+    } cases[] = {
+        {"KESTOVA_LANG", "en", "Open", "Save As", "File name:", "Folder not found: ", "Confirm Save As",
+         "\"c.txt\" already exists. Replace it?"},
+        {"KESTOVA_LANG", "es", "Abrir", "Guardar como", "Nombre de archivo:", "No se encuentra la carpeta: ",
+         "Confirmar Guardar como", "\"c.txt\" ya existe. \u00BFDesea reemplazarlo?"},
+        {"LANG", "en_GB.UTF-8", "Open", "Save As", "File name:", "Folder not found: ", "Confirm Save As",
+         "\"c.txt\" already exists. Replace it?"},
+        {"LANG", "C.UTF-8", "Abrir", "Guardar como", "Nombre de archivo:", "No se encuentra la carpeta: ",
+         "Confirmar Guardar como", "\"c.txt\" ya existe. \u00BFDesea reemplazarlo?"},
+    };
+    const auto labels = [](kstv_ui_window* d) {
+        settled_frame(d);
+        char text[2048] = {};
+        kstv_ui_test_dialog_text(d, text, sizeof text, nullptr);
+        return std::string(text);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang_var) + "=" + c.lang);
+        ScopedEnv env;
+        env.unset("KESTOVA_LANG").unset("LC_ALL").unset("LC_MESSAGES").set(c.lang_var, c.lang);
+        std::string shown;
+        const Outcome open = run(false, options(), [&](kstv_ui_window* d) {
+            shown = labels(d);
+            press_key(d, SDLK_ESCAPE);
+        });
+        EXPECT_EQ(open.title, c.open_title);
+        EXPECT_NE(shown.find(c.caption), std::string::npos) << shown;
+
+        // A refused path leaves its message; the question on the next one reads it from the chooser.
+        kstv_ui_file_dialog_options o = options();
+        o.overwrite_prompt = 1;
+        std::unique_ptr<DialogScript> nested;
+        std::string question;
+        const Outcome save = run(true, o, [&](kstv_ui_window* d) {
+            nested = std::make_unique<DialogScript>([&, d](kstv_ui_window* q) {
+                question = labels(q);
+                shown = labels(d);
+                press_key(q, SDLK_ESCAPE);
+                press_key(d, SDLK_ESCAPE);
+            });
+            type_and_enter(d, "nowhere/x.txt");
+            type_and_enter(d, "c.txt");
+        });
+        EXPECT_NE(shown.find(std::string(c.missing) + at("nowhere")), std::string::npos) << shown;
+        EXPECT_EQ(save.title, c.save_title);
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(nested->title, c.question_title);
+        EXPECT_EQ(question, c.question);
+        EXPECT_EQ(save.len, 0);
     }
 }
 

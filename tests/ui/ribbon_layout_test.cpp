@@ -126,6 +126,43 @@ TEST(RibbonLayout, ACompressedComboKeepsRoomForItsText) {
     }
 }
 
+// "Deshacer" over two small buttons (content 25): once groups collapse, further ones collapse
+// rather than cut that caption, and past the band's end it is whole all the same.
+TEST(RibbonLayout, ANarrowGroupKeepsItsCaptionOnceGroupsCollapse) {
+    const ui::BandMetrics m(1.0f);
+    Ribbon r;
+    r.set_tabs({"Tab"}, 0);
+    r.add_group(0, "Deshacer");
+    r.add_item(0, 0, small("u", 0));
+    r.add_item(0, 0, small("r", 1));
+    for (int g = 1; g <= 4; ++g) {
+        r.add_group(0, "G");
+        r.add_item(0, g, big("b", 300));
+    }
+    const float caption = measure("Deshacer", kCaption);
+    ASSERT_GT(caption, 30.0f);
+    // Too wide even compressed (about 937); the last two groups collapsed,
+    // 11 + (22 + 25) + 2 x (22 + 303) + 2 x (22 + 46) = 844 fits without the caption's width, not
+    // with it.
+    const float between = 844 + (caption - 25) / 2;
+    const struct {
+        const char* what;
+        int32_t width;
+        std::vector<bool> collapsed;
+    } cases[] = {
+        {"one more group collapses", static_cast<int32_t>(between) + 2, {false, false, true, true, true}},
+        {"every group that can is collapsed, and more is missing", 200, {false, true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ui::GroupFit fit = ui::fit_groups(r.tab_groups[0], m, kCaption, c.width);
+        EXPECT_EQ(fit.collapsed, c.collapsed);
+        EXPECT_TRUE(fit.whole_captions);
+        ASSERT_EQ(fit.widen.size(), 5u);
+        EXPECT_NEAR(fit.widen[0], caption - 25, 0.01f);
+    }
+}
+
 TEST(RibbonLayout, NarrowGroupsNeverCollapse) {
     const ui::BandMetrics m(1.0f);
     Ribbon r = big_groups({200, 200, 200});

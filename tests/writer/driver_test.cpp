@@ -301,6 +301,24 @@ TEST_F(DriverTest, RejectUndoAndRedoOfAnEverydaySession) {
     EXPECT_EQ(r[7]["text"], json::parse(R"(["Before table"])"));
 }
 
+// Save onto an existing file with the replace question left unanswered: it is cancelled, the
+// chooser around it closed with it, and the command fails with its message instead of holding
+// the script, which goes on.
+TEST_F(DriverTest, AnUnansweredReplaceQuestionFailsTheCommand) {
+    const std::string path = (dir / "existing.docx").string();
+    std::ofstream(path) << "";
+    const auto r = run("char x\nanswer file " + path + "\ncmd file.save\ndump dialogs\ndump text\n", "--lang es");
+    EXPECT_EQ(exit_code, 0);
+    std::vector<std::string> errors;
+    for (const json& line : r)
+        if (line.contains("error")) errors.push_back(line["error"]);
+    EXPECT_EQ(errors, std::vector<std::string>{"dialog \"Guardar como\" was left open around \"Confirmar Guardar "
+                                               "como\", which had no answer: escaped after 1000 ms"});
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back()["text"], json::parse(R"(["x"])"));
+}
+
 // Tracked changes have their offsets, and a saved document holds them as w:ins and w:del.
 TEST_F(DriverTest, TrackedChangesAreSavedAsInsertionsAndDeletions) {
     const std::string path = (dir / "tracked.docx").string();

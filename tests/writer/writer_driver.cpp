@@ -15,6 +15,7 @@
 //   cmd ID                         a command id through the window's dispatcher ("edit.undo",
 //                                  "font.bold", ...), or "style.title" (the Title style)
 //   ribbon ID                      a ribbon click: the id through the window's dispatcher
+//   tab N                          make ribbon tab N (from 0) the active one
 //   argv ARG...                    the program's command-line handling on the window (blank-separated)
 //   findbar CODE                   a find-bar action (0 find field ... 8 whole words)
 //   find TEXT                      sets the find text
@@ -35,7 +36,9 @@
 //                                  a prompt's, texts typed over a form's rows (an empty one keeps its
 //                                  row) and Return, a list row, a two-column grid cell, a path in a
 //                                  file dialog, key names, Return or Escape. A dialog without an
-//                                  answer queued is cancelled.
+//                                  answer queued is cancelled; a dialog still open 10 s after its
+//                                  answer, or 1 s after an unanswered one inside it was cancelled,
+//                                  is escaped and fails the command ({"error": ...}).
 //   paint W H SCALE [--png FILE]   gives the editor a W x H area at SCALE (the window adds the band
 //                                  above it), paints, optionally saves the window as PNG
 //   dump text|fmts|paras|caret|tracked|find|status|lines|layout|pages|hits|chat
@@ -47,6 +50,7 @@
 //   dump dialogs                   the "class|title" of the dialogs shown since the last such dump,
 //                                  and beside them ("texts") the text of each one's labels
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +72,7 @@
 #include "kstv_ui_test.h"
 #include "support/driver_folders.hpp"
 #include "support/poll.hpp"
+#include "support/dialog_guard.hpp"
 #include "support/script_input.hpp"
 #include "command_table.hpp"
 #include "main_window.hpp"
@@ -178,6 +183,7 @@ struct DialogAnswers {
     std::deque<std::pair<std::string, std::string>> queued;  // kind, argument
     json seen = json::array();
     json texts = json::array();  // each seen dialog's label texts
+    kstv::test::DialogGuard* guard = nullptr;
 };
 
 DialogAnswers& dialog_answers() {
@@ -197,6 +203,7 @@ void answer_dialog(kstv_ui_window* dialog, const char* class_name, const char* t
     kstv_ui_test_dialog_text(dialog, text, sizeof text, nullptr);
     a.texts.push_back(text);
     kstv_ui_test_on_next_dialog(&answer_dialog, nullptr);  // nested and later dialogs too
+    if (a.guard != nullptr) a.guard->opened(dialog, title != nullptr ? title : "", !a.queued.empty());
     if (a.queued.empty()) {
         press(dialog, SDLK_ESCAPE);
         return;
@@ -481,6 +488,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string lang = driver.lang.empty() ? kestova::app::choose_ui_language() : driver.lang;
+    ::setenv("KESTOVA_LANG", lang.c_str(), 1);  // the toolkit's file chooser reads it too
     int code = 0;
     {
         kestova::writer::MainWindow* main_window = kestova::writer::WindowManager::instance().new_window(lang, resources);
@@ -495,6 +503,12 @@ int main(int argc, char** argv) {
             kstv_ui_request_repaint(window);
             kstv_ui_test_pump(20);
             const auto commands = editor_commands();
+            // A dialog its answer leaves open fails the command instead of holding the script.
+            kstv::test::DialogGuard guard;
+            dialog_answers().guard = &guard;
+            const auto report_failures = [&guard] {
+                for (const std::string& failure : guard.take_failures()) emit({{"error", failure}});
+            };
             kstv_ui_test_on_next_dialog(&answer_dialog, nullptr);
             std::ifstream file;
             if (!script_path.empty()) file.open(script_path);
@@ -502,6 +516,7 @@ int main(int argc, char** argv) {
             uint32_t clock_ms = 1000;
             std::string op, rest;
             while (kstv::test::next_script_line(in, op, rest)) {
+                report_failures();
                 if (op == "key" || op == "mouse") {
                     const std::string error = op == "key" ? kstv::test::play_key(window, rest)
                                                           : kstv::test::play_mouse(window, rest, clock_ms);
@@ -554,6 +569,8 @@ int main(int argc, char** argv) {
                     }
                 } else if (op == "ribbon") {
                     main_window->on_command(rest.c_str());
+                } else if (op == "tab") {
+                    kstv_ui_set_active_tab(main_window->window, std::atoi(rest.c_str()));
                 } else if (op == "argv") {
                     std::vector<std::string> args = {"Kestova-Writer"};
                     std::istringstream words(rest);
@@ -753,7 +770,10 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 kstv_ui_test_pump(20);
+                report_failures();
             }
+            report_failures();
+            dialog_answers().guard = nullptr;  // later dialogs are only cancelled
         }
         kestova::writer::WindowManager::instance().close_all();
         kstv_ui_shutdown();

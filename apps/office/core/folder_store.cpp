@@ -89,12 +89,19 @@ void FolderStore::init(const std::string& root_folder, bool spanish_ui) {
     root = root_folder;
     spanish = spanish_ui;
     kstv::platform::create_directories(root, nullptr);
-    permanent_name = spanish ? "Documentos" : "Documents";
+    permanent_name = default_permanent_name(spanish);
+    bool pinned = false;
     for (const auto& line : state_lines(root)) {
         if (line.rfind("permanent=", 0) != 0) continue;
         const std::string value = line.substr(10);
-        if (plain_folder_name(value)) permanent_name = value;
+        if (!plain_folder_name(value)) continue;
+        permanent_name = value;
+        pinned = true;
     }
+    // A first start in the other language left its own default folder: that one stays the
+    // permanent folder (shown under this language's name) rather than a second one being made.
+    const std::string other = default_permanent_name(!spanish);
+    if (!pinned && !exists_any(root + "/" + permanent_name) && is_directory(root + "/" + other)) permanent_name = other;
     kstv::platform::create_directories(root + "/" + permanent_name, nullptr);
     reload();
 }
@@ -161,6 +168,14 @@ void FolderStore::reload() {
         kstv::platform::create_directories(r.path, nullptr);
         records.push_back(std::move(r));
     }
+}
+
+std::string default_permanent_name(bool spanish) { return spanish ? "Documentos" : "Documents"; }
+
+std::string FolderStore::shown_name(const FolderRecord& record) const {
+    if (record.permanent && (record.name == default_permanent_name(true) || record.name == default_permanent_name(false)))
+        return default_permanent_name(spanish);
+    return record.name;
 }
 
 bool FolderStore::save() const {

@@ -55,6 +55,9 @@ std::string documents_root();
 // hidden or special (".", "..", or starting with ".").
 std::string sanitize_folder_name(const std::string& name);
 
+// The permanent folder's name on a first start: "Documentos" or "Documents".
+std::string default_permanent_name(bool spanish);
+
 class FolderStore {
 public:
     std::string root;
@@ -77,6 +80,9 @@ public:
     // then removed: a folder is never deleted for good).
     bool delete_folder(int index, std::string* reason = nullptr);
     int permanent_index() const;
+    // The name the launcher shows: a permanent folder still under either language's default name
+    // shows this language's one; every other folder its own name.
+    std::string shown_name(const FolderRecord& record) const;
 
 private:
     std::vector<std::string> read_order() const;

@@ -104,10 +104,10 @@ void Launcher::new_folder() {
 void Launcher::rename_folder(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(folders.records.size())) return;
     if (refuse_while_busy(folders.records[static_cast<std::size_t>(index)].path)) return;
-    const std::string old_name = folders.records[static_cast<std::size_t>(index)].name;
+    const std::string old_name = folders.shown_name(folders.records[static_cast<std::size_t>(index)]);
     const auto name = prompt_line(window, texts.get(Text::rename_title), texts.get(Text::rename_label), old_name);
     repaint();
-    if (!name) return;
+    if (!name || *name == old_name) return;
     int error = 0;
     switch (folders.rename_folder(index, *name, &error)) {
         case RenameOutcome::ok:
@@ -139,7 +139,7 @@ void Launcher::delete_folder(int32_t index) {
     const auto count = [&](uint64_t n, Text one, Text many) {
         return n == 1 ? texts.get(one) : texts.format(many, {{"n", std::to_string(n)}});
     };
-    std::string text = texts.format(Text::delete_contents, {{"name", record.name},
+    std::string text = texts.format(Text::delete_contents, {{"name", folders.shown_name(record)},
                                                             {"files", count(contents.files, Text::files_one, Text::files_many)},
                                                             {"folders", count(contents.folders, Text::folders_one, Text::folders_many)},
                                                             {"size", format_size(contents.bytes)}});
@@ -150,7 +150,7 @@ void Launcher::delete_folder(int32_t index) {
     } else {
         // The toolkit has no question box: the facts first, then the choice with No preselected.
         kstv_ui_message_box(window, texts.get(Text::delete_caption).c_str(), text.c_str());
-        const std::string question = texts.format(Text::delete_question, {{"name", record.name}});
+        const std::string question = texts.format(Text::delete_question, {{"name", folders.shown_name(record)}});
         const char* items[2] = {texts.get(Text::delete_no).c_str(), texts.get(Text::delete_yes).c_str()};
         yes = kstv_ui_list_dialog(window, question.c_str(), items, 2, 0, nullptr) == 1;
     }
@@ -254,7 +254,7 @@ bool Launcher::may_start_pass(const FolderRecord& record, const std::string& cap
         return false;
     }
     if (const auto open = open_documents_in(record.path); !open.empty()) {
-        message(caption, texts.format(Text::pass_open_documents, {{"folder", record.name}, {"names", name_list(open)}}),
+        message(caption, texts.format(Text::pass_open_documents, {{"folder", folders.shown_name(record)}, {"names", name_list(open)}}),
                 true);
         return false;
     }
@@ -263,7 +263,7 @@ bool Launcher::may_start_pass(const FolderRecord& record, const std::string& cap
 
 void Launcher::start_pass(FolderPass::Kind kind, const FolderRecord& record, SecretText password) {
     notice = {};
-    pass = std::make_unique<FolderPass>(kind, record.path, record.name, std::move(password), window);
+    pass = std::make_unique<FolderPass>(kind, record.path, folders.shown_name(record), std::move(password), window);
     pass->start();
     repaint();
 }

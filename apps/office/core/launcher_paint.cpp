@@ -164,8 +164,14 @@ void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t
 
     const float sw = std::min(0.26f * w, 300 * s) * 0.75f;
     sidebar_rect = {x, y + hh, x + sw, y + h};
+    std::vector<std::string> shown;
+    shown.reserve(folders.records.size());
+    for (const auto& r : folders.records) shown.push_back(folders.shown_name(r));
     std::vector<SidebarItem> items;
-    for (const auto& r : folders.records) items.push_back({r.name.c_str(), r.permanent, r.encrypted, r.partial});
+    for (std::size_t i = 0; i < folders.records.size(); ++i) {
+        const FolderRecord& r = folders.records[i];
+        items.push_back({shown[i].c_str(), r.permanent, r.encrypted, r.partial});
+    }
     sidebar.paint(c, x, y + hh, sw, h - hh, items.empty() ? nullptr : items.data(), static_cast<int32_t>(items.size()),
                   folder_open ? current_folder : -1, spanish, s, pointer_x, pointer_y);
 
@@ -206,7 +212,7 @@ void Launcher::paint(kstv_canvas* c, int32_t xi, int32_t yi, int32_t wi, int32_t
             }
             cards.push_back(card);
         }
-        std::string title = record.name;
+        std::string title = folders.shown_name(record);
         if (!current_subfolder.empty()) {
             std::string rest = current_subfolder;
             for (std::size_t at = rest.find('/'); at != std::string::npos; at = rest.find('/', at + 3)) rest.replace(at, 1, " / ");

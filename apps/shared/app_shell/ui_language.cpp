@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "app_shell/default_log.hpp"
-#include "kstv_platform/folders.hpp"
 #include "kstv_platform/posix_file.hpp"
+#include "kstv_platform/ui_language.hpp"
 
 namespace kestova::app {
 
@@ -48,17 +48,7 @@ FileText read_string_file(const std::string& path) {
 
 }  // namespace
 
-std::string choose_ui_language() {
-    if (const auto lang = kstv::platform::env("KESTOVA_LANG"); lang && (*lang == "es" || *lang == "en")) return *lang;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const auto value = kstv::platform::env_nonempty(name);
-        if (!value) continue;
-        // "en", "en_GB.UTF-8", "en-US": the language is the part before any '_', '-', '.' or '@'.
-        const std::string language = value->substr(0, value->find_first_of("_-.@"));
-        return language == "en" ? "en" : "es";
-    }
-    return "es";
-}
+std::string choose_ui_language() { return kstv::platform::ui_language(); }
 
 RibbonTabs load_ribbon_tabs(const std::string& program, const std::string& lang, const std::string& resource_dir,
                             const std::vector<std::string>& builtin_en, const std::vector<std::string>& builtin_es) {

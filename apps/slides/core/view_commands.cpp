@@ -81,7 +81,7 @@ void MainWindow::quick_show_settings() {
     if (window == nullptr) return;
     const char* const items[] = {tr("show.loop_on"), tr("show.loop_off"), tr("show.from_current"),
                                  tr("show.from_beginning")};
-    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.setup_show"), items, 4, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("set_up_slide_show"), items, 4, 0, nullptr);
     if (choice == 0 || choice == 1) show_loop = choice == 0;
     else if (choice == 2) start_slideshow();
     else if (choice == 3) start_slideshow_from_beginning();

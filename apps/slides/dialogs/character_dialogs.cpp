@@ -241,7 +241,7 @@ void MainWindow::prompt_font_color() {
 
 void MainWindow::prompt_font_family() {
     if (window == nullptr || active_text_box() == nullptr) return;
-    const int32_t choice = kstv_ui_list_dialog(window, tr("dialog.font"), character_dialogs::kFamilies, 9, 0, nullptr);
+    const int32_t choice = kstv_ui_list_dialog(window, tr("font"), character_dialogs::kFamilies, 9, 0, nullptr);
     if (choice < 0 || choice > 8 || active_text_box() == nullptr) return;
     push_undo();
     active_text_box()->font = character_dialogs::kFamilies[choice];

@@ -11,29 +11,60 @@ namespace {
 
 struct WarningText {
     const char* key;
-    const char* english;  // when the string table lacks the key
+    // When the string table lacks the key.
+    const char* english;
+    const char* spanish;
 };
 
 constexpr WarningText kTexts[] = {
-    {"title", "Saved Without Some Content"},
-    {"intro", "The document was saved as .docx without:"},
-    {"content_controls", "content controls (their text is saved)"},
-    {"fields", "fields in the body text (their results are saved as plain text)"},
-    {"drawings", "floating pictures, shapes, charts, text boxes and embedded objects of the opened file"},
-    {"story_formats", "formatting and pictures inside headers, footers, notes and comments"},
-    {"nested_tables", "tables inside table cells (their text is saved in the outer cell)"},
-    {"cell_formats", "formatting and pictures inside table cells (their text is saved)"},
-    {"run_effects", "all capitals, double strikethrough, hidden text, outline, emboss and engrave"},
-    {"charts", "charts made in Kestova Writer"},
-    {"watermark", "a watermark that is not a line of text (a picture or a shape)"},
-    {"page_border", "the sides and lines of the opened file's page border (the changed border is saved as one line all around)"},
+    {"title",
+     "Saved Without Some Content",
+     "Guardado sin parte del contenido"},
+    {"intro",
+     "The document was saved as .docx without:",
+     "El documento se guardó como .docx sin:"},
+    {"content_controls",
+     "content controls (their text is saved)",
+     "controles de contenido (su texto se guarda)"},
+    {"fields",
+     "fields in the body text (their results are saved as plain text)",
+     "campos del texto principal (sus resultados se guardan como texto)"},
+    {"drawings",
+     "floating pictures, shapes, charts, text boxes and embedded objects of the opened file",
+     "imágenes flotantes, formas, gráficos, cuadros de texto y objetos incrustados del archivo abierto"},
+    {"story_formats",
+     "formatting and pictures inside headers, footers, notes and comments",
+     "formato e imágenes dentro de encabezados, pies de página, notas y comentarios"},
+    {"nested_tables",
+     "tables inside table cells (their text is saved in the outer cell)",
+     "tablas dentro de celdas de tabla (su texto se guarda en la celda exterior)"},
+    {"cell_formats",
+     "formatting and pictures inside table cells (their text is saved)",
+     "formato e imágenes dentro de celdas de tabla (su texto se guarda)"},
+    {"run_effects",
+     "all capitals, double strikethrough, hidden text, outline, emboss and engrave",
+     "mayúsculas, tachado doble, texto oculto, contorno, relieve y grabado"},
+    {"charts",
+     "charts made in Kestova Writer",
+     "gráficos creados en Kestova Writer"},
+    {"watermark",
+     "a watermark that is not a line of text (a picture or a shape)",
+     "una marca de agua que no es una línea de texto (una imagen o una forma)"},
+    {"page_border",
+     "the sides and lines of the opened file's page border (the changed border is saved as one line all around)",
+     "los lados y las líneas del borde de página del archivo abierto (el borde cambiado se guarda como una línea alrededor)"},
 };
 
+// The string table is the start language's; after a switch of the editor's language the
+// built-in texts of the language in use serve.
 std::string text_of(const TextEditor& e, const std::string& key) {
-    const auto found = e.save_warning_texts.find(key);
-    if (found != e.save_warning_texts.end() && !found->second.empty()) return found->second;
+    const bool spanish = e.is_spanish();
+    if (spanish == e.start_spanish) {
+        const auto found = e.save_warning_texts.find(key);
+        if (found != e.save_warning_texts.end() && !found->second.empty()) return found->second;
+    }
     for (const WarningText& t : kTexts)
-        if (key == t.key) return t.english;
+        if (key == t.key) return spanish ? t.spanish : t.english;
     return key;
 }
 
@@ -64,6 +95,12 @@ std::string save_warning_text(const TextEditor& e, const std::vector<std::string
 }
 
 std::string save_warning_title(const TextEditor& e) { return text_of(e, "title"); }
+
+std::string builtin_save_warning(const std::string& key, bool spanish) {
+    for (const WarningText& t : kTexts)
+        if (key == t.key) return spanish ? t.spanish : t.english;
+    return {};
+}
 
 void warn_what_was_dropped(TextEditor& e) {
     const std::vector<std::string> keys = dropped_on_save(e);

@@ -15,9 +15,12 @@ namespace kestova::writer {
 std::vector<std::string> dropped_on_save(const TextEditor& e);
 
 // The warning naming them: the intro, then one line per key, from the editor's texts
-// (`save_warning_texts`) or the English ones.
+// (`save_warning_texts`, of the start language) or the built-in ones of the language in use.
 std::string save_warning_text(const TextEditor& e, const std::vector<std::string>& keys);
 std::string save_warning_title(const TextEditor& e);
+
+// The built-in text of one key ("" for an unknown key).
+std::string builtin_save_warning(const std::string& key, bool spanish);
 
 // After a successful save: the warning, when something was left out and it is not the warning the
 // document gave last (a repeated save does not ask again), in a message box on the editor's window;

@@ -5,14 +5,17 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "../guarded.hpp"
 #include "../utf_text.hpp"
 #include "dialog_text.hpp"
 #include "dialog_window.hpp"
+#include "draw_text.hpp"
 #include "folder_listing.hpp"
 #include "kstv_platform/error.hpp"
 #include "kstv_platform/folders.hpp"
+#include "kstv_platform/ui_language.hpp"
 #include "kstv_ui.h"
 
 namespace kestova::ui::internal {
@@ -21,6 +24,66 @@ namespace {
 
 constexpr int32_t kFolderList = 1401, kFileList = 1402, kNameEdit = 1403, kFilterList = 1404, kPathLabel = 1405;
 constexpr int32_t kMessageLabel = 1406;
+
+// The chooser's own words, in the user's UI language as the programs read it: the chooser stands in
+// for the system's, which speaks the user's language.
+struct ChooserTexts {
+    const char* open_title;
+    const char* save_title;
+    const char32_t* file_name;
+    const char32_t* type;
+    const char* all_files;
+    const char32_t* open;
+    const char32_t* save;
+    const char32_t* ok;
+    const char32_t* cancel;
+    const char32_t* cannot_open_folder;
+    const char32_t* file_not_found;
+    const char32_t* folder_not_found;
+    const char* replace_title;
+    const char32_t* replace_before;  // before the quoted name
+    const char32_t* replace_after;
+};
+
+constexpr ChooserTexts kEnglish{"Open",
+                                "Save As",
+                                U"File name:",
+                                U"Type:",
+                                "All files",
+                                U"Open",
+                                U"Save",
+                                U"OK",
+                                U"Cancel",
+                                U"Cannot open folder: ",
+                                U"File not found: ",
+                                U"Folder not found: ",
+                                "Confirm Save As",
+                                U"\"",
+                                U"\" already exists. Replace it?"};
+constexpr ChooserTexts kSpanish{"Abrir",
+                                "Guardar como",
+                                U"Nombre de archivo:",
+                                U"Tipo:",
+                                "Todos los archivos",
+                                U"Abrir",
+                                U"Guardar",
+                                U"Aceptar",
+                                U"Cancelar",
+                                U"No se puede abrir la carpeta: ",
+                                U"No se encuentra el archivo: ",
+                                U"No se encuentra la carpeta: ",
+                                "Confirmar Guardar como",
+                                U"\"",
+                                U"\" ya existe. \u00BFDesea reemplazarlo?"};
+
+const ChooserTexts& chooser_texts() { return kstv::platform::ui_language() == "en" ? kEnglish : kSpanish; }
+
+// A button row's width for these captions: the 84-pixel buttons, wider when a caption needs it.
+int32_t button_width(const Style& st, std::initializer_list<const char32_t*> captions) {
+    float widest = 0;
+    for (const char32_t* c : captions) widest = std::max(widest, measure_chars(c, st.font));
+    return std::max(st.px(84), static_cast<int32_t>(widest) + st.px(24));
+}
 
 struct Filter {
     std::string name;
@@ -40,16 +103,18 @@ struct ChooserSetup {
 // A yes-or-no question before a file is replaced.
 class ReplaceQuestion final : public DialogWindow {
 public:
-    ReplaceQuestion(const Style& s, const std::u32string& name) : DialogWindow("KestovaPromptWindow", "Confirm Save As", s) {
+    ReplaceQuestion(const Style& s, const std::u32string& name, const ChooserTexts& t)
+        : DialogWindow("KestovaPromptWindow", t.replace_title, s) {
         const Style& st = style();
         const int32_t m = st.px(12), w = st.px(360);
-        const std::u32string text = U"\"" + name + U"\" already exists. Replace it?";
+        const std::u32string text = t.replace_before + name + t.replace_after;
         const int32_t th = std::max(st.px(18), Label::wrapped_height(text, static_cast<float>(w - 2 * m), st.font) + st.px(4));
         add<Label>(1002, text, true, false)->rect = {m, m, w - 2 * m, th};
         const int32_t top = m + th + st.px(14);
-        add<Button>(1, U"OK", Button::Kind::primary)->rect = {w - 2 * st.px(84) - st.px(8) - m, top, st.px(84), st.px(26)};
-        Button* cancel = add<Button>(2, U"Cancel", Button::Kind::secondary);
-        cancel->rect = {w - st.px(84) - m, top, st.px(84), st.px(26)};
+        const int32_t bw = button_width(st, {t.ok, t.cancel});
+        add<Button>(1, t.ok, Button::Kind::primary)->rect = {w - 2 * bw - st.px(8) - m, top, bw, st.px(26)};
+        Button* cancel = add<Button>(2, t.cancel, Button::Kind::secondary);
+        cancel->rect = {w - bw - m, top, bw, st.px(26)};
         height_ = top + st.px(26) + m;
         set_focus_widget(cancel);
     }
@@ -61,8 +126,8 @@ private:
 
 class FileChooser final : public DialogWindow {
 public:
-    FileChooser(std::string title, const Style& s, ChooserSetup setup)
-        : DialogWindow("KestovaFileWindow", std::move(title), s), setup_(std::move(setup)) {
+    FileChooser(std::string title, const Style& s, ChooserSetup setup, const ChooserTexts& texts)
+        : DialogWindow("KestovaFileWindow", std::move(title), s), setup_(std::move(setup)), texts_(texts) {
         const Style& st = style();
         const int32_t m = st.px(12);
         width_ = st.px(640);
@@ -77,16 +142,20 @@ public:
         files_->placeholder.clear();
         folders_->placeholder.clear();
         const int32_t name_top = lists_top + 12 * row_h + m;
-        const int32_t field_left = m + st.px(84);
-        add<Label>(0, U"File name:", false, false)->rect = {m, name_top, st.px(80), st.px(24)};
+        // The captions' column: 80 pixels, or as wide as the longer caption.
+        const int32_t caption_w = std::max(
+            st.px(80), static_cast<int32_t>(std::max(measure_chars(texts_.file_name, st.font), measure_chars(texts_.type, st.font))) +
+                           st.px(4));
+        const int32_t field_left = m + caption_w + st.px(4);
+        add<Label>(0, texts_.file_name, false, false)->rect = {m, name_top, caption_w, st.px(24)};
         name_ = add<TextEdit>(kNameEdit, TextEdit::Options{});
         name_->rect = {field_left, name_top, width_ - field_left - m, st.px(24)};
         const int32_t type_top = name_top + st.px(24) + st.px(8);
         std::vector<std::string> names;
         for (const Filter& f : setup_.filters) names.push_back(f.name);
-        if (names.empty()) names.push_back("All files");
+        if (names.empty()) names.push_back(texts_.all_files);
         const int32_t filter_rows = std::clamp(static_cast<int32_t>(names.size()), 1, 3);
-        add<Label>(0, U"Type:", false, false)->rect = {m, type_top, st.px(80), st.px(24)};
+        add<Label>(0, texts_.type, false, false)->rect = {m, type_top, caption_w, st.px(24)};
         filter_list_ = add<ScrollList>(kFilterList, std::move(names), 1, 0, row_h, filter_rows);
         filter_list_->rect = {field_left, type_top, width_ - field_left - m, filter_rows * row_h};
         filter_list_->set_current(setup_.selected_filter);
@@ -94,9 +163,10 @@ public:
         message_ = add<Label>(kMessageLabel, U"", false, false);
         message_->rect = {m, message_top, width_ - 2 * m, st.px(18)};
         const int32_t top = message_top + st.px(18) + st.px(8);
-        add<Button>(1, setup_.save ? U"Save" : U"Open", Button::Kind::primary)->rect = {
-            width_ - 2 * st.px(84) - st.px(8) - m, top, st.px(84), st.px(26)};
-        add<Button>(2, U"Cancel", Button::Kind::secondary)->rect = {width_ - st.px(84) - m, top, st.px(84), st.px(26)};
+        const int32_t bw = button_width(st, {texts_.save, texts_.open, texts_.cancel});
+        add<Button>(1, setup_.save ? texts_.save : texts_.open, Button::Kind::primary)->rect = {
+            width_ - 2 * bw - st.px(8) - m, top, bw, st.px(26)};
+        add<Button>(2, texts_.cancel, Button::Kind::secondary)->rect = {width_ - bw - m, top, bw, st.px(26)};
         height_ = top + st.px(26) + m;
         if (!navigate(setup_.folder)) navigate(fallback_folder());
         name_->set_text(to_chars(setup_.file_name));
@@ -139,7 +209,7 @@ private:
         if (folder.empty()) return false;
         FolderListing listing = list_folder(folder);
         if (!listing.readable) {
-            message_->set_text(U"Cannot open folder: " + to_chars(folder));
+            message_->set_text(texts_.cannot_open_folder + to_chars(folder));
             return false;
         }
         char resolved[PATH_MAX];
@@ -207,13 +277,13 @@ private:
     void finish_with(const std::string& path) {
         if (!setup_.save) {
             if (!is_file(path)) {
-                message_->set_text(U"File not found: " + to_chars(sanitize_utf8(path)));
+                message_->set_text(texts_.file_not_found + to_chars(sanitize_utf8(path)));
                 return;
             }
         } else {
             const std::string parent = parent_of(path);
             if (!is_folder(parent.empty() ? "." : parent)) {
-                message_->set_text(U"Folder not found: " + to_chars(sanitize_utf8(parent)));
+                message_->set_text(texts_.folder_not_found + to_chars(sanitize_utf8(parent)));
                 return;
             }
             if (is_folder(path)) return;
@@ -231,13 +301,14 @@ private:
         me.native = sdl_window();
         me.dpi = window_dpi();
         const std::size_t slash = path.find_last_of('/');
-        auto question = std::make_shared<ReplaceQuestion>(style(), to_chars(sanitize_utf8(path.substr(slash + 1))));
+        auto question = std::make_shared<ReplaceQuestion>(style(), to_chars(sanitize_utf8(path.substr(slash + 1))), texts_);
         if (!question->open(me, style().px(360), question->height())) return false;
         run_modal(question, me);
         return question->accepted();
     }
 
     ChooserSetup setup_;
+    const ChooserTexts& texts_;
     Label* path_label_ = nullptr;
     Label* message_ = nullptr;
     ScrollList* folders_ = nullptr;
@@ -290,9 +361,11 @@ kstv_result run_file_dialog(kstv_ui_window* window, const kstv_ui_file_dialog_op
     const OwnerInfo owner = resolve_owner(window);
     if (out_len != nullptr) *out_len = 0;
     const Style style = make_style(dialog_scale(owner), dark_palette());
-    const std::string title = options->title != nullptr && options->title[0] != '\0' ? sanitize_utf8(options->title)
-                                                                                      : std::string(save ? "Save As" : "Open");
-    auto dialog = std::make_shared<FileChooser>(title, style, make_setup(*options, save));
+    const ChooserTexts& texts = chooser_texts();
+    const std::string title = options->title != nullptr && options->title[0] != '\0'
+                                  ? sanitize_utf8(options->title)
+                                  : std::string(save ? texts.save_title : texts.open_title);
+    auto dialog = std::make_shared<FileChooser>(title, style, make_setup(*options, save), texts);
     if (!dialog->open(owner, dialog->width(), dialog->height()))
         return set_error(err, KSTV_ERR_FAILURE, "IFileDialog::Show failed");
     run_modal(dialog, owner);

@@ -2,6 +2,7 @@
 // of texts and the labels of collapsed-group menus.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ribbon/icons.hpp"
 #include "ribbon/ribbon.hpp"
@@ -188,6 +189,20 @@ GroupFit fit_groups(const std::vector<RibbonGroup>& groups, const BandMetrics& m
     for (std::size_t k = n; k-- > 0;) {
         if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) <= available) break;
         if (collapsed_widths[k] < plain_contents[k]) fit.collapsed[k] = true;
+    }
+    // Groups collapse anyway: further ones, by the same order, while an open group's caption is
+    // still cut ("Undo" over two small buttons), as a collapsed button keeps its caption whole.
+    const std::vector<float> with_captions = captioned(groups, plain_contents, caption_size);
+    for (std::size_t k = n; k-- > 0;) {
+        if (total_width(with_captions, collapsed_widths, fit.collapsed, plain.pad) <= available) break;
+        if (collapsed_widths[k] < plain_contents[k]) fit.collapsed[k] = true;
+    }
+    // Past the band's end even so: cutting a caption wins nothing, every open group takes its own.
+    if (total_width(plain_contents, collapsed_widths, fit.collapsed, plain.pad) > available) {
+        fit.spacing = plain;
+        fit.whole_captions = widen_for_captions(groups, plain_contents, caption_size,
+                                                std::numeric_limits<float>::infinity(), fit);
+        return fit;
     }
     return finish(plain);
 }

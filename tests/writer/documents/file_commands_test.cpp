@@ -479,7 +479,8 @@ TEST_F(FileCommandsTest, ASaveNamesWhatItLeavesOut) {
     }
 }
 
-// The warning's texts come from the string table; a key it lacks falls back to English.
+// The warning's texts come from the string table; a key it lacks falls back to the built-in text
+// of the language in use, and so does every key once the editor's language is switched.
 TEST(SaveWarnings, TextsFromTheStringTable) {
     BareEditor bare;
     TextEditor& e = bare.editor;
@@ -490,16 +491,28 @@ TEST(SaveWarnings, TextsFromTheStringTable) {
     EXPECT_EQ(keys, (std::vector<std::string>{"content_controls", "fields", "drawings", "story_formats",
                                               "nested_tables", "cell_formats", "run_effects", "charts",
                                               "watermark"}));
+    e.start_spanish = true;
     e.save_warning_texts = {{"intro", "Sin:"}, {"charts", "graficos"}, {"title", "Aviso"}};
     EXPECT_EQ(save_warning_text(e, {"charts", "watermark"}),
-              "Sin:\n- graficos\n- a watermark that is not a line of text (a picture or a shape)");
+              "Sin:\n- graficos\n- una marca de agua que no es una línea de texto (una imagen o una forma)");
     EXPECT_EQ(save_warning_title(e), "Aviso");
-    // Every key has a text in both string tables.
+    e.language_mode = 2;  // English from now on: the Spanish table no longer serves
+    EXPECT_EQ(save_warning_text(e, {"charts"}), "The document was saved as .docx without:\n- charts made in Kestova Writer");
+    EXPECT_EQ(save_warning_title(e), "Saved Without Some Content");
+    e.start_spanish = false;
+    e.language_mode = 1;
+    e.save_warning_texts = {{"title", "Warning"}};
+    EXPECT_EQ(save_warning_title(e), "Guardado sin parte del contenido");
+    // Every key has a text in both string tables, and the built-in texts are the tables' own.
+    std::vector<std::string> all = keys;
+    all.insert(all.end(), {"title", "intro", "page_border"});
     for (const char* lang : {"en", "es"}) {
         const auto texts = load_save_warning_texts(std::string(kstv::test::source_dir()) + "/resources", lang);
-        for (const std::string& key : keys) EXPECT_TRUE(texts.count(key)) << lang << " " << key;
-        for (const char* key : {"title", "intro", "page_border"})
-            EXPECT_TRUE(texts.count(key)) << lang << " " << key;
+        EXPECT_EQ(texts.size(), all.size()) << lang;
+        for (const std::string& key : all) {
+            ASSERT_TRUE(texts.count(key)) << lang << " " << key;
+            EXPECT_EQ(builtin_save_warning(key, std::string(lang) == "es"), texts.at(key)) << lang << " " << key;
+        }
     }
 }
 
