@@ -243,7 +243,34 @@ void deliver_tab_and_filter(Package& package, int32_t i, const XlsxSheetEntry& s
     }
 }
 
-void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area) {
+// The sheet's print switches and its headers and footers, when it sets any.
+void deliver_print(int32_t i, const WorksheetPart& part, const StyledCallbacks& cb) {
+    pugi::xml_document holder;
+    const pugi::xml_node hf = worksheet_element(part, part.settings.header_footer, "headerFooter", holder);
+    const auto text = [&](const char* name) { return hf.child(name).text().get(); };
+    const auto on = [&](const char* name) {
+        const std::string_view v = hf.attribute(name).value();
+        return v == "1" || v == "true" ? 1 : 0;
+    };
+    const kstv_xlsx_sheet_print print{i,
+                                      part.settings.print_grid_lines,
+                                      part.settings.print_headings,
+                                      on("differentOddEven"),
+                                      on("differentFirst"),
+                                      text("oddHeader"),
+                                      text("oddFooter"),
+                                      text("evenHeader"),
+                                      text("evenFooter"),
+                                      text("firstHeader"),
+                                      text("firstFooter")};
+    const bool any_text = *print.odd_header || *print.odd_footer || *print.even_header || *print.even_footer ||
+                          *print.first_header || *print.first_footer;
+    if (print.grid_lines || print.headings || print.different_odd_even || print.different_first || any_text)
+        cb.sheet_print(&print, cb.user);
+}
+
+void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area,
+                      const XlsxStyles& styles) {
     if (!part.scanned) {
         const pugi::xml_node worksheet = part.dom.doc.child("worksheet");
         WorksheetSettings& s = part.settings;
@@ -251,6 +278,7 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         s.merges = read_merges(worksheet);
         s.rows = read_rows(worksheet, s.default_row_height);
         s.setup = read_page_setup(worksheet, area);
+        read_print_switches(worksheet, s.print_grid_lines, s.print_headings);
     }
     const WorksheetSettings& s = part.settings;
     if (cb.cols) cb.cols(i, array_or_null(s.cols), count_of(s.cols.size()), s.default_col_width, cb.user);
@@ -264,6 +292,7 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         setup.print_last_row = area.last_row;
         cb.page_setup(i, &setup, cb.user);
     }
+    if (cb.sheet_print) deliver_print(i, part, cb);
     if (cb.cf_rule) {
         std::vector<CfRuleRead> rules;
         if (part.scanned) {
@@ -275,6 +304,10 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         for (CfRuleRead& r : rules) {
             r.rule.sheet = i;
             r.rule.text = r.text.c_str();
+            if (r.dxf_id >= 0 && static_cast<std::size_t>(r.dxf_id) < styles.differential.size()) {
+                r.rule.fill = styles.differential[static_cast<std::size_t>(r.dxf_id)].first;
+                r.rule.font_color = styles.differential[static_cast<std::size_t>(r.dxf_id)].second;
+            }
             cb.cf_rule(&r.rule, cb.user);
         }
     }
@@ -310,7 +343,7 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
         if (cb.sheet_state && sheets[s].state != 0) cb.sheet_state(i, sheets[s].state, cb.user);
         WorksheetPart part;
         if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
-        deliver_settings(i, part, cb, areas[s]);
+        deliver_settings(i, part, cb, areas[s], styles);
         deliver_tab_and_filter(package, i, sheets[s], part, cb, styles.theme);
         StyledSink sink(i, styles, cb.cell, cb.user);
         cells += deliver_cells(part, strings, sink, &marks);

@@ -103,6 +103,14 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     extras.sheet_state_count = count(job.sheet_states);
     extras.papers = data_or_null(job.papers);
     extras.paper_count = count(job.papers);
+    std::vector<kstv_xlsx_sheet_print> prints;
+    for (const auto& [sheet, p] : job.prints)
+        prints.push_back(kstv_xlsx_sheet_print{sheet, p.grid_lines ? 1 : 0, p.headings ? 1 : 0, p.different_odd_even ? 1 : 0,
+                                               p.different_first ? 1 : 0, p.odd_header.c_str(), p.odd_footer.c_str(),
+                                               p.even_header.c_str(), p.even_footer.c_str(), p.first_header.c_str(),
+                                               p.first_footer.c_str()});
+    extras.prints = data_or_null(prints);
+    extras.print_count = count(prints);
     return kstv_fmt_export_xlsx_styled_v5(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),

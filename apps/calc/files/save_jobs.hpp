@@ -78,6 +78,7 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_autofilter> autofilters;
     std::vector<kstv_xlsx_sheet_state> sheet_states;
     std::vector<kstv_xlsx_paper_ms> papers;
+    std::vector<std::pair<int32_t, SheetState::FilePrint>> prints;  // sheet, what its file printed
     // Per filter its columns' conditions, per list condition its values (texts in object_texts).
     std::deque<std::vector<kstv_xlsx_filter_column>> filter_columns;
     std::deque<std::vector<const char*>> filter_values;

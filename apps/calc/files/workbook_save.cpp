@@ -46,7 +46,7 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     out.bold = s.bold ? 1 : 0;
     out.italic = s.italic ? 1 : 0;
     out.strike = s.strike ? 1 : 0;
-    out.underline = s.underline || s.double_underline ? 1 : 0;
+    out.underline = s.double_underline ? (s.accounting ? 4 : 2) : s.underline ? (s.accounting ? 3 : 1) : 0;
     out.font_color = s.font_color;
     out.fill_color = s.fill_color;
     static const int32_t kAlign[] = {0, 1, 2, 3, 1};
@@ -62,6 +62,15 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     if (s.borders & 2) out.border_right = side(s.right_style);
     if (s.borders & 4) out.border_bottom = side(s.bottom_style);
     if (s.borders & 8) out.border_left = side(s.left_style);
+    // A side's colour as drawn; black is the automatic colour.
+    const auto color = [&](uint32_t own) {
+        const uint32_t c = s.side_color(own);
+        return (c & 0xFFFFFFu) == 0 ? 0u : c;
+    };
+    if (s.borders & 1) out.border_top_color = color(s.top_color);
+    if (s.borders & 2) out.border_right_color = color(s.right_color);
+    if (s.borders & 4) out.border_bottom_color = color(s.bottom_color);
+    if (s.borders & 8) out.border_left_color = color(s.left_color);
     out.script = s.script == 1 || s.script == 2 ? s.script : 0;
     out.rotation = s.rotation >= -90 && s.rotation <= 90 ? s.rotation : 0;
     return out;
@@ -229,6 +238,7 @@ void CellGrid::save_xlsx(bool save_as) {
             for (int32_t col = first; col <= last; ++col) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
         const SheetState& state = *sheets[static_cast<size_t>(i)];
         if (state.file_state != 0) job->sheet_states.push_back(kstv_xlsx_sheet_state{i, state.file_state});
+        if (!(state.file_print == SheetState::FilePrint{})) job->prints.emplace_back(i, state.file_print);
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }

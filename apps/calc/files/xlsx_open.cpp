@@ -66,7 +66,9 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     CellStyle style;
     style.bold = s.bold != 0;
     style.italic = s.italic != 0;
-    style.underline = s.underline != 0;
+    style.underline = s.underline == 1 || s.underline == 3 || s.underline < 0 || s.underline > 4;
+    style.double_underline = s.underline == 2 || s.underline == 4;
+    style.accounting = s.underline == 3 || s.underline == 4;
     style.strike = s.strike != 0;
     style.font_color = s.font_color;
     style.fill_color = s.fill_color;
@@ -79,14 +81,19 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t v = std::clamp(sides[i], 0, 6);
         if (v != 0) style.borders = static_cast<uint8_t>(style.borders | (1 << i));
-        widest = std::max(widest, v);
+        if (v == 2 || v == 3) widest = std::max(widest, v);
     }
     if (style.borders != 0) {
         style.top_style = static_cast<uint8_t>(std::clamp(s.border_top, 0, 6));
         style.right_style = static_cast<uint8_t>(std::clamp(s.border_right, 0, 6));
         style.bottom_style = static_cast<uint8_t>(std::clamp(s.border_bottom, 0, 6));
         style.left_style = static_cast<uint8_t>(std::clamp(s.border_left, 0, 6));
-        style.border_line = static_cast<uint8_t>(widest >= 3 ? 3 : (widest == 2 ? 2 : 0));
+        // The weight of the heaviest side: double, dashed and dotted lines are thin ones.
+        style.border_line = static_cast<uint8_t>(widest == 3 ? 3 : (widest == 2 ? 2 : 0));
+        style.top_color = s.border_top != 0 ? s.border_top_color : 0;
+        style.right_color = s.border_right != 0 ? s.border_right_color : 0;
+        style.bottom_color = s.border_bottom != 0 ? s.border_bottom_color : 0;
+        style.left_color = s.border_left != 0 ? s.border_left_color : 0;
     } else if (s.border_all != 0) {
         style.borders = 15;
         style.top_style = style.right_style = style.bottom_style = style.left_style = 1;
