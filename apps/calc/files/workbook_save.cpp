@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -227,8 +229,9 @@ void CellGrid::save_xlsx(bool save_as) {
             job->merges.push_back(kstv_xlsx_range_ms{i, m.first_row, m.first_col, m.last_row, m.last_col});
         for (const auto& [col, px] : *view.col_widths)
             if (px / 7 > 0) job->col_widths.push_back(kstv_xlsx_colw_ms{i, col, px / 7.0});
+        // Heights are kept as float pixels: the points are written to a hundredth, as read.
         for (const auto& [row, px] : *view.row_heights)
-            if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, px * 0.75});
+            if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, std::max(std::round(px * 75.0) / 100, 0.01)});
         // The writer takes hidden lines one at a time.
         LineRuns hidden_rows = *view.hidden_rows;
         for (const auto& [first, last] : filtered[static_cast<size_t>(i)].runs()) hidden_rows.insert(first, last);

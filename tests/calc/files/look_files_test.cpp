@@ -79,3 +79,24 @@ TEST_F(LookFiles, EditsReplaceOnlyWhatTheyChange) {
 }
 
 }  // namespace kestova::calc::test
+
+namespace kestova::calc::test {
+
+// Pictures and charts below rows of their own heights keep their anchor cells, and the rows their
+// heights in points as the file gave them.
+TEST_F(LookFiles, ObjectsKeepTheirCellsBelowTallAndHiddenRows) {
+    if (std::system("/usr/bin/python3 -c 'import openpyxl, PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-openpyxl or python3-pil is not installed";
+    const std::string made = path("anchors.xlsx"), saved = path("anchors-saved.xlsx");
+    const auto anchors = [](const char* mode, const std::string& p) {
+        return files_script_output("anchor_book.py", std::string(mode) + " '" + p + "'");
+    };
+    anchors("make", made);
+    const std::string expected = anchors("read", made);
+    ASSERT_NE(expected.find("chart 11 9 0 0"), std::string::npos) << expected;
+    ASSERT_TRUE(grid.open_path(made));
+    save_xlsx_at(saved);
+    EXPECT_EQ(anchors("read", saved), expected);
+}
+
+}  // namespace kestova::calc::test
