@@ -342,6 +342,32 @@ void append_page(std::string& x, const XlsxSheetSettings& s) {
     }
 }
 
+// The worksheet's <hyperlinks> element, nothing when it has none to write.
+void append_hyperlinks(std::string& x, const XlsxSheetSettings& settings, const SheetAttachments& attachments) {
+    std::string list;
+    for (std::size_t i = 0; i < settings.links.size(); ++i) {
+        const kstv_xlsx_link& l = *settings.links[i];
+        if (!link_valid(l)) continue;
+        list += "<hyperlink ref=\"";
+        list += area_text(l.first_row, l.first_col, l.last_row, l.last_col);
+        list += '"';
+        if (i < attachments.link_ids.size() && !attachments.link_ids[i].empty())
+            list += " r:id=\"" + attachments.link_ids[i] + "\"";
+        if (l.location != nullptr && l.location[0] != '\0') {
+            list += " location=\"";
+            append_xml_escaped(list, l.location);
+            list += '"';
+        }
+        if (l.tooltip != nullptr && l.tooltip[0] != '\0') {
+            list += " tooltip=\"";
+            append_xml_escaped(list, l.tooltip);
+            list += '"';
+        }
+        list += "/>";
+    }
+    if (!list.empty()) x += "<hyperlinks>" + list + "</hyperlinks>";
+}
+
 std::string_view text_or_empty(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
 
 void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
