@@ -186,8 +186,7 @@ void deliver_sheet_elements(int32_t i, const XlsxSheetEntry& sheet, const Worksh
 
 // What a sheet holds beside its cells: notes, validations, links and the objects of its drawing.
 void deliver_sheet_extras(Package& package, int32_t i, const XlsxSheetEntry& sheet, const WorksheetPart& part,
-                          const StyledCallbacks& cb) {
-    const std::vector<XlsxRelationship> rels = read_relationships(package, relationships_part_name(sheet.part));
+                          const std::vector<XlsxRelationship>& rels, const StyledCallbacks& cb) {
     deliver_sheet_elements(i, sheet, part, rels, cb, package.report());
     if (cb.note) read_sheet_notes(package, i, sheet.name, sheet.part, rels, cb.note, cb.user);
     DrawingCallbacks drawing;
@@ -219,7 +218,8 @@ pugi::xml_node worksheet_element(const WorksheetPart& part, std::string_view sca
 // The sheet's tab colour and AutoFilter, else its tables' filter; what does not read is told as
 // unread.
 void deliver_tab_and_filter(Package& package, int32_t i, const XlsxSheetEntry& sheet, const WorksheetPart& part,
-                            const StyledCallbacks& cb, const ThemeColors& theme) {
+                            const std::vector<XlsxRelationship>& rels, const StyledCallbacks& cb,
+                            const ThemeColors& theme) {
     if (cb.tab_color || cb.unread) {
         pugi::xml_document holder;
         const TabColorRead tab =
@@ -234,7 +234,7 @@ void deliver_tab_and_filter(Package& package, int32_t i, const XlsxSheetEntry& s
     if (cb.autofilter || cb.unread) {
         pugi::xml_document holder;
         AutoFilterRead filter = read_autofilter(worksheet_element(part, part.settings.auto_filter, "autoFilter", holder));
-        SheetTableFilter tables = read_sheet_table_filter(package, sheet.part);
+        SheetTableFilter tables = read_sheet_table_filter(package, sheet.part, rels);
         bool left_out = filter.left_out() || tables.left_out;
         if (!filter.present()) filter = std::move(tables.filter);
         else if (tables.filter.present()) left_out = true;
@@ -344,10 +344,15 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
         WorksheetPart part;
         if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
         deliver_settings(i, part, cb, areas[s], styles);
-        deliver_tab_and_filter(package, i, sheets[s], part, cb, styles.theme);
+        // The sheet's relationships, read once for its tables' filter and its extras.
+        const bool extras = wants_sheet_extras(cb);
+        const std::vector<XlsxRelationship> rels =
+            extras || cb.autofilter || cb.unread ? read_relationships(package, relationships_part_name(sheets[s].part))
+                                                 : std::vector<XlsxRelationship>{};
+        deliver_tab_and_filter(package, i, sheets[s], part, rels, cb, styles.theme);
         StyledSink sink(i, styles, cb.cell, cb.user);
         cells += deliver_cells(part, strings, sink, &marks);
-        if (wants_sheet_extras(cb)) deliver_sheet_extras(package, i, sheets[s], part, cb);
+        if (extras) deliver_sheet_extras(package, i, sheets[s], part, rels, cb);
     }
     spdlog::info("kstv_ooxml: styled-v8 imported {} cells across {} sheets from {}", cells, sheets.size(), path);
     return finished(report);
