@@ -19,6 +19,7 @@
 #include "cell_grid.hpp"
 #include "data_texts.hpp"
 #include "file_support.hpp"
+#include "page_setup.hpp"
 #include "print_seam.hpp"
 #include "kstv_io.h"
 #include "kstv_runtime.h"
@@ -267,7 +268,8 @@ void CellGrid::save_xlsx(bool save_as) {
         job->page_setups.push_back(setup);
     }
     // The file's codes of Calc's papers other than Letter, which readers take when none is given.
-    if (paper_size == 1 || paper_size == 2) job->papers.push_back(kstv_xlsx_paper_ms{active_sheet, paper_size == 1 ? 9 : 5});
+    if (const int32_t code = paper_file_code(paper_size); paper_size != kPaperLetter && code != 0)
+        job->papers.push_back(kstv_xlsx_paper_ms{active_sheet, code});
     if (print_area.a >= 0 && print_area.c >= print_area.a && print_area.d >= print_area.b)
         job->print_areas.push_back(kstv_xlsx_range_ms{active_sheet, print_area.b, print_area.a, print_area.d, print_area.c});
     job->frozen_rows = frozen_rows;

@@ -9,6 +9,7 @@
 #include "file_support.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_runtime.h"
+#include "page_setup.hpp"
 #include "formatting.hpp"
 #include "text_helpers.hpp"
 #include "wmf_decoder.hpp"
@@ -360,9 +361,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     if (setup_sheet != nullptr) {
         const kstv_xlsx_pagesetup& p = setup_sheet->page;
         orientation = p.orientation == 1 || p.orientation == 2 ? p.orientation : 0;
-        if (p.paper_size == 9) paper_size = 1;
-        else if (p.paper_size == 5) paper_size = 2;
-        else if (p.paper_size == 1) paper_size = 0;
+        if (const int32_t paper = paper_of_file_code(p.paper_size); paper >= 0) paper_size = paper;
         const double margins[4] = {p.margin_left, p.margin_right, p.margin_top, p.margin_bottom};
         for (int i = 0; i < 4; ++i) custom_margins[i] = margins[i] > 0 ? margins[i] * 72 : 0;
         scale_percent = p.scale >= 10 && p.scale <= 400 ? p.scale : 0;
