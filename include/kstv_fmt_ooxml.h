@@ -529,6 +529,19 @@ typedef struct kstv_xlsx_sheet_print {
 
 typedef void (*kstv_xlsx_sheet_print_fn)(const kstv_xlsx_sheet_print* print, void* user);
 
+/* A sheet's protection as its file states it (<sheetProtection>): the element's attributes, names
+ * and values as read (a password as the file's hash). Reading: after the sheet's print record, at
+ * most 64 attributes; writing: the last entry of a sheet wins, and an attribute whose name is not
+ * letters only is not written. */
+typedef struct kstv_xlsx_sheet_protection {
+    int32_t sheet;
+    const char* const* names;
+    const char* const* values;
+    int32_t count;
+} kstv_xlsx_sheet_protection;
+
+typedef void (*kstv_xlsx_sheet_protection_fn)(const kstv_xlsx_sheet_protection* protection, void* user);
+
 /* The callbacks of kstv_fmt_import_xlsx_styled_v10; `size` is sizeof(kstv_xlsx_read_callbacks) as
  * the caller knows it (later members are taken as NULL). Only `cell` is required. */
 typedef struct kstv_xlsx_read_callbacks {
@@ -552,6 +565,7 @@ typedef struct kstv_xlsx_read_callbacks {
     kstv_xlsx_autofilter_fn autofilter;
     kstv_xlsx_sheet_state_fn sheet_state;
     kstv_xlsx_sheet_print_fn sheet_print;
+    kstv_xlsx_sheet_protection_fn sheet_protection;
 } kstv_xlsx_read_callbacks;
 
 /* The whole reader, as described above. Results as for the styled reader; KSTV_ERR_INVALID_ARG
@@ -820,6 +834,9 @@ typedef struct kstv_xlsx_export_extras {
     /* Print options, headers and footers (kstv_xlsx_sheet_print). */
     const kstv_xlsx_sheet_print* prints;
     int32_t print_count;
+    /* Protections as files state them (kstv_xlsx_sheet_protection). */
+    const kstv_xlsx_sheet_protection* protections;
+    int32_t protection_count;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

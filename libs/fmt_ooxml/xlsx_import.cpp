@@ -154,6 +154,8 @@ struct UnreadKind {
     std::string_view type;
     int32_t what;
 };
+// Attributes of a sheet's protection handed on at most.
+constexpr std::size_t kMaxProtectionAttributes = 64;
 // The unread kinds the worksheet itself gives.
 constexpr int32_t kUnreadFilterConditions = 9, kUnreadTabColor = 10;
 constexpr UnreadKind kUnreadRelations[] = {
@@ -269,6 +271,21 @@ void deliver_print(int32_t i, const WorksheetPart& part, const StyledCallbacks& 
         cb.sheet_print(&print, cb.user);
 }
 
+// The sheet's protection as the file states it, when it has one.
+void deliver_protection(int32_t i, const WorksheetPart& part, const StyledCallbacks& cb) {
+    pugi::xml_document holder;
+    const pugi::xml_node element = worksheet_element(part, part.settings.sheet_protection, "sheetProtection", holder);
+    if (!element) return;
+    std::vector<const char*> names, values;
+    for (pugi::xml_attribute a = element.first_attribute(); a && names.size() < kMaxProtectionAttributes;
+         a = a.next_attribute()) {
+        names.push_back(a.name());
+        values.push_back(a.value());
+    }
+    const kstv_xlsx_sheet_protection protection{i, names.data(), values.data(), count_of(names.size())};
+    cb.sheet_protection(&protection, cb.user);
+}
+
 void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area,
                       const XlsxStyles& styles) {
     if (!part.scanned) {
@@ -293,6 +310,7 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         cb.page_setup(i, &setup, cb.user);
     }
     if (cb.sheet_print) deliver_print(i, part, cb);
+    if (cb.sheet_protection) deliver_protection(i, part, cb);
     if (cb.cf_rule) {
         std::vector<CfRuleRead> rules;
         if (part.scanned) {

@@ -229,6 +229,7 @@ std::string_view* kept_element(WorksheetSettings& out, std::string_view name) {
     if (name == "sheetPr") return &out.sheet_properties;
     if (name == "autoFilter") return &out.auto_filter;
     if (name == "headerFooter") return &out.header_footer;
+    if (name == "sheetProtection") return &out.sheet_protection;
     return nullptr;
 }
 

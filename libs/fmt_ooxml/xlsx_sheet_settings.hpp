@@ -38,9 +38,9 @@ struct WorksheetSettings {
     int32_t print_grid_lines = 0, print_headings = 0;
     std::string_view sheet_data;  // content of the first <sheetData>, "" when none
     std::vector<std::string_view> conditional_formats;  // each <conditionalFormatting> element whole
-    // The first <hyperlinks>, <dataValidations>, <sheetPr>, <autoFilter> and <headerFooter> elements whole, "" when
+    // The first <hyperlinks>, <dataValidations>, <sheetPr>, <autoFilter>, <headerFooter> and <sheetProtection> elements whole, "" when
     // none, and the namespace declarations of the root's start tag, under which they are read.
-    std::string_view hyperlinks, data_validations, sheet_properties, auto_filter, header_footer;
+    std::string_view hyperlinks, data_validations, sheet_properties, auto_filter, header_footer, sheet_protection;
     std::string root_namespaces;
 };
 

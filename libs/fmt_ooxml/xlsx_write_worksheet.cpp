@@ -368,6 +368,27 @@ void append_hyperlinks(std::string& x, const XlsxSheetSettings& settings, const 
     if (!list.empty()) x += "<hyperlinks>" + list + "</hyperlinks>";
 }
 
+// A protection as the file stated it: its attributes with letters-only names, values escaped.
+void append_protection(std::string& x, const kstv_xlsx_sheet_protection& p) {
+    if (p.names == nullptr || p.values == nullptr || p.count <= 0) return;
+    std::string attributes;
+    for (int32_t i = 0; i < p.count && i < 64; ++i) {
+        const char* name = p.names[i];
+        if (name == nullptr || name[0] == '\0' || p.values[i] == nullptr) continue;
+        const std::string_view n(name);
+        if (n.size() > 64 || !std::all_of(n.begin(), n.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            }))
+            continue;
+        attributes += ' ';
+        attributes += n;
+        attributes += "=\"";
+        append_xml_escaped(attributes, p.values[i]);
+        attributes += '"';
+    }
+    if (!attributes.empty()) x += "<sheetProtection" + attributes + "/>";
+}
+
 std::string_view text_or_empty(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
 
 void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
@@ -448,6 +469,7 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
         return out;
     }
     if (settings) {
+        if (settings->protection) append_protection(x, *settings->protection);
         if (settings->autofilter) append_autofilter(x, *settings->autofilter);
         append_merges(x, *settings);
         append_conditional_formats(x, settings->cf_rules, settings->cf_looks);

@@ -34,6 +34,7 @@ struct XlsxSheetSettings {
     std::string footer_text;
     // Print options and the headers and footers beside the odd ones above (the caller's record).
     const kstv_xlsx_sheet_print* print = nullptr;
+    const kstv_xlsx_sheet_protection* protection = nullptr;  // as a file stated it
     std::vector<kstv_xlsx_cf_rule> cf_rules;  // in list order
     const std::vector<CfLook>* cf_looks = nullptr;  // the workbook's highlight formats; null: format 0
     std::set<int32_t> hidden_rows, hidden_cols;

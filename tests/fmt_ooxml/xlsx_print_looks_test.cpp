@@ -20,6 +20,7 @@ struct Print {
 
 struct Looks {
     std::vector<Print> prints;
+    std::vector<std::vector<std::pair<std::string, std::string>>> protections;
     std::vector<kstv_xlsx_cf_rule> rules;
     std::vector<kstv_xlsx_cell_ms> cells;  // texts and names not kept
     kstv_result result = -1;
@@ -45,6 +46,11 @@ Looks read_looks(const std::string& path) {
         Print copy{p->sheet, p->grid_lines, p->headings, p->different_odd_even, p->different_first,
                    {p->odd_header, p->odd_footer, p->even_header, p->even_footer, p->first_header, p->first_footer}};
         static_cast<Looks*>(user)->prints.push_back(copy);
+    };
+    cb.sheet_protection = [](const kstv_xlsx_sheet_protection* p, void* user) {
+        std::vector<std::pair<std::string, std::string>> copy;
+        for (int32_t i = 0; i < p->count; ++i) copy.emplace_back(p->names[i], p->values[i]);
+        static_cast<Looks*>(user)->protections.push_back(copy);
     };
     kstv_error e{};
     out.result = kstv_fmt_import_xlsx_styled_v10(path.c_str(), &cb, &out, nullptr, &e);
@@ -217,6 +223,48 @@ TEST(XlsxPrintLooks, WrittenAsGivenAndReadBack) {
     EXPECT_EQ(kstv_fmt_export_xlsx_styled_v5(path.c_str(), names, 2, cells, 3, nullptr, 0, nullptr, 0, nullptr, 0,
                                              nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &extras, &e),
               KSTV_ERR_INVALID_ARG);
+}
+
+// A file's protection is handed on attribute by attribute and written back as it came; names that
+// are not letters only are left out, values escaped, and the count bounded.
+TEST(XlsxPrintLooks, AProtectionAsTheFileStatesIt) {
+    TempDir dir;
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += " a" + std::string(static_cast<size_t>(i % 26 + 1), 'x') + std::to_string(i) + "=\"1\"";
+    const std::string path = dir.str() + "/protected.xlsx";
+    write_package(path, workbook_parts({{"S", worksheet_xml(kData + "<sheetProtection sheet=\"1\" password=\"CEBA\" "
+                                                                    "formatCells=\"0\" algorithmName=\"SHA-512\" "
+                                                                    "hashValue=\"q&amp;&quot;&lt;\"/>")},
+                                        {"T", worksheet_xml(kData + "<sheetProtection" + many + "/>")},
+                                        {"U", utf16le(worksheet_xml(kData + "<sheetProtection sheet=\"true\"/>"))}}));
+    const Looks looks = read_looks(path);
+    ASSERT_EQ(looks.result, KSTV_OK) << looks.message;
+    ASSERT_EQ(looks.protections.size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> first{
+        {"sheet", "1"}, {"password", "CEBA"}, {"formatCells", "0"}, {"algorithmName", "SHA-512"}, {"hashValue", "q&\"<"}};
+    EXPECT_EQ(looks.protections[0], first);
+    EXPECT_EQ(looks.protections[1].size(), 64u);
+    EXPECT_EQ(looks.protections[2], (std::vector<std::pair<std::string, std::string>>{{"sheet", "true"}}));
+
+    // Written: the first sheet's as read, a name that is not letters only dropped.
+    const char* names[] = {"sheet", "hashValue", "bad name", "x=\"1\" y", ""};
+    const char* values[] = {"1", "a\"<&b", "1", "1", "1"};
+    const kstv_xlsx_sheet_protection protection{0, names, values, 5};
+    kstv_xlsx_export_extras extras{};
+    extras.size = sizeof extras;
+    extras.protections = &protection;
+    extras.protection_count = 1;
+    const kstv_xlsx_cell_ms cell = number_cell(0, 0, 0, 1);
+    const std::string written = dir.str() + "/written.xlsx";
+    kstv_error e{};
+    ASSERT_EQ(kstv_fmt_export_xlsx_styled_v5(written.c_str(), nullptr, 1, &cell, 1, nullptr, 0, nullptr, 0, nullptr, 0,
+                                             nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, &extras, &e),
+              KSTV_OK)
+        << e.message;
+    const Looks back = read_looks(written);
+    ASSERT_EQ(back.protections.size(), 1u);
+    EXPECT_EQ(back.protections[0], (std::vector<std::pair<std::string, std::string>>{{"sheet", "1"}, {"hashValue", "a\"<&b"}}));
+    EXPECT_NE(read_part(written, "xl/worksheets/sheet1.xml").find("</sheetData><sheetProtection "), std::string::npos);
 }
 
 }  // namespace

@@ -297,6 +297,9 @@ struct SheetState {
         bool operator==(const FilePrint&) const = default;
     };
     FilePrint file_print;
+    // The protection the file stated (<sheetProtection>'s attributes as read): Calc does not apply
+    // it, and a save states it again.
+    std::vector<std::pair<std::string, std::string>> file_protection;
     int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
     int32_t scroll_col = 0, scroll_row = 0, frozen_cols = 0, frozen_rows = 0;
     CellMap number_formats;

@@ -243,6 +243,7 @@ void CellGrid::save_xlsx(bool save_as) {
         const SheetState& state = *sheets[static_cast<size_t>(i)];
         if (state.file_state != 0) job->sheet_states.push_back(kstv_xlsx_sheet_state{i, state.file_state});
         if (!(state.file_print == SheetState::FilePrint{})) job->prints.emplace_back(i, state.file_print);
+        if (!state.file_protection.empty()) job->protections.emplace_back(i, state.file_protection);
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }

@@ -433,10 +433,20 @@ void open_xlsx_on_sheet_print(const kstv_xlsx_sheet_print* p, void* user) {
                                          text(p->first_footer)};
 }
 
+void open_xlsx_on_sheet_protection(const kstv_xlsx_sheet_protection* p, void* user) {
+    if (p == nullptr || p->names == nullptr || p->values == nullptr) return;
+    ImportedSheet* sheet = staged_sheet(user, p->sheet);
+    if (sheet == nullptr) return;
+    sheet->protection.clear();
+    for (int32_t i = 0; i < p->count; ++i)
+        sheet->protection.emplace_back(staged_text(p->names[i]), staged_text(p->values[i]));
+}
+
 void apply_sheet_look(const ImportedSheet& in, SheetState& out) {
     out.tab_color = in.tab_color;
     out.file_state = in.state;
     out.file_print = in.print;
+    out.file_protection = in.protection;
     if (!in.has_autofilter) return;
     out.autofilter_on = true;
     out.autofilter_range = in.autofilter_range;
@@ -479,6 +489,7 @@ kstv_xlsx_read_callbacks open_xlsx_callbacks() {
     cb.autofilter = open_xlsx_on_autofilter;
     cb.sheet_state = open_xlsx_on_sheet_state;
     cb.sheet_print = open_xlsx_on_sheet_print;
+    cb.sheet_protection = open_xlsx_on_sheet_protection;
     return cb;
 }
 

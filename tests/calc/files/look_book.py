@@ -2,8 +2,8 @@
 # and reader):
 #   look_book.py make PATH   writes sheet L (coloured border sides, every underline kind, gridlines
 #                            and headings printed, headers and footers with sections and first and
-#                            even pages, two highlighting rules with formats of their own) and
-#                            sheet P (a footer only).
+#                            even pages, two highlighting rules with formats of their own, a
+#                            protection with a password) and sheet P (a footer only).
 #   look_book.py read PATH   prints what of that the file holds, one fact a line.
 import sys
 
@@ -38,6 +38,9 @@ def make(path):
                                                      fill=PatternFill(bgColor="FFFF0000", fill_type="solid")))
     s.conditional_formatting.add("A1:A5", CellIsRule(operator="lessThan", formula=["9"],
                                                      font=Font(color="FF0000FF")))
+    s.protection.sheet = True
+    s.protection.password = "secret"
+    s.protection.formatColumns = False
     p = wb.create_sheet("P")
     p["A1"] = 1
     p.oddFooter.center.text = "Only a footer"
@@ -58,6 +61,8 @@ def read(path):
                 if c.font is not None and c.font.u is not None:
                     print(s.title, c.coordinate, "underline", c.font.u)
         print(s.title, "print", bool(s.print_options.gridLines), bool(s.print_options.headings))
+        pr = s.protection
+        print(s.title, "protection", bool(pr.sheet), pr.password, bool(pr.formatColumns), bool(pr.formatCells))
         hf = s.HeaderFooter
         print(s.title, "pages", bool(hf.differentOddEven), bool(hf.differentFirst))
         for kind in ("oddHeader", "oddFooter", "evenHeader", "evenFooter", "firstHeader", "firstFooter"):

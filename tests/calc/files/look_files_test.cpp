@@ -1,6 +1,7 @@
 // What a workbook shows and prints beyond its values goes through an open and a save: border
 // sides in their colours, every underline kind, printed gridlines and headings, headers and
-// footers of every page kind, and highlighting rules in their own fill and font colour. The
+// footers of every page kind, highlighting rules in their own fill and font colour, and the
+// sheet's protection as the file states it. The
 // workbook is made and read back by openpyxl (an independent producer and reader).
 #include "files_fixture.hpp"
 #include "style_attributes.hpp"
@@ -31,6 +32,7 @@ TEST_F(LookFiles, OpenAndSaveKeepWhatTheFileShowsAndPrints) {
     book("make", made);
     const std::string expected = book("read", made);
     ASSERT_NE(expected.find("L A1 left thin FFFF0000"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("L protection True "), std::string::npos) << expected;
     ASSERT_TRUE(grid.open_path(made));
     save_xlsx_at(saved);
     EXPECT_EQ(book("read", saved), expected);
