@@ -57,7 +57,7 @@ typedef struct kstv_xlsx_style {
     int32_t italic;        /* 1 or 0 */
     uint32_t font_color;   /* 0 none */
     uint32_t fill_color;   /* foreground of a solid fill; 0 none */
-    int32_t h_align;       /* 0 general, 1 left, 2 center, 3 right */
+    int32_t h_align;       /* 0 general, 1 left, 2 center, 3 right, 4 justify */
     int32_t border_all;    /* reader: 1 when all four sides below have a style */
     int32_t underline;     /* 0 none, 1 single, 2 double, 3 single accounting, 4 double accounting */
     int32_t strike;        /* 1 or 0 */

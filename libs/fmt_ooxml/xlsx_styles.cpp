@@ -50,7 +50,7 @@ constexpr NamedCode kBorderStyles[] = {
 };
 
 constexpr NamedCode kHorizontal[] = {
-    {"left", 1}, {"center", 2}, {"centerContinuous", 2}, {"distributed", 2}, {"right", 3}, {"justify", 1}, {"fill", 1},
+    {"left", 1}, {"center", 2}, {"centerContinuous", 2}, {"distributed", 2}, {"right", 3}, {"justify", 4}, {"fill", 1},
 };
 
 constexpr NamedCode kVertical[] = {{"top", 1}, {"center", 2}, {"justify", 2}, {"distributed", 2}, {"bottom", 3}};

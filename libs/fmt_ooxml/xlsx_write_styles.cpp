@@ -238,9 +238,9 @@ void append_cell_format(std::string& x, const CellFormatEntry& f) {
     if (f.font != 0) x += " applyFont=\"1\"";
     if (f.fill != 0) x += " applyFill=\"1\"";
     if (f.border != 0) x += " applyBorder=\"1\"";
-    static constexpr const char* kHorizontal[] = {nullptr, "left", "center", "right"};
+    static constexpr const char* kHorizontal[] = {nullptr, "left", "center", "right", "justify"};
     static constexpr const char* kVertical[] = {nullptr, "top", "center", "bottom"};
-    const bool horizontal = f.h_align >= 1 && f.h_align <= 3, vertical = f.v_align >= 1 && f.v_align <= 3;
+    const bool horizontal = f.h_align >= 1 && f.h_align <= 4, vertical = f.v_align >= 1 && f.v_align <= 3;
     if (!horizontal && !vertical && f.wrap == 0 && f.indent == 0 && f.rotation == 0) {
         x += "/>";
         return;

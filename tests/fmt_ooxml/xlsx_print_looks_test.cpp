@@ -126,7 +126,7 @@ TEST(XlsxPrintLooks, BorderColoursUnderlinesAndRuleFormatsRead) {
         "<right style=\"dashed\"><color theme=\"4\"/></right><top><color rgb=\"FF00FF00\"/></top>"
         "<bottom style=\"dotted\"><color rgb=\"zz\"/></bottom></border></borders>"
         "<cellXfs count=\"6\"><xf/><xf fontId=\"1\" borderId=\"1\"/><xf fontId=\"2\"/><xf fontId=\"3\"/><xf fontId=\"4\"/>"
-        "<xf fontId=\"5\"/></cellXfs>"
+        "<xf fontId=\"5\"><alignment horizontal=\"justify\"/></xf></cellXfs>"
         "<dxfs count=\"2\"><dxf><font><color rgb=\"FF0000FF\"/></font></dxf>"
         "<dxf><fill><patternFill><bgColor rgb=\"FFFFC000\"/></patternFill></fill></dxf></dxfs>");
     std::string row = "<row r=\"1\">";
@@ -159,6 +159,7 @@ TEST(XlsxPrintLooks, BorderColoursUnderlinesAndRuleFormatsRead) {
     EXPECT_EQ(looks.cells[2].style.underline, 3);
     EXPECT_EQ(looks.cells[3].style.underline, 4);
     EXPECT_EQ(looks.cells[4].style.underline, 0);
+    EXPECT_EQ(looks.cells[4].style.h_align, 4);
     ASSERT_EQ(looks.rules.size(), 6u);
     const uint32_t fills[] = {0, 0xFFFFC000u, 0, 0, 0, 0}, fonts[] = {0xFF0000FFu, 0, 0, 0, 0, 0};
     for (size_t i = 0; i < 6; ++i) {
@@ -176,6 +177,7 @@ TEST(XlsxPrintLooks, WrittenAsGivenAndReadBack) {
     cells[0].style.border_top_color = 0xFF654321u;  // no line there: not written
     cells[0].style.underline = 4;
     cells[1].style.underline = 7;  // no such kind: single
+    cells[1].style.h_align = 4;
     const char* names[] = {"A", "B"};
     const kstv_xlsx_sheet_print prints[] = {
         {0, 1, 0, 1, 0, "&LOld", "&CFoot", "&CEven", nullptr, "", nullptr},
@@ -211,6 +213,7 @@ TEST(XlsxPrintLooks, WrittenAsGivenAndReadBack) {
     EXPECT_EQ(looks.cells[0].style.border_top_color, 0u);
     EXPECT_EQ(looks.cells[0].style.underline, 4);
     EXPECT_EQ(looks.cells[1].style.underline, 1);
+    EXPECT_EQ(looks.cells[1].style.h_align, 4);
     // Equal formats are one; a rule without one has the light red fill.
     ASSERT_EQ(looks.rules.size(), 3u);
     EXPECT_EQ(looks.rules[0].fill, 0xFFFDD7D7u);

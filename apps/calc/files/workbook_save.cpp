@@ -52,7 +52,7 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     out.underline = s.double_underline ? (s.accounting ? 4 : 2) : s.underline ? (s.accounting ? 3 : 1) : 0;
     out.font_color = s.font_color;
     out.fill_color = s.fill_color;
-    static const int32_t kAlign[] = {0, 1, 2, 3, 1};
+    static const int32_t kAlign[] = {0, 1, 2, 3, 4};
     out.h_align = s.h_align <= 4 ? kAlign[s.h_align] : 0;
     out.v_align = s.v_align <= 3 ? s.v_align : 0;
     out.wrap = s.wrap ? 1 : 0;

@@ -73,7 +73,7 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     style.strike = s.strike != 0;
     style.font_color = s.font_color;
     style.fill_color = s.fill_color;
-    style.h_align = s.h_align >= 1 && s.h_align <= 3 ? static_cast<uint8_t>(s.h_align) : 0;
+    style.h_align = s.h_align >= 1 && s.h_align <= 4 ? static_cast<uint8_t>(s.h_align) : 0;
     style.v_align = s.v_align >= 1 && s.v_align <= 3 ? static_cast<uint8_t>(s.v_align) : 0;
     style.wrap = s.wrap != 0;
     style.indent = s.indent >= 1 && s.indent <= 15 ? static_cast<uint8_t>(s.indent) : (s.indent > 15 && s.indent <= 254 ? 15 : 0);

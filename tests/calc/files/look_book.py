@@ -1,6 +1,7 @@
 # What a workbook shows and prints beyond its values, through openpyxl (an independent producer
 # and reader):
-#   look_book.py make PATH   writes sheet L (coloured border sides, every underline kind, gridlines
+#   look_book.py make PATH   writes sheet L (coloured border sides, every underline kind, justified
+#                            text, gridlines
 #                            and headings printed, headers and footers with sections and first and
 #                            even pages, two highlighting rules with formats of their own, a
 #                            protection with a password) and sheet P (a footer only).
@@ -9,7 +10,7 @@ import sys
 
 import openpyxl
 from openpyxl.formatting.rule import CellIsRule
-from openpyxl.styles import Border, Font, PatternFill, Side
+from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
 
 
 def make(path):
@@ -24,6 +25,7 @@ def make(path):
     s["A2"].border = Border(bottom=Side("double", color="FF7030A0"))
     for ref, kind in (("B1", "single"), ("B2", "double"), ("B3", "singleAccounting"), ("B4", "doubleAccounting")):
         s[ref].font = Font(underline=kind)
+    s.cell(1, 4, "justified text").alignment = Alignment(horizontal="justify")
     s.print_options.gridLines = True
     s.print_options.headings = True
     s.oddHeader.left.text = "Left & Co"
@@ -60,6 +62,8 @@ def read(path):
                         print(s.title, c.coordinate, name, side.style, color)
                 if c.font is not None and c.font.u is not None:
                     print(s.title, c.coordinate, "underline", c.font.u)
+                if c.alignment is not None and c.alignment.horizontal is not None:
+                    print(s.title, c.coordinate, "align", c.alignment.horizontal)
         print(s.title, "print", bool(s.print_options.gridLines), bool(s.print_options.headings))
         pr = s.protection
         print(s.title, "protection", bool(pr.sheet), pr.password, bool(pr.formatColumns), bool(pr.formatCells))
