@@ -2,8 +2,10 @@
 // the print range laid out with the page setup, cut into pages down then across, and drawn
 // through the PDF writer into memory.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <span>
 #include <string>
@@ -100,6 +102,70 @@ int32_t effective_alignment(const CellStyle& st, int32_t kind) {
 }
 
 uint32_t rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
+
+// A header or footer in the file's code language as the texts of its left, centre and right
+// sections: page number, page count, sheet and file name, date and time filled in, font, size,
+// colour and style codes left out.
+std::array<std::string, 3> header_sections(const std::string& code, size_t page, size_t pages, const std::string& sheet,
+                                           const std::string& file) {
+    std::array<std::string, 3> out;
+    size_t section = 1;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i] != '&') {
+            out[section] += code[i];
+            continue;
+        }
+        if (++i >= code.size()) break;
+        const char c = code[i];
+        switch (c) {
+            case '&': out[section] += '&'; break;
+            case 'L': section = 0; break;
+            case 'C': section = 1; break;
+            case 'R': section = 2; break;
+            case 'P':
+            case 'N': {
+                long long value = static_cast<long long>(c == 'P' ? page : pages);
+                // "&P+2", "&P-1": the number moved by an offset.
+                if (c == 'P' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
+                    const bool minus = code[i + 1] == '-';
+                    size_t j = i + 2;
+                    long long offset = 0;
+                    while (j < code.size() && j < i + 8 && code[j] >= '0' && code[j] <= '9') offset = offset * 10 + (code[j++] - '0');
+                    if (j > i + 2) {
+                        value += minus ? -offset : offset;
+                        i = j - 1;
+                    }
+                }
+                out[section] += std::to_string(value);
+                break;
+            }
+            case 'A': out[section] += sheet; break;
+            case 'F': out[section] += file; break;
+            case 'D':
+            case 'T': {
+                const std::time_t now = std::time(nullptr);
+                std::tm local{};
+                localtime_r(&now, &local);
+                char text[32];
+                std::strftime(text, sizeof text, c == 'D' ? "%Y-%m-%d" : "%H:%M", &local);
+                out[section] += text;
+                break;
+            }
+            case '"':  // a font: up to the closing quote
+                while (i + 1 < code.size() && code[i + 1] != '"') ++i;
+                ++i;
+                break;
+            case 'K':  // a colour: six characters
+                i = std::min(i + 6, code.size());
+                break;
+            default:
+                if (c >= '0' && c <= '9')  // a font size
+                    while (i + 1 < code.size() && code[i + 1] >= '0' && code[i + 1] <= '9') ++i;
+                break;  // styles (&B, &I, &U ...), pictures and unknown codes draw nothing
+        }
+    }
+    return out;
+}
 
 double border_width(uint8_t line) {
     switch (line) {
@@ -283,6 +349,31 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
         for (const int32_t row_end : row_ends) {
             ++k;
             kstv_pdf_begin_page(pdf);
+            // The file's header and footer where Calc has none of its own: odd pages', even or
+            // first pages' where the file sets them apart.
+            if (active_sheet >= 0 && static_cast<size_t>(active_sheet) < sheets.size()) {
+                const SheetState::FilePrint& fp = sheets[static_cast<size_t>(active_sheet)]->file_print;
+                const bool first = fp.different_first && k == 1, even = fp.different_odd_even && k % 2 == 0;
+                const std::string& head = first ? fp.first_header : even ? fp.even_header : fp.odd_header;
+                const std::string& foot = first ? fp.first_footer : even ? fp.even_footer : fp.odd_footer;
+                const std::string sheet_name = sheets[static_cast<size_t>(active_sheet)]->name;
+                const std::string file = file_path.substr(file_path.find_last_of('/') + 1);
+                auto band = [&](const std::string& code, double y) {
+                    const std::array<std::string, 3> parts = header_sections(code, k, n, sheet_name, file);
+                    for (size_t part = 0; part < 3; ++part) {
+                        if (parts[part].empty()) continue;
+                        const double w = kstv_pdf_text_width(9, 0, parts[part].c_str());
+                        const double x = part == 0 ? left : part == 1 ? (W - w) / 2 : W - right - w;
+                        kstv_pdf_text(pdf, x, y, 9, 0, 0x444444, parts[part].c_str());
+                    }
+                };
+                if (header_text.empty() && !head.empty()) band(head, std::max((top - 9) / 2, 2.0));
+                if (footer_text.empty() && !numbers && !foot.empty()) {
+                    double fy = H - bottom + (bottom - 9) / 2;
+                    if (fy + 9 > H - 2) fy = H - 11;
+                    band(foot, fy);
+                }
+            }
             // Header, footer and page number.
             if (!header_text.empty()) {
                 const double w = kstv_pdf_text_width(9, 0, header_text.c_str());

@@ -125,6 +125,53 @@ TEST_F(Render, ConditionalFormatsPrintAsTheSheetShowsThem) {
     EXPECT_EQ(blue(2), 0);
 }
 
+// A file's headers and footers print where Calc has none of its own: each section in its place,
+// page numbers, the sheet's name, and the first page's own where the file sets it apart.
+TEST_F(Render, TheFilesHeadersAndFootersPrintInTheirSections) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    for (int32_t r = 0; r < 120; ++r) set(0, r, "row");
+    SheetState::FilePrint& print = grid.sheets[static_cast<size_t>(grid.active_sheet)]->file_print;
+    print.odd_header = "&L&\"Arial,Bold\"&14Left &&Co&CPage &P of &N&R&KFF0000Right";
+    print.odd_footer = "&C&A &P+10";
+    print.first_header = "&CFirst";
+    print.different_first = true;
+    const std::string sheet = grid.sheets[static_cast<size_t>(grid.active_sheet)]->name;
+    std::string path = render();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(page_text(path, 1).find("Left"), std::string::npos) << "the first page's own header";
+    EXPECT_NE(page_text(path, 1).find("First"), std::string::npos);
+    EXPECT_EQ(page_text(path, 1).find(sheet + " 11"), std::string::npos) << "nor its footer, which it leaves empty";
+    const std::string second = page_text(path, 2);
+    EXPECT_NE(second.find("Left &Co"), std::string::npos) << second;
+    EXPECT_NE(second.find("Page 2 of"), std::string::npos) << second;
+    EXPECT_NE(second.find(sheet + " 12"), std::string::npos) << second;
+    double left_x = -1, right_x = -1;
+    for (const Word& w : pdf_words(path)) {
+        if (w.page == 2 && w.text == "Left") left_x = w.x0;
+        if (w.page == 2 && w.text == "Right") right_x = w.x1;
+    }
+    EXPECT_NEAR(left_x, 18, 1);
+    const std::vector<std::string> boxes = media_boxes(slurp(path));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NEAR(right_x, std::stod(boxes[1]) - 18, 1) << second;
+    // Codes cut short or out of bounds print what they can.
+    print.different_first = false;
+    for (const std::string& code : {std::string("&"), std::string("ab&\"unterminated"), std::string("&K12"),
+                                    std::string("&P+"), std::string("x&P-99999999999"), std::string("&99999999999999"),
+                                    std::string(100000, '&'), std::string("&Z&G&Q\x01")}) {
+        print.odd_header = code;
+        EXPECT_FALSE(render("codes.pdf").empty()) << code.substr(0, 40);
+    }
+    print.odd_header = "ab&\"unterminated";
+    EXPECT_NE(page_text(render("cut.pdf"), 1).find("ab"), std::string::npos);
+    // Calc's own header takes the place of the file's.
+    print.odd_header = "&LLeft";
+    grid.header_text = "Mine";
+    path = render("own.pdf");
+    EXPECT_EQ(page_text(path, 2).find("Left"), std::string::npos);
+    EXPECT_NE(page_text(path, 2).find("Mine"), std::string::npos);
+}
+
 TEST_F(Render, NothingToPrint) {
     std::vector<uint8_t> bytes{1, 2, 3};
     EXPECT_FALSE(grid.render_pdf(bytes));
