@@ -57,9 +57,9 @@ typedef struct kstv_xlsx_style {
     int32_t italic;        /* 1 or 0 */
     uint32_t font_color;   /* 0 none */
     uint32_t fill_color;   /* foreground of a solid fill; 0 none */
-    int32_t h_align;       /* 0 general, 1 left, 2 center, 3 right */
+    int32_t h_align;       /* 0 general, 1 left, 2 center, 3 right, 4 justify */
     int32_t border_all;    /* reader: 1 when all four sides below have a style */
-    int32_t underline;     /* 1 or 0 */
+    int32_t underline;     /* 0 none, 1 single, 2 double, 3 single accounting, 4 double accounting */
     int32_t strike;        /* 1 or 0 */
     int32_t v_align;       /* 0 not given, 1 top, 2 center, 3 bottom */
     int32_t wrap;          /* 1 for wrapped text or shrink-to-fit */
@@ -70,6 +70,10 @@ typedef struct kstv_xlsx_style {
     int32_t border_bottom;
     int32_t script;   /* 0 baseline, 1 superscript, 2 subscript */
     int32_t rotation; /* degrees, -90 to 90, positive counter-clockwise; stacked text is 90 */
+    uint32_t border_left_color; /* colour of each side's line; 0 automatic (black) */
+    uint32_t border_right_color;
+    uint32_t border_top_color;
+    uint32_t border_bottom_color;
 } kstv_xlsx_style;
 
 /* One cell of a sheet. Value types (`type`): 0 text, 1 number, 2 logical (`number` 1 for TRUE,
@@ -201,6 +205,11 @@ typedef struct kstv_xlsx_cf_rule {
     int32_t n;
     const char* text; /* kind 10; NULL or "" otherwise */
     uint32_t low, mid, high;
+    /* The format the highlighting kinds (3, 5 to 10) give their cells: a fill and a font colour
+     * (ARGB, 0 none). Reading: from the rule's differential format; writing: both 0 give a light
+     * red fill. */
+    uint32_t fill;
+    uint32_t font_color;
 } kstv_xlsx_cf_rule;
 
 /* ---- Reading workbooks ---------------------------------------------------------------------------
@@ -498,6 +507,41 @@ typedef void (*kstv_xlsx_autofilter_fn)(const kstv_xlsx_autofilter* filter, void
  * a program's code shows it again). Visible sheets are not reported. */
 typedef void (*kstv_xlsx_sheet_state_fn)(int32_t sheet_index, int32_t state, void* user);
 
+/* What a sheet prints beside its cells: gridlines, row and column headings, and its headers and
+ * footers in the code language of kstv_xlsx_headerfooter_ms (odd pages, or every page; even pages
+ * when `different_odd_even`; the first page when `different_first`). Reading: reported after the
+ * sheet's page setup when any of it is set; texts are "" when absent and valid during the call only.
+ * Writing: the last entry of a sheet wins; NULL or "" texts are not written, and a header or footer
+ * of kstv_xlsx_headerfooter_ms for the sheet takes the place of the odd one. */
+typedef struct kstv_xlsx_sheet_print {
+    int32_t sheet;
+    int32_t grid_lines; /* 1 or 0 */
+    int32_t headings;   /* 1 or 0 */
+    int32_t different_odd_even;
+    int32_t different_first;
+    const char* odd_header;
+    const char* odd_footer;
+    const char* even_header;
+    const char* even_footer;
+    const char* first_header;
+    const char* first_footer;
+} kstv_xlsx_sheet_print;
+
+typedef void (*kstv_xlsx_sheet_print_fn)(const kstv_xlsx_sheet_print* print, void* user);
+
+/* A sheet's protection as its file states it (<sheetProtection>): the element's attributes, names
+ * and values as read (a password as the file's hash). Reading: after the sheet's print record, at
+ * most 64 attributes; writing: the last entry of a sheet wins, and an attribute whose name is not
+ * letters only is not written. */
+typedef struct kstv_xlsx_sheet_protection {
+    int32_t sheet;
+    const char* const* names;
+    const char* const* values;
+    int32_t count;
+} kstv_xlsx_sheet_protection;
+
+typedef void (*kstv_xlsx_sheet_protection_fn)(const kstv_xlsx_sheet_protection* protection, void* user);
+
 /* The callbacks of kstv_fmt_import_xlsx_styled_v10; `size` is sizeof(kstv_xlsx_read_callbacks) as
  * the caller knows it (later members are taken as NULL). Only `cell` is required. */
 typedef struct kstv_xlsx_read_callbacks {
@@ -520,6 +564,8 @@ typedef struct kstv_xlsx_read_callbacks {
     kstv_xlsx_tab_color_fn tab_color;
     kstv_xlsx_autofilter_fn autofilter;
     kstv_xlsx_sheet_state_fn sheet_state;
+    kstv_xlsx_sheet_print_fn sheet_print;
+    kstv_xlsx_sheet_protection_fn sheet_protection;
 } kstv_xlsx_read_callbacks;
 
 /* The whole reader, as described above. Results as for the styled reader; KSTV_ERR_INVALID_ARG
@@ -785,6 +831,12 @@ typedef struct kstv_xlsx_export_extras {
     /* Paper sizes (the last valid entry of a sheet wins; codes outside 1 to 255 are skipped). */
     const kstv_xlsx_paper_ms* papers;
     int32_t paper_count;
+    /* Print options, headers and footers (kstv_xlsx_sheet_print). */
+    const kstv_xlsx_sheet_print* prints;
+    int32_t print_count;
+    /* Protections as files state them (kstv_xlsx_sheet_protection). */
+    const kstv_xlsx_sheet_protection* protections;
+    int32_t protection_count;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

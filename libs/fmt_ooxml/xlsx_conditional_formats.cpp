@@ -178,6 +178,10 @@ void read_cf_element(pugi::xml_node cf, std::vector<CfRuleRead>& out) {
     for (pugi::xml_node r : cf.children("cfRule")) {
         CfRuleRead read;
         if (!rule_from(r, read)) continue;
+        // Digits only: anything else names no format.
+        const std::string_view id = r.attribute("dxfId").value();
+        if (!id.empty() && id.size() <= 9 && id.find_first_not_of("0123456789") == std::string_view::npos)
+            read.dxf_id = static_cast<int32_t>(std::strtol(std::string(id).c_str(), nullptr, 10));
         std::size_t start = 0;
         while (start < sqref.size() && out.size() < kMaxCfRules) {
             std::size_t end = sqref.find(' ', start);
@@ -206,12 +210,44 @@ bool has_highlight_rules(const std::vector<kstv_xlsx_cf_rule>& rules) {
     return std::any_of(rules.begin(), rules.end(), [](const kstv_xlsx_cf_rule& r) { return highlights(r.kind); });
 }
 
-std::string highlight_formats_element() {
-    return "<dxfs count=\"1\"><dxf><fill><patternFill patternType=\"solid\"><bgColor rgb=\"FFFDD7D7\"/>"
-           "</patternFill></fill></dxf></dxfs>";
+CfLook cf_look_of(const kstv_xlsx_cf_rule& rule) {
+    if (rule.fill == 0 && rule.font_color == 0) return {0xFFFDD7D7u, 0};
+    return {rule.fill, rule.font_color};
 }
 
-void append_conditional_formats(std::string& x, const std::vector<kstv_xlsx_cf_rule>& rules) {
+void add_cf_looks(const std::vector<kstv_xlsx_cf_rule>& rules, std::vector<CfLook>& looks) {
+    for (const kstv_xlsx_cf_rule& r : rules) {
+        if (!highlights(r.kind)) continue;
+        const CfLook look = cf_look_of(r);
+        if (std::find(looks.begin(), looks.end(), look) == looks.end()) looks.push_back(look);
+    }
+}
+
+std::string highlight_formats_element(const std::vector<CfLook>& given) {
+    const std::vector<CfLook> fallback{CfLook{0xFFFDD7D7u, 0}};
+    const std::vector<CfLook>& looks = given.empty() ? fallback : given;
+    std::string x = "<dxfs count=\"" + std::to_string(looks.size()) + "\">";
+    for (const CfLook& look : looks) {
+        x += "<dxf>";
+        if (look.font_color != 0) {
+            x += "<font>";
+            append_color(x, look.font_color | 0xFF000000u);
+            x += "</font>";
+        }
+        if (look.fill != 0) {
+            x += "<fill><patternFill patternType=\"solid\"><bgColor";
+            std::string color;
+            append_color(color, look.fill | 0xFF000000u);
+            x += color.substr(6);  // the attributes of <color .../>
+            x += "</patternFill></fill>";
+        }
+        x += "</dxf>";
+    }
+    return x + "</dxfs>";
+}
+
+void append_conditional_formats(std::string& x, const std::vector<kstv_xlsx_cf_rule>& rules,
+                                const std::vector<CfLook>* looks) {
     int64_t priority = 0;
     for (const kstv_xlsx_cf_rule& r : rules) {
         if (r.first_row < 0 || r.first_col < 0 || r.last_row < r.first_row || r.last_col < r.first_col ||
@@ -276,7 +312,16 @@ void append_conditional_formats(std::string& x, const std::vector<kstv_xlsx_cf_r
                 continue;
         }
         const std::size_t mark = body.find('#');
-        body.replace(mark, 1, std::to_string(++priority) + (highlights(r.kind) ? "\" dxfId=\"0" : ""));
+        std::string dxf;
+        if (highlights(r.kind)) {
+            std::size_t id = 0;
+            if (looks != nullptr) {
+                const auto it = std::find(looks->begin(), looks->end(), cf_look_of(r));
+                if (it != looks->end()) id = static_cast<std::size_t>(it - looks->begin());
+            }
+            dxf = "\" dxfId=\"" + std::to_string(id);
+        }
+        body.replace(mark, 1, std::to_string(++priority) + dxf);
         x += "<conditionalFormatting sqref=\"" + range_text(r.first_row, r.first_col, r.last_row, r.last_col) + "\">";
         x += body;
         x += "</conditionalFormatting>";

@@ -155,7 +155,8 @@ bool bad_extras(const kstv_xlsx_export_extras& x) {
            bad_list(x.pictures, x.picture_count) || bad_list(x.charts, x.chart_count) ||
            bad_list(x.shapes, x.shape_count) || bad_list(x.tab_colors, x.tab_color_count) ||
            bad_list(x.autofilters, x.autofilter_count) || bad_list(x.sheet_states, x.sheet_state_count) ||
-           bad_list(x.papers, x.paper_count);
+           bad_list(x.papers, x.paper_count) || bad_list(x.prints, x.print_count) ||
+           bad_list(x.protections, x.protection_count);
 }
 
 // The first table of the filter's sheet that shares a cell with it; null when none. A sheet's
@@ -196,6 +197,10 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
     for (int32_t i = 0; i < x.sheet_state_count; ++i)
         if (in_sheets(x.sheet_states[i], sheet_count) && x.sheet_states[i].state >= 0 && x.sheet_states[i].state <= 2)
             settings_of(x.sheet_states[i].sheet).state = x.sheet_states[i].state;
+    for (int32_t i = 0; i < x.print_count; ++i)
+        if (in_sheets(x.prints[i], sheet_count)) settings_of(x.prints[i].sheet).print = &x.prints[i];
+    for (int32_t i = 0; i < x.protection_count; ++i)
+        if (in_sheets(x.protections[i], sheet_count)) settings_of(x.protections[i].sheet).protection = &x.protections[i];
     for (int32_t i = 0; i < x.tab_color_count; ++i)
         if (in_sheets(x.tab_colors[i], sheet_count)) settings_of(x.tab_colors[i].sheet).tab_color = x.tab_colors[i].color;
     for (int32_t i = 0; i < x.autofilter_count; ++i) {
@@ -265,6 +270,8 @@ KSTV_API kstv_result kstv_fmt_export_xlsx_styled_v5(
             if (in_sheets(print_areas[i], sheet_count)) input.print_areas.push_back(print_areas[i]);
         ooxml::take_armed_names(input);
         distribute_extras(input, extras);
+        for (const ooxml::XlsxSheetSettings& s : input.settings) ooxml::add_cf_looks(s.cf_rules, input.cf_looks);
+        for (ooxml::XlsxSheetSettings& s : input.settings) s.cf_looks = &input.cf_looks;
         const kstv_result r = ooxml::write_xlsx_package(path, input, error);
         if (r != KSTV_OK) return r;
         spdlog::info(

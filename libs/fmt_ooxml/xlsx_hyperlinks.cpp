@@ -11,15 +11,14 @@ namespace kestova::ooxml {
 
 namespace {
 
-bool link_valid(const kstv_xlsx_link& l) {
-    return l.first_row >= 0 && l.first_col >= 0 && l.last_row >= l.first_row && l.last_col >= l.first_col &&
-           l.last_row <= kMaxRow && l.last_col <= kMaxCol &&
-           ((l.target != nullptr && l.target[0] != '\0') || (l.location != nullptr && l.location[0] != '\0'));
-}
-
 bool given(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 }  // namespace
+
+bool link_valid(const kstv_xlsx_link& l) {
+    return l.first_row >= 0 && l.first_col >= 0 && l.last_row >= l.first_row && l.last_col >= l.first_col &&
+           l.last_row <= kMaxRow && l.last_col <= kMaxCol && (given(l.target) || given(l.location));
+}
 
 void read_hyperlinks(pugi::xml_node hyperlinks, int32_t sheet_index, const std::string& sheet_name,
                      const std::vector<XlsxRelationship>& sheet_rels, ImportReport& report, kstv_xlsx_link_fn on_link,
@@ -50,31 +49,6 @@ void add_link_relationships(const XlsxSheetSettings& settings, SheetAttachments&
     out.link_ids.clear();
     for (const kstv_xlsx_link* l : settings.links)
         out.link_ids.push_back(link_valid(*l) && given(l->target) ? out.relate(kHyperlinkRelType, l->target, true) : "");
-}
-
-void append_hyperlinks(std::string& x, const XlsxSheetSettings& settings, const SheetAttachments& attachments) {
-    std::string list;
-    for (std::size_t i = 0; i < settings.links.size(); ++i) {
-        const kstv_xlsx_link& l = *settings.links[i];
-        if (!link_valid(l)) continue;
-        list += "<hyperlink ref=\"";
-        list += area_text(l.first_row, l.first_col, l.last_row, l.last_col);
-        list += '"';
-        if (i < attachments.link_ids.size() && !attachments.link_ids[i].empty())
-            list += " r:id=\"" + attachments.link_ids[i] + "\"";
-        if (given(l.location)) {
-            list += " location=\"";
-            append_xml_escaped(list, l.location);
-            list += '"';
-        }
-        if (given(l.tooltip)) {
-            list += " tooltip=\"";
-            append_xml_escaped(list, l.tooltip);
-            list += '"';
-        }
-        list += "/>";
-    }
-    if (!list.empty()) x += "<hyperlinks>" + list + "</hyperlinks>";
 }
 
 }  // namespace kestova::ooxml

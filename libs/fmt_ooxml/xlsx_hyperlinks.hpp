@@ -25,7 +25,7 @@ void read_hyperlinks(pugi::xml_node hyperlinks, int32_t sheet_index, const std::
 
 // Relationships for the links' addresses; SheetAttachments::link_ids gets one entry per link.
 void add_link_relationships(const XlsxSheetSettings& settings, SheetAttachments& out);
-// The worksheet's <hyperlinks> element, "" when it has none to write.
-void append_hyperlinks(std::string& x, const XlsxSheetSettings& settings, const SheetAttachments& attachments);
+// Whether a link is written: a range inside the sheet and an address or a place.
+bool link_valid(const kstv_xlsx_link& link);
 
 }  // namespace kestova::ooxml

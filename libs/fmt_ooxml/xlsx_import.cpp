@@ -154,6 +154,8 @@ struct UnreadKind {
     std::string_view type;
     int32_t what;
 };
+// Attributes of a sheet's protection handed on at most.
+constexpr std::size_t kMaxProtectionAttributes = 64;
 // The unread kinds the worksheet itself gives.
 constexpr int32_t kUnreadFilterConditions = 9, kUnreadTabColor = 10;
 constexpr UnreadKind kUnreadRelations[] = {
@@ -186,8 +188,7 @@ void deliver_sheet_elements(int32_t i, const XlsxSheetEntry& sheet, const Worksh
 
 // What a sheet holds beside its cells: notes, validations, links and the objects of its drawing.
 void deliver_sheet_extras(Package& package, int32_t i, const XlsxSheetEntry& sheet, const WorksheetPart& part,
-                          const StyledCallbacks& cb) {
-    const std::vector<XlsxRelationship> rels = read_relationships(package, relationships_part_name(sheet.part));
+                          const std::vector<XlsxRelationship>& rels, const StyledCallbacks& cb) {
     deliver_sheet_elements(i, sheet, part, rels, cb, package.report());
     if (cb.note) read_sheet_notes(package, i, sheet.name, sheet.part, rels, cb.note, cb.user);
     DrawingCallbacks drawing;
@@ -219,7 +220,8 @@ pugi::xml_node worksheet_element(const WorksheetPart& part, std::string_view sca
 // The sheet's tab colour and AutoFilter, else its tables' filter; what does not read is told as
 // unread.
 void deliver_tab_and_filter(Package& package, int32_t i, const XlsxSheetEntry& sheet, const WorksheetPart& part,
-                            const StyledCallbacks& cb, const ThemeColors& theme) {
+                            const std::vector<XlsxRelationship>& rels, const StyledCallbacks& cb,
+                            const ThemeColors& theme) {
     if (cb.tab_color || cb.unread) {
         pugi::xml_document holder;
         const TabColorRead tab =
@@ -234,7 +236,7 @@ void deliver_tab_and_filter(Package& package, int32_t i, const XlsxSheetEntry& s
     if (cb.autofilter || cb.unread) {
         pugi::xml_document holder;
         AutoFilterRead filter = read_autofilter(worksheet_element(part, part.settings.auto_filter, "autoFilter", holder));
-        SheetTableFilter tables = read_sheet_table_filter(package, sheet.part);
+        SheetTableFilter tables = read_sheet_table_filter(package, sheet.part, rels);
         bool left_out = filter.left_out() || tables.left_out;
         if (!filter.present()) filter = std::move(tables.filter);
         else if (tables.filter.present()) left_out = true;
@@ -243,7 +245,49 @@ void deliver_tab_and_filter(Package& package, int32_t i, const XlsxSheetEntry& s
     }
 }
 
-void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area) {
+// The sheet's print switches and its headers and footers, when it sets any.
+void deliver_print(int32_t i, const WorksheetPart& part, const StyledCallbacks& cb) {
+    pugi::xml_document holder;
+    const pugi::xml_node hf = worksheet_element(part, part.settings.header_footer, "headerFooter", holder);
+    const auto text = [&](const char* name) { return hf.child(name).text().get(); };
+    const auto on = [&](const char* name) {
+        const std::string_view v = hf.attribute(name).value();
+        return v == "1" || v == "true" ? 1 : 0;
+    };
+    const kstv_xlsx_sheet_print print{i,
+                                      part.settings.print_grid_lines,
+                                      part.settings.print_headings,
+                                      on("differentOddEven"),
+                                      on("differentFirst"),
+                                      text("oddHeader"),
+                                      text("oddFooter"),
+                                      text("evenHeader"),
+                                      text("evenFooter"),
+                                      text("firstHeader"),
+                                      text("firstFooter")};
+    const bool any_text = *print.odd_header || *print.odd_footer || *print.even_header || *print.even_footer ||
+                          *print.first_header || *print.first_footer;
+    if (print.grid_lines || print.headings || print.different_odd_even || print.different_first || any_text)
+        cb.sheet_print(&print, cb.user);
+}
+
+// The sheet's protection as the file states it, when it has one.
+void deliver_protection(int32_t i, const WorksheetPart& part, const StyledCallbacks& cb) {
+    pugi::xml_document holder;
+    const pugi::xml_node element = worksheet_element(part, part.settings.sheet_protection, "sheetProtection", holder);
+    if (!element) return;
+    std::vector<const char*> names, values;
+    for (pugi::xml_attribute a = element.first_attribute(); a && names.size() < kMaxProtectionAttributes;
+         a = a.next_attribute()) {
+        names.push_back(a.name());
+        values.push_back(a.value());
+    }
+    const kstv_xlsx_sheet_protection protection{i, names.data(), values.data(), count_of(names.size())};
+    cb.sheet_protection(&protection, cb.user);
+}
+
+void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb, const XlsxPrintArea& area,
+                      const XlsxStyles& styles) {
     if (!part.scanned) {
         const pugi::xml_node worksheet = part.dom.doc.child("worksheet");
         WorksheetSettings& s = part.settings;
@@ -251,6 +295,7 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         s.merges = read_merges(worksheet);
         s.rows = read_rows(worksheet, s.default_row_height);
         s.setup = read_page_setup(worksheet, area);
+        read_print_switches(worksheet, s.print_grid_lines, s.print_headings);
     }
     const WorksheetSettings& s = part.settings;
     if (cb.cols) cb.cols(i, array_or_null(s.cols), count_of(s.cols.size()), s.default_col_width, cb.user);
@@ -264,6 +309,8 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         setup.print_last_row = area.last_row;
         cb.page_setup(i, &setup, cb.user);
     }
+    if (cb.sheet_print) deliver_print(i, part, cb);
+    if (cb.sheet_protection) deliver_protection(i, part, cb);
     if (cb.cf_rule) {
         std::vector<CfRuleRead> rules;
         if (part.scanned) {
@@ -275,6 +322,10 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         for (CfRuleRead& r : rules) {
             r.rule.sheet = i;
             r.rule.text = r.text.c_str();
+            if (r.dxf_id >= 0 && static_cast<std::size_t>(r.dxf_id) < styles.differential.size()) {
+                r.rule.fill = styles.differential[static_cast<std::size_t>(r.dxf_id)].first;
+                r.rule.font_color = styles.differential[static_cast<std::size_t>(r.dxf_id)].second;
+            }
             cb.cf_rule(&r.rule, cb.user);
         }
     }
@@ -310,11 +361,16 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
         if (cb.sheet_state && sheets[s].state != 0) cb.sheet_state(i, sheets[s].state, cb.user);
         WorksheetPart part;
         if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
-        deliver_settings(i, part, cb, areas[s]);
-        deliver_tab_and_filter(package, i, sheets[s], part, cb, styles.theme);
+        deliver_settings(i, part, cb, areas[s], styles);
+        // The sheet's relationships, read once for its tables' filter and its extras.
+        const bool extras = wants_sheet_extras(cb);
+        const std::vector<XlsxRelationship> rels =
+            extras || cb.autofilter || cb.unread ? read_relationships(package, relationships_part_name(sheets[s].part))
+                                                 : std::vector<XlsxRelationship>{};
+        deliver_tab_and_filter(package, i, sheets[s], part, rels, cb, styles.theme);
         StyledSink sink(i, styles, cb.cell, cb.user);
         cells += deliver_cells(part, strings, sink, &marks);
-        if (wants_sheet_extras(cb)) deliver_sheet_extras(package, i, sheets[s], part, cb);
+        if (extras) deliver_sheet_extras(package, i, sheets[s], part, rels, cb);
     }
     spdlog::info("kstv_ooxml: styled-v8 imported {} cells across {} sheets from {}", cells, sheets.size(), path);
     return finished(report);

@@ -140,6 +140,19 @@ void print_options_from(const A& options, kstv_xlsx_pagesetup& setup) {
     setup.v_centered = flag(options, "verticalCentered");
 }
 
+// An xsd:boolean: "1" or "true".
+template <class A>
+int32_t switch_on(const A& a, const char* name) {
+    const std::string_view v = a.get(name);
+    return v == "1" || v == "true" ? 1 : 0;
+}
+
+template <class A>
+void print_switches_from(const A& options, int32_t& grid_lines, int32_t& headings) {
+    grid_lines = switch_on(options, "gridLines");
+    headings = switch_on(options, "headings");
+}
+
 template <class A>
 void pane_from(const A& pane, kstv_xlsx_pagesetup& setup) {
     const std::string_view state = pane.get("state");
@@ -189,6 +202,10 @@ kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintAre
     return setup;
 }
 
+void read_print_switches(pugi::xml_node worksheet, int32_t& grid_lines, int32_t& headings) {
+    print_switches_from(DomAttributes{worksheet.child("printOptions")}, grid_lines, headings);
+}
+
 namespace {
 
 // The xmlns attributes of the current start tag, written out again.
@@ -211,6 +228,8 @@ std::string_view* kept_element(WorksheetSettings& out, std::string_view name) {
     if (name == "dataValidations") return &out.data_validations;
     if (name == "sheetPr") return &out.sheet_properties;
     if (name == "autoFilter") return &out.auto_filter;
+    if (name == "headerFooter") return &out.header_footer;
+    if (name == "sheetProtection") return &out.sheet_protection;
     return nullptr;
 }
 
@@ -308,6 +327,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
             } else if (name == "printOptions" && !seen_options) {
                 seen_options = true;
                 print_options_from(a, out.setup);
+                print_switches_from(a, out.print_grid_lines, out.print_headings);
             }
         } else if (d == 3) {
             if (inside == Inside::cols && name == "col") {

@@ -18,6 +18,8 @@ std::vector<kstv_xlsx_col> read_columns(pugi::xml_node worksheet, double& defaul
 std::vector<kstv_xlsx_merge> read_merges(pugi::xml_node worksheet);
 std::vector<kstv_xlsx_row> read_rows(pugi::xml_node worksheet, double& default_height);
 kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintArea& print_area);
+// The gridLines and headings switches of <printOptions>.
+void read_print_switches(pugi::xml_node worksheet, int32_t& grid_lines, int32_t& headings);
 
 }  // namespace kestova::ooxml
 
@@ -33,11 +35,12 @@ struct WorksheetSettings {
     std::vector<kstv_xlsx_merge> merges;
     std::vector<kstv_xlsx_row> rows;
     kstv_xlsx_pagesetup setup{};  // print area left to the caller
+    int32_t print_grid_lines = 0, print_headings = 0;
     std::string_view sheet_data;  // content of the first <sheetData>, "" when none
     std::vector<std::string_view> conditional_formats;  // each <conditionalFormatting> element whole
-    // The first <hyperlinks>, <dataValidations>, <sheetPr> and <autoFilter> elements whole, "" when
+    // The first <hyperlinks>, <dataValidations>, <sheetPr>, <autoFilter>, <headerFooter> and <sheetProtection> elements whole, "" when
     // none, and the namespace declarations of the root's start tag, under which they are read.
-    std::string_view hyperlinks, data_validations, sheet_properties, auto_filter;
+    std::string_view hyperlinks, data_validations, sheet_properties, auto_filter, header_footer, sheet_protection;
     std::string root_namespaces;
 };
 

@@ -50,7 +50,7 @@ constexpr NamedCode kBorderStyles[] = {
 };
 
 constexpr NamedCode kHorizontal[] = {
-    {"left", 1}, {"center", 2}, {"centerContinuous", 2}, {"distributed", 2}, {"right", 3}, {"justify", 1}, {"fill", 1},
+    {"left", 1}, {"center", 2}, {"centerContinuous", 2}, {"distributed", 2}, {"right", 3}, {"justify", 4}, {"fill", 1},
 };
 
 constexpr NamedCode kVertical[] = {{"top", 1}, {"center", 2}, {"justify", 2}, {"distributed", 2}, {"bottom", 3}};
@@ -112,12 +112,34 @@ XlsxFont read_font(pugi::xml_node font, const ThemeColors& theme) {
     }
     f.bold = font.child("b") ? 1 : 0;
     f.italic = font.child("i") ? 1 : 0;
-    if (pugi::xml_node u = font.child("u")) f.underline = std::string_view(u.attribute("val").value()) != "none";
+    if (pugi::xml_node u = font.child("u")) {
+        const std::string_view kind = u.attribute("val").value();
+        f.underline = kind == "none"               ? 0
+                      : kind == "double"           ? 2
+                      : kind == "singleAccounting" ? 3
+                      : kind == "doubleAccounting" ? 4
+                                                   : 1;
+    }
     f.strike = font.child("strike") ? 1 : 0;
     const std::string_view align = font.child("vertAlign").attribute("val").value();
     f.script = align == "superscript" ? 1 : align == "subscript" ? 2 : 0;
     f.color = parse_color(font.child("color"), theme);
     return f;
+}
+
+XlsxBorderSide border_side(pugi::xml_node side, const ThemeColors& theme) {
+    return {border_code(side.attribute("style").value()), parse_color(side.child("color"), theme)};
+}
+
+// A differential fill's colour: a solid pattern's background, which it paints, else its
+// foreground.
+uint32_t differential_fill(pugi::xml_node fill, const ThemeColors& theme) {
+    const pugi::xml_node pattern = fill.child("patternFill");
+    if (!pattern) return 0;
+    const std::string_view type = pattern.attribute("patternType").value();
+    if (!type.empty() && type != "solid") return 0;
+    const uint32_t background = parse_color(pattern.child("bgColor"), theme);
+    return background != 0 ? background : parse_color(pattern.child("fgColor"), theme);
 }
 
 uint32_t read_fill(pugi::xml_node fill, const ThemeColors& theme) {
@@ -182,11 +204,16 @@ ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
     if (inside(styles.fills, f.fill_id)) s.fill_color = styles.fills[static_cast<std::size_t>(f.fill_id)];
     if (inside(styles.borders, f.border_id)) {
         const auto& b = styles.borders[static_cast<std::size_t>(f.border_id)];
-        s.border_left = b[0];
-        s.border_right = b[1];
-        s.border_top = b[2];
-        s.border_bottom = b[3];
-        s.border_all = b[0] && b[1] && b[2] && b[3] ? 1 : 0;
+        s.border_left = b[0].style;
+        s.border_right = b[1].style;
+        s.border_top = b[2].style;
+        s.border_bottom = b[3].style;
+        s.border_all = b[0].style && b[1].style && b[2].style && b[3].style ? 1 : 0;
+        // A colour counts only on a side that is drawn.
+        s.border_left_color = b[0].style ? b[0].color : 0;
+        s.border_right_color = b[1].style ? b[1].color : 0;
+        s.border_top_color = b[2].style ? b[2].color : 0;
+        s.border_bottom_color = b[3].style ? b[3].color : 0;
     }
     s.h_align = f.h_align;
     s.v_align = f.v_align;
@@ -337,12 +364,13 @@ void read_styles(Package& package, XlsxStyles& out) {
     for (pugi::xml_node f = sheet.child("fills").child("fill"); f; f = f.next_sibling("fill"))
         out.fills.push_back(read_fill(f, out.theme));
     for (pugi::xml_node b = sheet.child("borders").child("border"); b; b = b.next_sibling("border"))
-        out.borders.push_back({border_code(b.child("left").attribute("style").value()),
-                               border_code(b.child("right").attribute("style").value()),
-                               border_code(b.child("top").attribute("style").value()),
-                               border_code(b.child("bottom").attribute("style").value())});
+        out.borders.push_back({border_side(b.child("left"), out.theme), border_side(b.child("right"), out.theme),
+                               border_side(b.child("top"), out.theme), border_side(b.child("bottom"), out.theme)});
     for (pugi::xml_node xf = sheet.child("cellXfs").child("xf"); xf; xf = xf.next_sibling("xf"))
         out.cell_formats.push_back(read_cell_format(xf));
+    for (pugi::xml_node d = sheet.child("dxfs").child("dxf"); d; d = d.next_sibling("dxf"))
+        out.differential.emplace_back(differential_fill(d.child("fill"), out.theme),
+                                      parse_color(d.child("font").child("color"), out.theme));
     out.loaded = true;
     out.resolved.reserve(out.cell_formats.size());
     for (const XlsxCellFormat& f : out.cell_formats) out.resolved.push_back(resolve(out, f));

@@ -24,6 +24,12 @@ struct XlsxFont {
     uint32_t color = 0;
 };
 
+// One side of a border: its line style code and colour (0 automatic).
+struct XlsxBorderSide {
+    int32_t style = 0;
+    uint32_t color = 0;
+};
+
 struct XlsxCellFormat {
     int32_t num_fmt_id = 0, font_id = 0, fill_id = 0, border_id = 0;
     int32_t h_align = 0, v_align = 0, wrap = 0, indent = 0, rotation = 0;
@@ -44,8 +50,10 @@ struct XlsxStyles {
     std::unordered_map<int32_t, std::string> custom_formats;
     std::vector<XlsxFont> fonts;
     std::vector<uint32_t> fills;
-    std::vector<std::array<int32_t, 4>> borders;  // left, right, top, bottom
+    std::vector<std::array<XlsxBorderSide, 4>> borders;  // left, right, top, bottom
     std::vector<XlsxCellFormat> cell_formats;
+    // Differential formats (of conditional formats): fill and font colour, 0 none.
+    std::vector<std::pair<uint32_t, uint32_t>> differential;
     ThemeColors theme{};
     // Built-in codes a cell format named, as NUL-terminated texts for the cell records.
     std::unordered_map<int32_t, std::string> builtin_codes;

@@ -86,11 +86,16 @@ bool valid_table(const WorkbookTable& t) {
 
 namespace {
 
-// Calls `read(part name, parsed part)` for each table part the sheet relates to, in relationship
-// order, until it returns false; `failed(part name, status)` for a part that does not read.
+// Calls `read(part name, table element)` for each table part the sheet relates to (its
+// relationships `rels`), in relationship order, for at most kMaxTablesPerSheet parts that read;
+// `failed(part name, status)` for a part that does not read. The element is the part's <table>
+// in the spreadsheet namespace, else its first <table> by name. True when parts were left at the
+// bound.
 template <class Read, class Failed>
-void walk_table_parts(Package& package, const std::string& sheet_part, const Read& read, const Failed& failed) {
-    for (const XlsxRelationship& rel : read_relationships(package, relationships_part_name(sheet_part))) {
+bool walk_table_parts(Package& package, const std::string& sheet_part, const std::vector<XlsxRelationship>& rels,
+                      const Read& read, const Failed& failed) {
+    std::size_t walked = 0;
+    for (const XlsxRelationship& rel : rels) {
         if (!relation_type_ends(rel.type, "/table")) continue;
         const std::string part = resolve_part_target(sheet_part, rel.target);
         XmlPart xml;
@@ -99,29 +104,27 @@ void walk_table_parts(Package& package, const std::string& sheet_part, const Rea
             failed(part, xml.status);
             continue;
         }
-        if (!read(part, xml)) break;
+        if (walked++ == kMaxTablesPerSheet) return true;
+        pugi::xml_node root = child_element(xml.doc, kNsSpreadsheet, "table");
+        if (!root) root = xml.doc.child("table");
+        read(part, root);
     }
+    return false;
 }
 
 }  // namespace
 
 std::vector<WorkbookTable> read_sheet_tables(Package& package, const std::string& sheet_part, int32_t sheet) {
     std::vector<WorkbookTable> tables;
-    bool full = false;
-    walk_table_parts(
-        package, sheet_part,
-        [&](const std::string& part, const XmlPart& xml) {
-            if (tables.size() >= kMaxTablesPerSheet) {
-                full = true;
-                return false;
-            }
+    const bool full = walk_table_parts(
+        package, sheet_part, read_relationships(package, relationships_part_name(sheet_part)),
+        [&](const std::string& part, pugi::xml_node root) {
             WorkbookTable t;
-            if (!read_table(xml.doc.child("table"), sheet, t)) {
+            if (!read_table(root, sheet, t)) {
                 package.report().skipped("table " + part + " (range or columns do not read)");
-                return true;
+                return;
             }
             tables.push_back(std::move(t));
-            return true;
         },
         [&](const std::string& part, PartStatus status) {
             if (status != PartStatus::refused) package.report().skipped("table " + part + " " + status_text(status));
@@ -132,24 +135,21 @@ std::vector<WorkbookTable> read_sheet_tables(Package& package, const std::string
     return tables;
 }
 
-SheetTableFilter read_sheet_table_filter(Package& package, const std::string& sheet_part) {
+SheetTableFilter read_sheet_table_filter(Package& package, const std::string& sheet_part,
+                                         const std::vector<XlsxRelationship>& rels) {
     SheetTableFilter out;
-    std::size_t tables = 0;
     // Parts that do not read are the names pass's to tell.
     walk_table_parts(
-        package, sheet_part,
-        [&](const std::string&, const XmlPart& xml) {
-            if (++tables > kMaxTablesPerSheet) return false;
-            const pugi::xml_node root = child_element(xml.doc, kNsSpreadsheet, "table");
+        package, sheet_part, rels,
+        [&](const std::string&, pugi::xml_node root) {
             WorkbookTable t;
-            if (!read_table(root, 0, t) || t.header_rows != 1) return true;
+            if (!read_table(root, 0, t) || t.header_rows != 1) return;
             AutoFilterRead filter = read_autofilter(child_element(root, kNsSpreadsheet, "autoFilter"));
             if (filter.present()) filter.confine_to(t.first_row, t.first_col, t.last_row - t.totals_rows, t.last_col);
             out.left_out = out.left_out || filter.left_out();
-            if (!filter.has_conditions()) return true;
+            if (!filter.has_conditions()) return;
             if (out.filter.present()) out.left_out = true;  // the sheet holds one filter
             else out.filter = std::move(filter);
-            return true;
         },
         [](const std::string&, PartStatus) {});
     return out;

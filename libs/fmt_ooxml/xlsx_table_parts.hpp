@@ -52,7 +52,9 @@ struct SheetTableFilter {
     AutoFilterRead filter;
     bool left_out = false;
 };
-SheetTableFilter read_sheet_table_filter(Package& package, const std::string& sheet_part);
+// `rels` are the sheet's relationships.
+SheetTableFilter read_sheet_table_filter(Package& package, const std::string& sheet_part,
+                                         const std::vector<XlsxRelationship>& rels);
 
 // "xl/tables/tableN.xml" and its text.
 std::string table_part_name(int32_t number);

@@ -114,7 +114,7 @@ std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const Style
                                         std::move(states))});
     parts.push_back({"xl/_rels/workbook.xml.rels", build_workbook_rels(input.sheet_count, styles, has_strings, extra)});
     if (styles)
-        parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry, highlight ? highlight_formats_element() : "")});
+        parts.push_back({"xl/styles.xml", build_xlsx_styles_xml(registry, highlight ? highlight_formats_element(input.cf_looks) : "")});
     if (has_strings) parts.push_back({"xl/sharedStrings.xml", build_shared_strings_xml(strings)});
     for (WorkbookExtraPart& part : extra) parts.push_back({std::move(part.name), std::move(part.text)});
     return parts;

@@ -42,7 +42,9 @@ std::size_t BorderEntryHash::operator()(const BorderEntry& b) const noexcept {
     std::size_t h = mix(0, static_cast<uint32_t>(b.left));
     h = mix(h, static_cast<uint32_t>(b.right));
     h = mix(h, static_cast<uint32_t>(b.top));
-    return mix(h, static_cast<uint32_t>(b.bottom));
+    h = mix(h, static_cast<uint32_t>(b.bottom));
+    for (const uint32_t c : {b.left_color, b.right_color, b.top_color, b.bottom_color}) h = mix(h, c);
+    return h;
 }
 
 std::size_t CellFormatEntryHash::operator()(const CellFormatEntry& f) const noexcept {
@@ -71,7 +73,7 @@ int32_t StyleRegistry::intern_font(const kstv_xlsx_style& s) {
     entry.size = s.font_size > 0 && std::isfinite(s.font_size) ? s.font_size : 0;  // NaN counts as 0 too
     entry.bold = flag(s.bold);
     entry.italic = flag(s.italic);
-    entry.underline = flag(s.underline);
+    entry.underline = s.underline >= 0 && s.underline <= 4 ? s.underline : 1;
     entry.strike = flag(s.strike);
     entry.color = s.font_color;
     entry.script = s.script;
@@ -93,7 +95,9 @@ bool same_style(const kstv_xlsx_style& a, const kstv_xlsx_style& b) {
            a.underline == b.underline && a.strike == b.strike && a.v_align == b.v_align && a.wrap == b.wrap &&
            a.indent == b.indent && a.border_left == b.border_left && a.border_right == b.border_right &&
            a.border_top == b.border_top && a.border_bottom == b.border_bottom && a.script == b.script &&
-           a.rotation == b.rotation && same_font_name(a.font_name, b.font_name);
+           a.rotation == b.rotation && a.border_left_color == b.border_left_color &&
+           a.border_right_color == b.border_right_color && a.border_top_color == b.border_top_color &&
+           a.border_bottom_color == b.border_bottom_color && same_font_name(a.font_name, b.font_name);
 }
 
 }  // namespace
@@ -134,8 +138,13 @@ int32_t StyleRegistry::intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_st
     format.num_fmt = format_id(num_fmt, code);
     format.font = intern_font(s);
     if (s.fill_color != 0) format.fill = find_or_add(fills_, fill_ids_, s.fill_color, 2);
-    BorderEntry border{s.border_left, s.border_right, s.border_top, s.border_bottom};
-    if (border == BorderEntry{} && s.border_all != 0) border = {1, 1, 1, 1};
+    BorderEntry border{s.border_left, s.border_right, s.border_top, s.border_bottom, 0, 0, 0, 0};
+    if (border == BorderEntry{} && s.border_all != 0) border = {1, 1, 1, 1, 0, 0, 0, 0};
+    // A colour is kept only on a side that is drawn.
+    if (border.left != 0) border.left_color = s.border_left_color;
+    if (border.right != 0) border.right_color = s.border_right_color;
+    if (border.top != 0) border.top_color = s.border_top_color;
+    if (border.bottom != 0) border.bottom_color = s.border_bottom_color;
     format.border = find_or_add(borders_, border_ids_, border);
     format.h_align = s.h_align;
     format.v_align = s.v_align;
@@ -175,7 +184,9 @@ void append_font(std::string& x, const FontEntry& f) {
     x += "<font>";
     if (f.bold) x += "<b/>";
     if (f.italic) x += "<i/>";
-    if (f.underline) x += "<u/>";
+    static const char* const kUnderline[] = {"", "<u/>", "<u val=\"double\"/>", "<u val=\"singleAccounting\"/>",
+                                             "<u val=\"doubleAccounting\"/>"};
+    if (f.underline > 0 && f.underline <= 4) x += kUnderline[f.underline];
     if (f.strike) x += "<strike/>";
     if (f.script == 1) x += "<vertAlign val=\"superscript\"/>";
     if (f.script == 2) x += "<vertAlign val=\"subscript\"/>";
@@ -193,7 +204,7 @@ void append_font(std::string& x, const FontEntry& f) {
     x += "\"/></font>";
 }
 
-void append_side(std::string& x, const char* side, int32_t code) {
+void append_side(std::string& x, const char* side, int32_t code, uint32_t color) {
     x += '<';
     x += side;
     if (code == 0) {
@@ -202,7 +213,7 @@ void append_side(std::string& x, const char* side, int32_t code) {
     }
     x += " style=\"";
     x += border_style_name(code);
-    x += "\"><color auto=\"1\"/></";
+    x += color != 0 ? "\"><color rgb=\"FF" + rgb_hex(color) + "\"/></" : std::string("\"><color auto=\"1\"/></");
     x += side;
     x += '>';
 }
@@ -227,9 +238,9 @@ void append_cell_format(std::string& x, const CellFormatEntry& f) {
     if (f.font != 0) x += " applyFont=\"1\"";
     if (f.fill != 0) x += " applyFill=\"1\"";
     if (f.border != 0) x += " applyBorder=\"1\"";
-    static constexpr const char* kHorizontal[] = {nullptr, "left", "center", "right"};
+    static constexpr const char* kHorizontal[] = {nullptr, "left", "center", "right", "justify"};
     static constexpr const char* kVertical[] = {nullptr, "top", "center", "bottom"};
-    const bool horizontal = f.h_align >= 1 && f.h_align <= 3, vertical = f.v_align >= 1 && f.v_align <= 3;
+    const bool horizontal = f.h_align >= 1 && f.h_align <= 4, vertical = f.v_align >= 1 && f.v_align <= 3;
     if (!horizontal && !vertical && f.wrap == 0 && f.indent == 0 && f.rotation == 0) {
         x += "/>";
         return;
@@ -280,10 +291,10 @@ std::string build_xlsx_styles_xml(const StyleRegistry& registry, const std::stri
             continue;
         }
         x += "<border>";
-        append_side(x, "left", b.left);
-        append_side(x, "right", b.right);
-        append_side(x, "top", b.top);
-        append_side(x, "bottom", b.bottom);
+        append_side(x, "left", b.left, b.left_color);
+        append_side(x, "right", b.right, b.right_color);
+        append_side(x, "top", b.top, b.top_color);
+        append_side(x, "bottom", b.bottom, b.bottom_color);
         x += "<diagonal/></border>";
     }
     x += "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"

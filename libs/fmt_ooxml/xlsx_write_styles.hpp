@@ -14,14 +14,16 @@ namespace kestova::ooxml {
 struct FontEntry {
     std::string name;
     double size = 0;
-    int32_t bold = 0, italic = 0, underline = 0, strike = 0;
+    int32_t bold = 0, italic = 0, underline = 0, strike = 0;  // underline: the kinds of kstv_xlsx_style
     uint32_t color = 0;
     int32_t script = 0;
     bool operator==(const FontEntry&) const = default;
 };
 
+// Side styles, then side colours (0 automatic).
 struct BorderEntry {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
+    uint32_t left_color = 0, right_color = 0, top_color = 0, bottom_color = 0;
     bool operator==(const BorderEntry&) const = default;
 };
 

@@ -308,12 +308,16 @@ void append_merges(std::string& x, const XlsxSheetSettings& s) {
 }
 
 void append_page(std::string& x, const XlsxSheetSettings& s) {
-    if (!s.page_setup_present && s.paper_size == 0) return;
+    if (!s.page_setup_present && s.paper_size == 0 && s.print == nullptr) return;
     const kstv_xlsx_pagesetup_ms p = s.page_setup_present ? s.page_setup : kstv_xlsx_pagesetup_ms{};
-    if (p.center_horizontally != 0 || p.center_vertically != 0) {
+    const bool grid_lines = s.print != nullptr && s.print->grid_lines != 0;
+    const bool headings = s.print != nullptr && s.print->headings != 0;
+    if (p.center_horizontally != 0 || p.center_vertically != 0 || grid_lines || headings) {
         x += "<printOptions";
         if (p.center_horizontally != 0) x += " horizontalCentered=\"1\"";
         if (p.center_vertically != 0) x += " verticalCentered=\"1\"";
+        if (headings) x += " headings=\"1\"";
+        if (grid_lines) x += " gridLines=\"1\"";
         x += "/>";
     }
     if (p.has_margins != 0) {
@@ -338,18 +342,84 @@ void append_page(std::string& x, const XlsxSheetSettings& s) {
     }
 }
 
-void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
-    if (!s.header_footer_present || (s.header_text.empty() && s.footer_text.empty())) return;
-    x += "<headerFooter>";
-    if (!s.header_text.empty()) {
-        x += "<oddHeader>";
-        append_xml_escaped(x, s.header_text);
-        x += "</oddHeader>";
+// The worksheet's <hyperlinks> element, nothing when it has none to write.
+void append_hyperlinks(std::string& x, const XlsxSheetSettings& settings, const SheetAttachments& attachments) {
+    std::string list;
+    for (std::size_t i = 0; i < settings.links.size(); ++i) {
+        const kstv_xlsx_link& l = *settings.links[i];
+        if (!link_valid(l)) continue;
+        list += "<hyperlink ref=\"";
+        list += area_text(l.first_row, l.first_col, l.last_row, l.last_col);
+        list += '"';
+        if (i < attachments.link_ids.size() && !attachments.link_ids[i].empty())
+            list += " r:id=\"" + attachments.link_ids[i] + "\"";
+        if (l.location != nullptr && l.location[0] != '\0') {
+            list += " location=\"";
+            append_xml_escaped(list, l.location);
+            list += '"';
+        }
+        if (l.tooltip != nullptr && l.tooltip[0] != '\0') {
+            list += " tooltip=\"";
+            append_xml_escaped(list, l.tooltip);
+            list += '"';
+        }
+        list += "/>";
     }
-    if (!s.footer_text.empty()) {
-        x += "<oddFooter>";
-        append_xml_escaped(x, s.footer_text);
-        x += "</oddFooter>";
+    if (!list.empty()) x += "<hyperlinks>" + list + "</hyperlinks>";
+}
+
+// A protection as the file stated it: its attributes with letters-only names, values escaped.
+void append_protection(std::string& x, const kstv_xlsx_sheet_protection& p) {
+    if (p.names == nullptr || p.values == nullptr || p.count <= 0) return;
+    std::string attributes;
+    for (int32_t i = 0; i < p.count && i < 64; ++i) {
+        const char* name = p.names[i];
+        if (name == nullptr || name[0] == '\0' || p.values[i] == nullptr) continue;
+        const std::string_view n(name);
+        if (n.size() > 64 || !std::all_of(n.begin(), n.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            }))
+            continue;
+        attributes += ' ';
+        attributes += n;
+        attributes += "=\"";
+        append_xml_escaped(attributes, p.values[i]);
+        attributes += '"';
+    }
+    if (!attributes.empty()) x += "<sheetProtection" + attributes + "/>";
+}
+
+std::string_view text_or_empty(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
+
+void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
+    const kstv_xlsx_sheet_print none{};
+    const kstv_xlsx_sheet_print& p = s.print != nullptr ? *s.print : none;
+    const bool own = s.header_footer_present;
+    // The sheet's own odd texts take the place of those the print record carries.
+    const std::string_view texts[6] = {
+        own && !s.header_text.empty() ? std::string_view(s.header_text) : text_or_empty(p.odd_header),
+        own && !s.footer_text.empty() ? std::string_view(s.footer_text) : text_or_empty(p.odd_footer),
+        text_or_empty(p.even_header), text_or_empty(p.even_footer),
+        text_or_empty(p.first_header), text_or_empty(p.first_footer)};
+    static const char* const kNames[6] = {"oddHeader", "oddFooter", "evenHeader", "evenFooter", "firstHeader",
+                                          "firstFooter"};
+    const bool odd_even = p.different_odd_even != 0, first = p.different_first != 0;
+    if (std::all_of(std::begin(texts), std::end(texts), [](std::string_view t) { return t.empty(); }) && !odd_even &&
+        !first)
+        return;
+    x += "<headerFooter";
+    if (odd_even) x += " differentOddEven=\"1\"";
+    if (first) x += " differentFirst=\"1\"";
+    x += '>';
+    for (int i = 0; i < 6; ++i) {
+        if (texts[i].empty()) continue;
+        x += '<';
+        x += kNames[i];
+        x += '>';
+        append_xml_escaped(x, texts[i]);
+        x += "</";
+        x += kNames[i];
+        x += '>';
     }
     x += "</headerFooter>";
 }
@@ -399,9 +469,10 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
         return out;
     }
     if (settings) {
+        if (settings->protection) append_protection(x, *settings->protection);
         if (settings->autofilter) append_autofilter(x, *settings->autofilter);
         append_merges(x, *settings);
-        append_conditional_formats(x, settings->cf_rules);
+        append_conditional_formats(x, settings->cf_rules, settings->cf_looks);
         append_validations(x, *settings);
         // Links to places in the workbook need no relationship: a sheet with only those has none.
         static const SheetAttachments kNoAttachments;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kstv_fmt_ooxml.h"
+#include "xlsx_conditional_formats.hpp"
 #include "xlsx_write_strings.hpp"
 #include "xlsx_write_styles.hpp"
 
@@ -31,7 +32,11 @@ struct XlsxSheetSettings {
     bool header_footer_present = false;
     std::string header_text;
     std::string footer_text;
+    // Print options and the headers and footers beside the odd ones above (the caller's record).
+    const kstv_xlsx_sheet_print* print = nullptr;
+    const kstv_xlsx_sheet_protection* protection = nullptr;  // as a file stated it
     std::vector<kstv_xlsx_cf_rule> cf_rules;  // in list order
+    const std::vector<CfLook>* cf_looks = nullptr;  // the workbook's highlight formats; null: format 0
     std::set<int32_t> hidden_rows, hidden_cols;
     uint32_t tab_color = 0;                           // 0 none
     int32_t state = 0;                                // 0 visible, 1 hidden, 2 very hidden

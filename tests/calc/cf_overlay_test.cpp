@@ -158,6 +158,38 @@ TEST_F(CfOverlay, TopAndBottomNAverageAndGreaterThan) {
     EXPECT_FALSE(highlighted(2, 3));
 }
 
+// A file's highlighting rule paints in its own format: its fill, or only its text colour.
+TEST_F(CfOverlay, AFilesRuleFormatPaintsAsItsOwn) {
+    column({"12", "3", "20"});
+    add(3, "A1:A3", 10);
+    grid.cf_rules.back().fill = 0xFF00B050u;
+    add(10, "A1:A3", 0, 0, "<5");
+    grid.cf_rules.back().font_color = 0xFF0000FFu;
+    render();
+    EXPECT_EQ(probe(0, 0), 0xFF00B050u);
+    EXPECT_EQ(probe(0, 2), 0xFF00B050u);
+    EXPECT_EQ(probe(0, 1), 0xFFFFFFFFu) << "a rule with only a text colour fills nothing";
+    // The text colour shows in the digits of A2, and in no other cell's.
+    auto blue_pixels = [&](int32_t row) {
+        int32_t n = 0;
+        for (float y = cell_y(row) + 2; y < cell_y(row) + 20; ++y)
+            for (float x = cell_x(0) + 40; x < cell_x(0) + 82; ++x) {
+                const uint32_t p = at(x, y);
+                n += (p & 0xFFu) > 0xC0u && ((p >> 8) & 0xFFu) < 0x60u && ((p >> 16) & 0xFFu) < 0x60u;
+            }
+        return n;
+    };
+    EXPECT_GT(blue_pixels(1), 5);
+    EXPECT_EQ(blue_pixels(0), 0);
+    EXPECT_EQ(blue_pixels(3), 0);
+    // A cell's own text colour gives way to the rule's.
+    CellStyle red_text;
+    red_text.font_color = 0xFFFF0000u;
+    grid.cell_styles[cell_key(0, 1)] = red_text;
+    render();
+    EXPECT_GT(blue_pixels(1), 5);
+}
+
 TEST_F(CfOverlay, DataBarsAndIcons) {
     column({"5", "10", "0", "-3", "0.0001"});
     add(1, "A1:A5");

@@ -512,6 +512,13 @@ public:
     bool cf_range_min_max(const CfRule& rule, double* min, double* max) const;
     // The rules' effects on the drawn cells, under the cell layer.
     void paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f);
+    // Rule by rule in list order, what the rules paint on the cells of `cols` x `rows` (sheet
+    // columns and rows): paint(index into cols, index into rows, what).
+    void each_cf_paint(const std::vector<int32_t>& cols, const std::vector<int32_t>& rows,
+                       const std::function<void(size_t, size_t, const CfPaint&)>& paint);
+    // The text colour the rules give each cell of `cols` x `rows` (row by row; 0 none): the first
+    // rule's that gives one.
+    std::vector<uint32_t> cf_font_colors(const std::vector<int32_t>& cols, const std::vector<int32_t>& rows);
 
     // ---- Formatting (format/): number formats, fonts, borders, styles, themes, rules ----
     // The number format the cell's row, column or the sheet gives it (format_layers).

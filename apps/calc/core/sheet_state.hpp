@@ -51,14 +51,21 @@ struct CellStyle {
     uint8_t borders = 0;      // 1 top, 2 right, 4 bottom, 8 left
     uint8_t left_style = 0, right_style = 0, top_style = 0, bottom_style = 0;
     uint32_t border_color = 0;
+    // Colours of single sides, from a file; 0: `border_color`.
+    uint32_t top_color = 0, right_color = 0, bottom_color = 0, left_color = 0;
     uint8_t border_line = 0;
     float font_size = 0;      // points; 0: the default size 11
     std::string font_name;    // empty: the default font
     uint8_t script = 0;       // 0 normal, 1 superscript, 2 subscript
     int16_t rotation = 0;     // -90..90 degrees
+    bool accounting = false;  // the underline is the accounting kind (a file's), drawn as the plain one
 
-    void set_underline(bool on) { underline = on; if (on) double_underline = false; }
-    void set_double_underline(bool on) { double_underline = on; if (on) underline = false; }
+    void set_underline(bool on) { underline = on; accounting = false; if (on) double_underline = false; }
+    void set_double_underline(bool on) { double_underline = on; accounting = false; if (on) underline = false; }
+    // The colour one side is drawn in: its own, else the style's, else black.
+    uint32_t side_color(uint32_t own) const { return own != 0 ? own : (border_color != 0 ? border_color : 0xFF000000u); }
+    // The pen's colour over every side.
+    void set_border_color(uint32_t color) { border_color = color; top_color = right_color = bottom_color = left_color = 0; }
     bool is_default() const { return *this == CellStyle{}; }
     bool operator==(const CellStyle&) const = default;
 };
@@ -138,6 +145,9 @@ struct CfRule {
     // A colour scale's low, middle and high colours as a file gave them, where no preset has
     // them (0xAARRGGBB; all 0: the preset's).
     uint32_t scale_low = 0, scale_mid = 0, scale_high = 0;
+    // What a file's highlighting rule gives its cells: fill and font colour (0 none; both 0: the
+    // light red highlight).
+    uint32_t fill = 0, font_color = 0;
     bool has_scale_colors() const { return scale_low != 0 || scale_mid != 0 || scale_high != 0; }
     bool operator==(const CfRule&) const = default;
 };
@@ -279,6 +289,17 @@ struct SheetState {
     // Hidden (1) or very hidden (2) in the workbook file it came from, 0 visible: Calc shows every
     // sheet, and a save hides it again as the file did.
     int32_t file_state = 0;
+    // What the file prints beside the cells (gridlines, headings, its headers and footers), saved
+    // back as it came.
+    struct FilePrint {
+        bool grid_lines = false, headings = false, different_odd_even = false, different_first = false;
+        std::string odd_header, odd_footer, even_header, even_footer, first_header, first_footer;
+        bool operator==(const FilePrint&) const = default;
+    };
+    FilePrint file_print;
+    // The protection the file stated (<sheetProtection>'s attributes as read): Calc does not apply
+    // it, and a save states it again.
+    std::vector<std::pair<std::string, std::string>> file_protection;
     int32_t cursor_col = 0, cursor_row = 0, anchor_col = 0, anchor_row = 0;
     int32_t scroll_col = 0, scroll_row = 0, frozen_cols = 0, frozen_rows = 0;
     CellMap number_formats;

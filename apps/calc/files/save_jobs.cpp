@@ -103,6 +103,29 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     extras.sheet_state_count = count(job.sheet_states);
     extras.papers = data_or_null(job.papers);
     extras.paper_count = count(job.papers);
+    std::vector<kstv_xlsx_sheet_print> prints;
+    for (const auto& [sheet, p] : job.prints)
+        prints.push_back(kstv_xlsx_sheet_print{sheet, p.grid_lines ? 1 : 0, p.headings ? 1 : 0, p.different_odd_even ? 1 : 0,
+                                               p.different_first ? 1 : 0, p.odd_header.c_str(), p.odd_footer.c_str(),
+                                               p.even_header.c_str(), p.even_footer.c_str(), p.first_header.c_str(),
+                                               p.first_footer.c_str()});
+    extras.prints = data_or_null(prints);
+    extras.print_count = count(prints);
+    // One name and one value list per protection; the lists do not move once all are built.
+    std::vector<std::vector<const char*>> protection_texts;
+    protection_texts.reserve(job.protections.size() * 2);
+    std::vector<kstv_xlsx_sheet_protection> protections;
+    for (const auto& [sheet, attributes] : job.protections) {
+        std::vector<const char*>& names = protection_texts.emplace_back();
+        std::vector<const char*>& values = protection_texts.emplace_back();
+        for (const auto& [name, value] : attributes) {
+            names.push_back(name.c_str());
+            values.push_back(value.c_str());
+        }
+        protections.push_back(kstv_xlsx_sheet_protection{sheet, names.data(), values.data(), count(names)});
+    }
+    extras.protections = data_or_null(protections);
+    extras.protection_count = count(protections);
     return kstv_fmt_export_xlsx_styled_v5(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),

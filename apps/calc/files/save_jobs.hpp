@@ -78,6 +78,9 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_autofilter> autofilters;
     std::vector<kstv_xlsx_sheet_state> sheet_states;
     std::vector<kstv_xlsx_paper_ms> papers;
+    std::vector<std::pair<int32_t, SheetState::FilePrint>> prints;  // sheet, what its file printed
+    // Sheet, and the protection its file stated.
+    std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>> protections;
     // Per filter its columns' conditions, per list condition its values (texts in object_texts).
     std::deque<std::vector<kstv_xlsx_filter_column>> filter_columns;
     std::deque<std::vector<const char*>> filter_values;

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -17,6 +19,7 @@
 #include "cell_grid.hpp"
 #include "data_texts.hpp"
 #include "file_support.hpp"
+#include "page_setup.hpp"
 #include "print_seam.hpp"
 #include "kstv_io.h"
 #include "kstv_runtime.h"
@@ -46,10 +49,10 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     out.bold = s.bold ? 1 : 0;
     out.italic = s.italic ? 1 : 0;
     out.strike = s.strike ? 1 : 0;
-    out.underline = s.underline || s.double_underline ? 1 : 0;
+    out.underline = s.double_underline ? (s.accounting ? 4 : 2) : s.underline ? (s.accounting ? 3 : 1) : 0;
     out.font_color = s.font_color;
     out.fill_color = s.fill_color;
-    static const int32_t kAlign[] = {0, 1, 2, 3, 1};
+    static const int32_t kAlign[] = {0, 1, 2, 3, 4};
     out.h_align = s.h_align <= 4 ? kAlign[s.h_align] : 0;
     out.v_align = s.v_align <= 3 ? s.v_align : 0;
     out.wrap = s.wrap ? 1 : 0;
@@ -62,6 +65,15 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     if (s.borders & 2) out.border_right = side(s.right_style);
     if (s.borders & 4) out.border_bottom = side(s.bottom_style);
     if (s.borders & 8) out.border_left = side(s.left_style);
+    // A side's colour as drawn; black is the automatic colour.
+    const auto color = [&](uint32_t own) {
+        const uint32_t c = s.side_color(own);
+        return (c & 0xFFFFFFu) == 0 ? 0u : c;
+    };
+    if (s.borders & 1) out.border_top_color = color(s.top_color);
+    if (s.borders & 2) out.border_right_color = color(s.right_color);
+    if (s.borders & 4) out.border_bottom_color = color(s.bottom_color);
+    if (s.borders & 8) out.border_left_color = color(s.left_color);
     out.script = s.script == 1 || s.script == 2 ? s.script : 0;
     out.rotation = s.rotation >= -90 && s.rotation <= 90 ? s.rotation : 0;
     return out;
@@ -218,8 +230,9 @@ void CellGrid::save_xlsx(bool save_as) {
             job->merges.push_back(kstv_xlsx_range_ms{i, m.first_row, m.first_col, m.last_row, m.last_col});
         for (const auto& [col, px] : *view.col_widths)
             if (px / 7 > 0) job->col_widths.push_back(kstv_xlsx_colw_ms{i, col, px / 7.0});
+        // Heights are kept as float pixels: the points are written to a hundredth, as read.
         for (const auto& [row, px] : *view.row_heights)
-            if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, px * 0.75});
+            if (px * 0.75 > 0) job->row_heights.push_back(kstv_xlsx_rowh_ms{i, row, std::max(std::round(px * 75.0) / 100, 0.01)});
         // The writer takes hidden lines one at a time.
         LineRuns hidden_rows = *view.hidden_rows;
         for (const auto& [first, last] : filtered[static_cast<size_t>(i)].runs()) hidden_rows.insert(first, last);
@@ -229,6 +242,8 @@ void CellGrid::save_xlsx(bool save_as) {
             for (int32_t col = first; col <= last; ++col) job->hidden.push_back(kstv_xlsx_hidden_ms{i, 1, col});
         const SheetState& state = *sheets[static_cast<size_t>(i)];
         if (state.file_state != 0) job->sheet_states.push_back(kstv_xlsx_sheet_state{i, state.file_state});
+        if (!(state.file_print == SheetState::FilePrint{})) job->prints.emplace_back(i, state.file_print);
+        if (!state.file_protection.empty()) job->protections.emplace_back(i, state.file_protection);
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
     }
@@ -254,7 +269,8 @@ void CellGrid::save_xlsx(bool save_as) {
         job->page_setups.push_back(setup);
     }
     // The file's codes of Calc's papers other than Letter, which readers take when none is given.
-    if (paper_size == 1 || paper_size == 2) job->papers.push_back(kstv_xlsx_paper_ms{active_sheet, paper_size == 1 ? 9 : 5});
+    if (const int32_t code = paper_file_code(paper_size); paper_size != kPaperLetter && code != 0)
+        job->papers.push_back(kstv_xlsx_paper_ms{active_sheet, code});
     if (print_area.a >= 0 && print_area.c >= print_area.a && print_area.d >= print_area.b)
         job->print_areas.push_back(kstv_xlsx_range_ms{active_sheet, print_area.b, print_area.a, print_area.d, print_area.c});
     job->frozen_rows = frozen_rows;

@@ -33,13 +33,15 @@ struct SheetSizes {
 };
 
 // The cell and the offset within it at `offset` pixels from the left (or top) edge of `start`,
-// walking the sizes either way; cells stay inside the sheet and offsets 0 or more.
+// walking the sizes either way; cells stay inside the sheet and offsets 0 or more. An offset a
+// rounding short of a cell's end (sizes are kept as floats) is the next cell's start.
 template <class Size>
 void walk_to(int32_t& index, double& offset, int32_t last, Size size) {
+    constexpr double kSlack = 1e-3;
     while (offset < 0 && index > 0) offset += size(--index);
     if (offset < 0) offset = 0;
-    for (double s = size(index); offset >= s && index < last && s > 0; s = size(index)) {
-        offset -= s;
+    for (double s = size(index); offset >= s - kSlack && index < last && s > 0; s = size(index)) {
+        offset = std::max(offset - s, 0.0);
         ++index;
     }
 }

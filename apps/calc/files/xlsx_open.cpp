@@ -9,6 +9,7 @@
 #include "file_support.hpp"
 #include "kstv_fmt_ooxml.h"
 #include "kstv_runtime.h"
+#include "page_setup.hpp"
 #include "formatting.hpp"
 #include "text_helpers.hpp"
 #include "wmf_decoder.hpp"
@@ -66,11 +67,13 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     CellStyle style;
     style.bold = s.bold != 0;
     style.italic = s.italic != 0;
-    style.underline = s.underline != 0;
+    style.underline = s.underline == 1 || s.underline == 3 || s.underline < 0 || s.underline > 4;
+    style.double_underline = s.underline == 2 || s.underline == 4;
+    style.accounting = s.underline == 3 || s.underline == 4;
     style.strike = s.strike != 0;
     style.font_color = s.font_color;
     style.fill_color = s.fill_color;
-    style.h_align = s.h_align >= 1 && s.h_align <= 3 ? static_cast<uint8_t>(s.h_align) : 0;
+    style.h_align = s.h_align >= 1 && s.h_align <= 4 ? static_cast<uint8_t>(s.h_align) : 0;
     style.v_align = s.v_align >= 1 && s.v_align <= 3 ? static_cast<uint8_t>(s.v_align) : 0;
     style.wrap = s.wrap != 0;
     style.indent = s.indent >= 1 && s.indent <= 15 ? static_cast<uint8_t>(s.indent) : (s.indent > 15 && s.indent <= 254 ? 15 : 0);
@@ -79,14 +82,19 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t v = std::clamp(sides[i], 0, 6);
         if (v != 0) style.borders = static_cast<uint8_t>(style.borders | (1 << i));
-        widest = std::max(widest, v);
+        if (v == 2 || v == 3) widest = std::max(widest, v);
     }
     if (style.borders != 0) {
         style.top_style = static_cast<uint8_t>(std::clamp(s.border_top, 0, 6));
         style.right_style = static_cast<uint8_t>(std::clamp(s.border_right, 0, 6));
         style.bottom_style = static_cast<uint8_t>(std::clamp(s.border_bottom, 0, 6));
         style.left_style = static_cast<uint8_t>(std::clamp(s.border_left, 0, 6));
-        style.border_line = static_cast<uint8_t>(widest >= 3 ? 3 : (widest == 2 ? 2 : 0));
+        // The weight of the heaviest side: double, dashed and dotted lines are thin ones.
+        style.border_line = static_cast<uint8_t>(widest == 3 ? 3 : (widest == 2 ? 2 : 0));
+        style.top_color = s.border_top != 0 ? s.border_top_color : 0;
+        style.right_color = s.border_right != 0 ? s.border_right_color : 0;
+        style.bottom_color = s.border_bottom != 0 ? s.border_bottom_color : 0;
+        style.left_color = s.border_left != 0 ? s.border_left_color : 0;
     } else if (s.border_all != 0) {
         style.borders = 15;
         style.top_style = style.right_style = style.bottom_style = style.left_style = 1;
@@ -353,9 +361,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     if (setup_sheet != nullptr) {
         const kstv_xlsx_pagesetup& p = setup_sheet->page;
         orientation = p.orientation == 1 || p.orientation == 2 ? p.orientation : 0;
-        if (p.paper_size == 9) paper_size = 1;
-        else if (p.paper_size == 5) paper_size = 2;
-        else if (p.paper_size == 1) paper_size = 0;
+        if (const int32_t paper = paper_of_file_code(p.paper_size); paper >= 0) paper_size = paper;
         const double margins[4] = {p.margin_left, p.margin_right, p.margin_top, p.margin_bottom};
         for (int i = 0; i < 4; ++i) custom_margins[i] = margins[i] > 0 ? margins[i] * 72 : 0;
         scale_percent = p.scale >= 10 && p.scale <= 400 ? p.scale : 0;

@@ -422,9 +422,31 @@ void open_xlsx_on_sheet_state(int32_t index, int32_t state, void* user) {
     if (ImportedSheet* sheet = staged_sheet(user, index); sheet != nullptr && state >= 0 && state <= 2) sheet->state = state;
 }
 
+void open_xlsx_on_sheet_print(const kstv_xlsx_sheet_print* p, void* user) {
+    if (p == nullptr) return;
+    ImportedSheet* sheet = staged_sheet(user, p->sheet);
+    if (sheet == nullptr) return;
+    const auto text = [](const char* t) { return std::string(t != nullptr ? t : ""); };
+    sheet->print = SheetState::FilePrint{p->grid_lines != 0,      p->headings != 0,      p->different_odd_even != 0,
+                                         p->different_first != 0, text(p->odd_header),  text(p->odd_footer),
+                                         text(p->even_header),    text(p->even_footer), text(p->first_header),
+                                         text(p->first_footer)};
+}
+
+void open_xlsx_on_sheet_protection(const kstv_xlsx_sheet_protection* p, void* user) {
+    if (p == nullptr || p->names == nullptr || p->values == nullptr) return;
+    ImportedSheet* sheet = staged_sheet(user, p->sheet);
+    if (sheet == nullptr) return;
+    sheet->protection.clear();
+    for (int32_t i = 0; i < p->count; ++i)
+        sheet->protection.emplace_back(staged_text(p->names[i]), staged_text(p->values[i]));
+}
+
 void apply_sheet_look(const ImportedSheet& in, SheetState& out) {
     out.tab_color = in.tab_color;
     out.file_state = in.state;
+    out.file_print = in.print;
+    out.file_protection = in.protection;
     if (!in.has_autofilter) return;
     out.autofilter_on = true;
     out.autofilter_range = in.autofilter_range;
@@ -466,6 +488,8 @@ kstv_xlsx_read_callbacks open_xlsx_callbacks() {
     cb.tab_color = open_xlsx_on_tab_color;
     cb.autofilter = open_xlsx_on_autofilter;
     cb.sheet_state = open_xlsx_on_sheet_state;
+    cb.sheet_print = open_xlsx_on_sheet_print;
+    cb.sheet_protection = open_xlsx_on_sheet_protection;
     return cb;
 }
 

@@ -61,6 +61,8 @@ struct ImportedSheet {
     int64_t staged_validation_cells = 0, staged_link_cells = 0;
     uint32_t tab_color = 0;  // 0 none
     int32_t state = 0;       // 1 hidden, 2 very hidden
+    SheetState::FilePrint print;
+    std::vector<std::pair<std::string, std::string>> protection;
     bool has_autofilter = false;
     FilterRange autofilter_range;
     std::map<int32_t, FilterCriterion> autofilter_criteria;
@@ -105,6 +107,8 @@ void open_xlsx_on_unread(int32_t sheet, int32_t what, void* user);
 void open_xlsx_on_tab_color(const kstv_xlsx_tab_color* tab, void* user);
 void open_xlsx_on_autofilter(const kstv_xlsx_autofilter* filter, void* user);
 void open_xlsx_on_sheet_state(int32_t index, int32_t state, void* user);
+void open_xlsx_on_sheet_print(const kstv_xlsx_sheet_print* print, void* user);
+void open_xlsx_on_sheet_protection(const kstv_xlsx_sheet_protection* protection, void* user);
 // The sheet a callback's index names, grown to hold it; null for a negative index.
 ImportedSheet* staged_sheet(void* user, int32_t index);
 

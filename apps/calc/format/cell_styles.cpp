@@ -245,7 +245,7 @@ void CellGrid::apply_borders(uint8_t edges, bool outline) {
             if ((bits & 2) && st.right_style == 0) st.right_style = pen;
             if ((bits & 4) && st.bottom_style == 0) st.bottom_style = pen;
             if ((bits & 8) && st.left_style == 0) st.left_style = pen;
-            st.border_color = color;
+            st.set_border_color(color);
             st.border_line = line;
         };
     };
@@ -262,7 +262,7 @@ void CellGrid::apply_borders(uint8_t edges, bool outline) {
         restyle_rect(r, [](CellStyle& st) {
             st.borders = 0;
             st.left_style = st.right_style = st.top_style = st.bottom_style = 0;
-            st.border_color = 0;
+            st.set_border_color(0);
             st.border_line = 0;
         });
     }

@@ -17,6 +17,8 @@ kstv_xlsx_cf_rule cf_rule_to_xlsx(const CfRule& rule, int32_t sheet) {
     out.kind = rule.kind;
     out.value = rule.value;
     out.n = rule.n;
+    out.fill = rule.fill;
+    out.font_color = rule.font_color;
     size_t count = 0;
     const CfScalePreset* presets = cf_scale_presets(&count);
     const size_t index = rule.color_index >= 0 && static_cast<size_t>(rule.color_index) < count
@@ -48,6 +50,10 @@ CfRule cf_rule_from_xlsx(const kstv_xlsx_cf_rule& in) {
     rule.value = in.value;
     rule.n = in.n;
     if (in.text != nullptr) rule.formula = in.text;
+    // The light red fill is Calc's own highlight.
+    const bool own_highlight = (in.fill & 0xFFFFFFu) == 0xFDD7D7u && in.font_color == 0;
+    rule.fill = own_highlight ? 0 : in.fill;
+    rule.font_color = own_highlight ? 0 : in.font_color;
     size_t count = 0;
     const CfScalePreset* presets = cf_scale_presets(&count);
     for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {

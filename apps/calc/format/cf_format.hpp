@@ -35,6 +35,20 @@ struct CfScalePreset {
     uint32_t a = 0, b = 0, c = 0;
 };
 
+// What one rule paints on one cell.
+struct CfPaint {
+    int32_t what = 0;         // 0 a fill, 1 a data bar, 2 an icon
+    uint32_t fill = 0;        // what 0: the fill (0 none); what 1: the bar's background
+    uint32_t font_color = 0;  // a highlighting rule's text colour; 0 none
+    uint32_t bar = 0;         // what 1: the bar's colour
+    double ratio = 0;         // what 1: the bar's share of the cell's width, 0..1
+    int32_t level = 0;        // what 2: 0 low, 1 middle, 2 high
+    bool circles = false;     // what 2: circles, else arrows
+};
+
+// The first `count` lines of a frame's drawn slots.
+std::vector<int32_t> drawn_slots(const std::vector<int32_t>& lines, int32_t count);
+
 // The six presets; `count` (when given) receives 6.
 const CfScalePreset* cf_scale_presets(size_t* count);
 

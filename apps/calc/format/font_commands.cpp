@@ -262,7 +262,7 @@ void CellGrid::apply_border_pen() {
     const uint8_t pen = line >= 3 ? 3 : line == 2 ? 2 : 1;
     restyle_selection([&](CellStyle& st) {
         if (st.borders == 0) return;
-        st.border_color = color;
+        st.set_border_color(color);
         st.border_line = line;
         // The edges take the pen too, so a saved file draws them as the screen does.
         uint8_t* edges[4] = {&st.top_style, &st.right_style, &st.bottom_style, &st.left_style};

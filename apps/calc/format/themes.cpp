@@ -240,12 +240,16 @@ bool CellGrid::export_pro_sheet(const std::string& path) {
     job.sheet_names.push_back(view.name != nullptr ? *view.name : std::string("Sheet1"));
     add_sheet_cells(job, view, 0, font_ids);
     add_sheet_cf_rules(job, view, 0);
-    // The styled export writes thin borders and no indent, script or rotation.
+    // The styled export writes thin automatic borders, plain underlines, justified text left and
+    // no indent, script or rotation.
     for (kstv_xlsx_cell_ms& cell : job.cells) {
         kstv_xlsx_style& st = cell.style;
         st.indent = 0;
         st.script = 0;
         st.rotation = 0;
+        st.underline = st.underline != 0 ? 1 : 0;
+        if (st.h_align == 4) st.h_align = 1;
+        st.border_top_color = st.border_right_color = st.border_bottom_color = st.border_left_color = 0;
         for (int32_t* side : {&st.border_top, &st.border_right, &st.border_bottom, &st.border_left})
             if (*side != 0) *side = 1;
     }

@@ -2,8 +2,10 @@
 // the print range laid out with the page setup, cut into pages down then across, and drawn
 // through the PDF writer into memory.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <span>
 #include <string>
@@ -101,6 +103,70 @@ int32_t effective_alignment(const CellStyle& st, int32_t kind) {
 
 uint32_t rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
 
+// A header or footer in the file's code language as the texts of its left, centre and right
+// sections: page number, page count, sheet and file name, date and time filled in, font, size,
+// colour and style codes left out.
+std::array<std::string, 3> header_sections(const std::string& code, size_t page, size_t pages, const std::string& sheet,
+                                           const std::string& file) {
+    std::array<std::string, 3> out;
+    size_t section = 1;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i] != '&') {
+            out[section] += code[i];
+            continue;
+        }
+        if (++i >= code.size()) break;
+        const char c = code[i];
+        switch (c) {
+            case '&': out[section] += '&'; break;
+            case 'L': section = 0; break;
+            case 'C': section = 1; break;
+            case 'R': section = 2; break;
+            case 'P':
+            case 'N': {
+                long long value = static_cast<long long>(c == 'P' ? page : pages);
+                // "&P+2", "&P-1": the number moved by an offset.
+                if (c == 'P' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
+                    const bool minus = code[i + 1] == '-';
+                    size_t j = i + 2;
+                    long long offset = 0;
+                    while (j < code.size() && j < i + 8 && code[j] >= '0' && code[j] <= '9') offset = offset * 10 + (code[j++] - '0');
+                    if (j > i + 2) {
+                        value += minus ? -offset : offset;
+                        i = j - 1;
+                    }
+                }
+                out[section] += std::to_string(value);
+                break;
+            }
+            case 'A': out[section] += sheet; break;
+            case 'F': out[section] += file; break;
+            case 'D':
+            case 'T': {
+                const std::time_t now = std::time(nullptr);
+                std::tm local{};
+                localtime_r(&now, &local);
+                char text[32];
+                std::strftime(text, sizeof text, c == 'D' ? "%Y-%m-%d" : "%H:%M", &local);
+                out[section] += text;
+                break;
+            }
+            case '"':  // a font: up to the closing quote
+                while (i + 1 < code.size() && code[i + 1] != '"') ++i;
+                ++i;
+                break;
+            case 'K':  // a colour: six characters
+                i = std::min(i + 6, code.size());
+                break;
+            default:
+                if (c >= '0' && c <= '9')  // a font size
+                    while (i + 1 < code.size() && code[i + 1] >= '0' && code[i + 1] <= '9') ++i;
+                break;  // styles (&B, &I, &U ...), pictures and unknown codes draw nothing
+        }
+    }
+    return out;
+}
+
 double border_width(uint8_t line) {
     switch (line) {
     case 2: return 1.0;
@@ -108,6 +174,44 @@ double border_width(uint8_t line) {
     default: return 0.6;
     }
 }
+
+// A colour with its alpha laid over an opaque one, as the screen blends it.
+uint32_t blend_over(uint32_t argb, uint32_t base_rgb) {
+    const uint32_t a = argb >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t top = (argb >> shift) & 0xFFu, under = (base_rgb >> shift) & 0xFFu;
+        out |= ((top * a + under * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// One cell edge from (x1, y1) to (x2, y2) in its own line: the side styles' codes (0 the cell's
+// weight `line` as a solid line); double as two thin lines, dashed and dotted in runs.
+void pdf_edge(kstv_pdf* pdf, double x1, double y1, double x2, double y2, uint8_t code, uint8_t line, uint32_t color) {
+    const double thin = 0.6;
+    if (code == 4) {
+        const bool along_x = y1 == y2;
+        const double d = 0.8;
+        kstv_pdf_line(pdf, x1 - (along_x ? 0 : d), y1 - (along_x ? d : 0), x2 - (along_x ? 0 : d), y2 - (along_x ? d : 0), 0.4, color);
+        kstv_pdf_line(pdf, x1 + (along_x ? 0 : d), y1 + (along_x ? d : 0), x2 + (along_x ? 0 : d), y2 + (along_x ? d : 0), 0.4, color);
+        return;
+    }
+    if (code == 5 || code == 6) {
+        const double on = code == 5 ? 3.0 : 0.8, off = code == 5 ? 1.5 : 1.2;
+        const double length = std::hypot(x2 - x1, y2 - y1);
+        if (!(length > 0)) return;
+        const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
+        for (double at = 0; at < length; at += on + off) {
+            const double end = std::min(at + on, length);
+            kstv_pdf_line(pdf, x1 + ux * at, y1 + uy * at, x1 + ux * end, y1 + uy * end, thin, color);
+        }
+        return;
+    }
+    const uint8_t weight = code == 2 ? 2 : code == 3 ? 3 : code == 1 ? 1 : line;
+    kstv_pdf_line(pdf, x1, y1, x2, y2, border_width(weight), color);
+}
+
 
 // One page's layout: the drawn columns and rows, their positions, and where each sits.
 struct PageLayout {
@@ -245,6 +349,31 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
         for (const int32_t row_end : row_ends) {
             ++k;
             kstv_pdf_begin_page(pdf);
+            // The file's header and footer where Calc has none of its own: odd pages', even or
+            // first pages' where the file sets them apart.
+            if (active_sheet >= 0 && static_cast<size_t>(active_sheet) < sheets.size()) {
+                const SheetState::FilePrint& fp = sheets[static_cast<size_t>(active_sheet)]->file_print;
+                const bool first = fp.different_first && k == 1, even = fp.different_odd_even && k % 2 == 0;
+                const std::string& head = first ? fp.first_header : even ? fp.even_header : fp.odd_header;
+                const std::string& foot = first ? fp.first_footer : even ? fp.even_footer : fp.odd_footer;
+                const std::string sheet_name = sheets[static_cast<size_t>(active_sheet)]->name;
+                const std::string file = file_path.substr(file_path.find_last_of('/') + 1);
+                auto band = [&](const std::string& code, double y) {
+                    const std::array<std::string, 3> parts = header_sections(code, k, n, sheet_name, file);
+                    for (size_t part = 0; part < 3; ++part) {
+                        if (parts[part].empty()) continue;
+                        const double w = kstv_pdf_text_width(9, 0, parts[part].c_str());
+                        const double x = part == 0 ? left : part == 1 ? (W - w) / 2 : W - right - w;
+                        kstv_pdf_text(pdf, x, y, 9, 0, 0x444444, parts[part].c_str());
+                    }
+                };
+                if (header_text.empty() && !head.empty()) band(head, std::max((top - 9) / 2, 2.0));
+                if (footer_text.empty() && !numbers && !foot.empty()) {
+                    double fy = H - bottom + (bottom - 9) / 2;
+                    if (fy + 9 > H - 2) fy = H - 11;
+                    band(foot, fy);
+                }
+            }
             // Header, footer and page number.
             if (!header_text.empty()) {
                 const double w = kstv_pdf_text_width(9, 0, header_text.c_str());
@@ -304,6 +433,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 CellStyle style;
                 std::string text;
                 int32_t kind = 0;
+                uint32_t cf_font = 0;  // the text colour a conditional format gives it; 0 none
             };
             std::vector<Cell> cells(nc * nr);
             for (size_t i = 0; i < nr; ++i)
@@ -376,6 +506,53 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 }
             };
 
+            // What the conditional formats paint, as in the sheet view: under the cells' own fills,
+            // translucent colours laid over white paper.
+            each_cf_paint(page.cols, page.rows, [&](size_t j, size_t i, const CfPaint& p) {
+                Cell& cell = cells[i * nc + j];
+                if (cell.covered) return;
+                if (cell.cf_font == 0) cell.cf_font = p.font_color;
+                double x, y, w, h;
+                cell_box(i, j, cell, &x, &y, &w, &h);
+                if (p.what == 0) {
+                    if (p.fill != 0) kstv_pdf_rect(pdf, x, y, w, h, 1, blend_over(p.fill, 0xFFFFFF), 0, 0, 0);
+                } else if (p.what == 1) {
+                    const uint32_t background = blend_over(p.fill, 0xFFFFFF);
+                    kstv_pdf_rect(pdf, x, y, w, h, 1, background, 0, 0, 0);
+                    double width = p.ratio * w;
+                    if (p.ratio > 0) width = std::max(width, 1.5 * s);
+                    if (width > 0) kstv_pdf_rect(pdf, x, y, width, h, 1, blend_over(p.bar, background), 0, 0, 0);
+                } else {
+                    static const uint32_t kLevels[3] = {0xE53935, 0xFFC107, 0x4CAF50};
+                    const double e = std::min(h - 4.5 * s, 9.0 * s);
+                    if (e < 3.75 * s) return;
+                    const double ix = x + 2.25 * s, iy = y + (h - e) / 2;
+                    const uint32_t color = kLevels[std::clamp(p.level, 0, 2)];
+                    double xs[16], ys[16];
+                    int count = 3;
+                    if (p.circles) {
+                        count = 16;
+                        for (int k = 0; k < count; ++k) {
+                            xs[k] = ix + e / 2 + e / 2 * std::cos(k * 6.283185307179586 / count);
+                            ys[k] = iy + e / 2 + e / 2 * std::sin(k * 6.283185307179586 / count);
+                        }
+                    } else if (p.level == 2) {
+                        const double px[3] = {ix + e / 2, ix + e, ix}, py[3] = {iy, iy + e, iy + e};
+                        std::copy(px, px + 3, xs);
+                        std::copy(py, py + 3, ys);
+                    } else if (p.level == 1) {
+                        const double px[3] = {ix, ix + e, ix}, py[3] = {iy, iy + e / 2, iy + e};
+                        std::copy(px, px + 3, xs);
+                        std::copy(py, py + 3, ys);
+                    } else {
+                        const double px[3] = {ix, ix + e, ix + e / 2}, py[3] = {iy, iy, iy + e};
+                        std::copy(px, px + 3, xs);
+                        std::copy(py, py + 3, ys);
+                    }
+                    kstv_pdf_polygon_fill(pdf, xs, ys, count, color);
+                }
+            });
+
             // Fills.
             for (size_t i = 0; i < nr; ++i)
                 for (size_t j = 0; j < nc; ++j) {
@@ -413,13 +590,12 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                     if (cell.covered || cell.style.borders == 0) continue;
                     double x, y, w, h;
                     cell_box(i, j, cell, &x, &y, &w, &h);
-                    const uint32_t color = rgb(cell.style.border_color);
-                    const double bw = border_width(cell.style.border_line);
-                    const uint8_t b = cell.style.borders;
-                    if (b & 1) kstv_pdf_line(pdf, x, y, x + w, y, bw, color);
-                    if (b & 2) kstv_pdf_line(pdf, x + w, y, x + w, y + h, bw, color);
-                    if (b & 4) kstv_pdf_line(pdf, x, y + h, x + w, y + h, bw, color);
-                    if (b & 8) kstv_pdf_line(pdf, x, y, x, y + h, bw, color);
+                    const CellStyle& st = cell.style;
+                    const uint8_t b = st.borders, line = st.border_line;
+                    if (b & 1) pdf_edge(pdf, x, y, x + w, y, st.top_style, line, rgb(st.side_color(st.top_color)));
+                    if (b & 2) pdf_edge(pdf, x + w, y, x + w, y + h, st.right_style, line, rgb(st.side_color(st.right_color)));
+                    if (b & 4) pdf_edge(pdf, x, y + h, x + w, y + h, st.bottom_style, line, rgb(st.side_color(st.bottom_color)));
+                    if (b & 8) pdf_edge(pdf, x, y, x, y + h, st.left_style, line, rgb(st.side_color(st.left_color)));
                 }
             for (const Continued& e : continued) {
                 const CellStyle st = cell_style(e.merge->first_col, e.merge->first_row);
@@ -475,8 +651,15 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 kstv_pdf_font_metrics(size, flags, family, &ascent, nullptr);
                 const double baseline = y + std::max((h - size) / 2, 0.0) + (ascent > 0 ? ascent : 0.718 * size);
                 const uint32_t argb = 0xFF000000u | (st.font_color != 0 ? rgb(st.font_color) : 0x1A1A1Au);
+                // A double underline's second line, below the one the text's underline flag draws.
+                auto second_underline = [&] {
+                    if (!st.double_underline) return;
+                    const double line = std::max(0.06 * size, 0.5), at = baseline + 0.12 * size + 2 * line;
+                    kstv_pdf_rect(pdf, tx, at, std::min(width, x + w - tx), line, 1, rgb(argb), 0, 0, 0);
+                };
                 if (!number) {
                     kstv_pdf_draw_text(pdf, tx, baseline, size, flags, argb, family, text.c_str(), -1);
+                    second_underline();
                     return;
                 }
                 const uint8_t verbs[5] = {KSTV_PDF_PATH_MOVE, KSTV_PDF_PATH_LINE, KSTV_PDF_PATH_LINE,
@@ -485,6 +668,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 kstv_pdf_save(pdf);
                 kstv_pdf_clip_path(pdf, verbs, 5, box, 4, 0);
                 kstv_pdf_draw_text(pdf, tx, baseline, size, flags, argb, family, text.c_str(), -1);
+                second_underline();
                 kstv_pdf_restore(pdf);
             };
             for (size_t i = 0; i < nr; ++i)
@@ -493,7 +677,9 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                     if (cell.covered || cell.text.empty()) continue;
                     double x, y, w, h;
                     cell_box(i, j, cell, &x, &y, &w, &h);
-                    place_text(cell.text, cell.style, cell.kind, page.cols[j], page.rows[i], x, y, w, h, true);
+                    CellStyle st = cell.style;
+                    if (cell.cf_font != 0) st.font_color = cell.cf_font;
+                    place_text(cell.text, st, cell.kind, page.cols[j], page.rows[i], x, y, w, h, true);
                 }
             for (const Continued& e : continued) {
                 const int32_t c = e.merge->first_col, r = e.merge->first_row;

@@ -17,6 +17,23 @@ class CellGrid;
 
 // Values of CellGrid::paper_size; any other value reads as Letter.
 enum PaperSize : int32_t { kPaperLetter = 0, kPaperA4 = 1, kPaperLegal = 2 };
+// Calc's papers and the workbook format's codes for them, both ways.
+struct PaperCode {
+    int32_t paper, code;
+};
+inline constexpr PaperCode kPaperCodes[] = {{kPaperLetter, 1}, {kPaperA4, 9}, {kPaperLegal, 5}};
+// The format's code of a paper; 0 for a value that is no paper.
+inline int32_t paper_file_code(int32_t paper) {
+    for (const PaperCode& p : kPaperCodes)
+        if (p.paper == paper) return p.code;
+    return 0;
+}
+// The paper of a format's code; -1 for a code Calc has no paper for.
+inline int32_t paper_of_file_code(int32_t code) {
+    for (const PaperCode& p : kPaperCodes)
+        if (p.code == code) return p.paper;
+    return -1;
+}
 // Values of CellGrid::orientation.
 enum PageOrientation : int32_t { kOrientAutomatic = 0, kOrientPortrait = 1, kOrientLandscape = 2 };
 // Values of CellGrid::margin_preset; any other value reads as Normal.

@@ -42,6 +42,39 @@ void corner_mark(kstv_canvas* canvas, float left, float top, float cw, float s, 
     kstv_canvas_draw_polygon(canvas, pts, 3, 1, color, 0, 0, 1);
 }
 
+// One cell edge over the strip (x, y, w, h), `along_x` for a top or bottom edge, in its own line:
+// `code` as the side styles (1 thin, 2 medium, 3 thick, 4 double, 5 dashed, 6 dotted), 0 for the
+// style's weight `k` (1 to 3) as a solid line. Double, dashed and dotted lines are thin ones.
+void paint_edge(kstv_canvas* canvas, float x, float y, float w, float h, bool along_x, uint8_t code, int32_t k,
+                float s, uint32_t color) {
+    const float thin = std::max(s, 1.0f);
+    const float length = along_x ? w : h;
+    if (code == 4) {  // two thin lines with a gap between them
+        if (along_x) {
+            kstv_canvas_fill_rect(canvas, x, y, w, thin, color);
+            kstv_canvas_fill_rect(canvas, x, y + h - thin, w, thin, color);
+        } else {
+            kstv_canvas_fill_rect(canvas, x, y, thin, h, color);
+            kstv_canvas_fill_rect(canvas, x + w - thin, y, thin, h, color);
+        }
+        return;
+    }
+    if (code == 5 || code == 6) {
+        const float on = code == 5 ? 4 * thin : thin, off = 2 * thin;
+        // A thin line on the strip's outer side, as a thin solid edge lies.
+        for (float at = 0; at < length; at += on + off) {
+            const float run = std::min(on, length - at);
+            if (along_x) kstv_canvas_fill_rect(canvas, x + at, y + h - thin, run, thin, color);
+            else kstv_canvas_fill_rect(canvas, x + w - thin, y + at, thin, run, color);
+        }
+        return;
+    }
+    const int32_t weight = code == 1 ? 1 : code == 2 ? 2 : code == 3 ? 3 : k;
+    const float t = std::max(static_cast<float>(weight) * s, 1.0f);
+    if (along_x) kstv_canvas_fill_rect(canvas, x, y + h - t, w, t, color);
+    else kstv_canvas_fill_rect(canvas, x + w - t, y, t, h, color);
+}
+
 }  // namespace
 
 // The drop-down button of a list-validated cell, at its right edge; its box goes to
@@ -100,6 +133,9 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
         for (int32_t j = 0; j < f.nc; ++j)
             kstv_canvas_fill_rect(canvas, f.L + f.CE[static_cast<size_t>(j) + 1] - s, f.T, s, height, theme_grid_color);
     }
+    // Text colours the conditional formats give the drawn cells (empty when none gives one).
+    const std::vector<int32_t> slot_cols = drawn_slots(f.cols, f.nc);
+    const std::vector<uint32_t> cf_fonts = cf_font_colors(slot_cols, drawn_slots(f.rows, f.nr));
     for (int32_t i = 0; i < f.nr; ++i) {
         const int32_t r = f.rows[static_cast<size_t>(i)];
         const float top = f.T + f.RE[static_cast<size_t>(i)];
@@ -151,13 +187,15 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
             const CellStyle st = cell_style(c, r);
             if (st.fill_color != 0) kstv_canvas_fill_rect(canvas, left, top, W - s, H - s, st.fill_color);
             if (st.borders != 0) {
+                // Each side in its own line and colour, within the strip the thickest line takes.
                 const int32_t k = st.border_line >= 3 ? 3 : st.border_line == 2 ? 2 : 1;
-                const float t = std::max(static_cast<float>(k) * s, 1.0f);
-                const uint32_t bc = st.border_color != 0 ? st.border_color : 0xFF000000;
-                if (st.borders & 1) kstv_canvas_fill_rect(canvas, left, top - t, W, t, bc);
-                if (st.borders & 4) kstv_canvas_fill_rect(canvas, left, top + H - t, W, t, bc);
-                if (st.borders & 8) kstv_canvas_fill_rect(canvas, left - t, top, t, H, bc);
-                if (st.borders & 2) kstv_canvas_fill_rect(canvas, left + W - t, top, t, H, bc);
+                const float t = std::max(3 * s, 1.0f);
+                if (st.borders & 1) paint_edge(canvas, left, top - t, W, t, true, st.top_style, k, s, st.side_color(st.top_color));
+                if (st.borders & 4)
+                    paint_edge(canvas, left, top + H - t, W, t, true, st.bottom_style, k, s, st.side_color(st.bottom_color));
+                if (st.borders & 8) paint_edge(canvas, left - t, top, t, H, false, st.left_style, k, s, st.side_color(st.left_color));
+                if (st.borders & 2)
+                    paint_edge(canvas, left + W - t, top, t, H, false, st.right_style, k, s, st.side_color(st.right_color));
             }
             if (selected && !active) kstv_canvas_fill_rect(canvas, left, top, W - s, H - s, 0x33137E43);
 
@@ -196,7 +234,9 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                         kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
                         baseline += st.script == 1 ? -0.34f * full : 0.16f * full;
                     }
-                    if (st.font_color != 0) color = st.font_color;
+                    const size_t slot = static_cast<size_t>(i) * slot_cols.size() + static_cast<size_t>(j);
+                    if (slot < cf_fonts.size() && cf_fonts[slot] != 0) color = cf_fonts[slot];
+                    else if (st.font_color != 0) color = st.font_color;
                     else if (value_highlight && kind == 1) color = 0xFF1F6FEB;
                     else if (value_highlight && kind == 3) color = 0xFF1E7D32;
                     bits = (st.bold ? 1 : 0) | (st.italic ? 2 : 0) | (st.underline || st.double_underline ? 4 : 0) |
@@ -259,9 +299,12 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 } else {
                     kstv_canvas_draw_text(canvas, text.c_str(), -1, tx, baseline, size, color);
                 }
-                if (!edit_here && rotation == 0 && st.double_underline)
-                    kstv_canvas_fill_rect(canvas, tx, baseline + std::max(0.11f * size, 1.5f * s), tw, std::max(s, 1.0f),
-                                          color);
+                // The second line of a double underline, a line's width below the one style bit 4 draws.
+                if (!edit_here && rotation == 0 && st.double_underline) {
+                    const float line = std::max(0.06f * size, std::max(s, 1.0f));
+                    kstv_canvas_fill_rect(canvas, tx, baseline + std::max(0.11f * size, 1.5f * s) + 2 * line, tw,
+                                          std::max(s, 1.0f), color);
+                }
                 if (auto_spellcheck && !edit_here && !show_formulas && rotation == 0 && kind == 2 &&
                     has_unknown_word(text))
                     spelling_underline(canvas, tx, tw, baseline + std::max(0.13f * size, 1.5f * s), s);

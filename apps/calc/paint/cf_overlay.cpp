@@ -48,6 +48,11 @@ bool icon_box(float top, float cell_height, float s, float* e, float* y) {
 
 }  // namespace
 
+std::vector<int32_t> drawn_slots(const std::vector<int32_t>& lines, int32_t count) {
+    const size_t n = std::min(lines.size(), static_cast<size_t>(std::max(count, 0)));
+    return std::vector<int32_t>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 const CfScalePreset* cf_scale_presets(size_t* count) {
     if (count != nullptr) *count = std::size(kPresets);
     return kPresets;
@@ -193,27 +198,27 @@ void draw_cf_icon_arrow(kstv_canvas* canvas, int32_t level, float left, float to
     kstv_canvas_draw_polygon(canvas, pts, 3, 1, kIconColors[level], 0, 0, 1);
 }
 
-void CellGrid::paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f) {
+void CellGrid::each_cf_paint(const std::vector<int32_t>& cols, const std::vector<int32_t>& rows,
+                             const std::function<void(size_t, size_t, const CfPaint&)>& paint) {
     if (sheet == nullptr || cf_rules.empty()) return;
-    const float s = f.s;
     if (cf_cache.size() != cf_rules.size()) cf_cache.resize(cf_rules.size());
     const CellRect used = used_rect();
     for (size_t index = 0; index < cf_rules.size(); ++index) {
         const CfRule& rule = cf_rules[index];
+        // A file's rule fills in its own colour; one with only a font colour fills nothing.
+        const uint32_t highlight_fill =
+            rule.fill != 0 ? rule.fill | 0xFF000000u : (rule.font_color != 0 ? 0u : kHighlight);
+        const uint32_t highlight_font = rule.font_color != 0 ? rule.font_color | 0xFF000000u : 0u;
         const CfRuleStats& stats = cf_rule_stats(index, rule);
         const int32_t kind = rule.kind;
         if (!stats.valid && kind != 3 && kind != 9 && kind != 10) continue;
 
-        // The drawn slots inside the rule's range.
-        std::vector<int32_t> slot_cols, slot_rows;
-        for (int32_t j = 0; j < f.nc; ++j) {
-            const int32_t c = f.cols[static_cast<size_t>(j)];
-            if (c >= rule.first_col && c <= rule.last_col) slot_cols.push_back(j);
-        }
-        for (int32_t i = 0; i < f.nr; ++i) {
-            const int32_t r = f.rows[static_cast<size_t>(i)];
-            if (r >= rule.first_row && r <= rule.last_row) slot_rows.push_back(i);
-        }
+        // The given columns and rows inside the rule's range.
+        std::vector<size_t> slot_cols, slot_rows;
+        for (size_t j = 0; j < cols.size(); ++j)
+            if (cols[j] >= rule.first_col && cols[j] <= rule.last_col) slot_cols.push_back(j);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] >= rule.first_row && rows[i] <= rule.last_row) slot_rows.push_back(i);
         if (slot_cols.empty() || slot_rows.empty()) continue;
 
         // Duplicate values count the shown texts of the part of the range that holds cells.
@@ -240,51 +245,49 @@ void CellGrid::paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f) {
         uint32_t bar = 0, background = 0;
         cf_bar_colors(rule.color_index, &bar, &background);
         const double span = stats.max - stats.min;
+        CfPaint highlighted;
+        highlighted.fill = highlight_fill;
+        highlighted.font_color = highlight_font;
 
-        for (int32_t j : slot_cols) {
-            const int32_t c = f.cols[static_cast<size_t>(j)];
-            const float left = f.L + f.CE[static_cast<size_t>(j)];
-            const float cw = f.CE[static_cast<size_t>(j) + 1] - f.CE[static_cast<size_t>(j)];
-            for (int32_t i : slot_rows) {
-                const int32_t r = f.rows[static_cast<size_t>(i)];
+        for (size_t j : slot_cols) {
+            const int32_t c = cols[j];
+            for (size_t i : slot_rows) {
+                const int32_t r = rows[i];
                 if (c > used.last_col || r > used.last_row) continue;  // nothing there
-                const float top = f.T + f.RE[static_cast<size_t>(i)];
-                const float rh = f.RE[static_cast<size_t>(i) + 1] - f.RE[static_cast<size_t>(i)];
                 const int32_t cell_kind = kstv_sheet_cell_kind(sheet, c, r);
                 if (kind == 9) {
                     if (cell_kind == 0) continue;
                     const auto it = counts.find(cell_display_text(c, r));
-                    if (it != counts.end() && it->second > 1)
-                        kstv_canvas_fill_rect(canvas, left, top, cw - s, rh - s, kHighlight);
+                    if (it != counts.end() && it->second > 1) paint(j, i, highlighted);
                     continue;
                 }
                 if (cell_kind != 1 && cell_kind != 3) continue;
                 const double v = kstv_sheet_cell_number(sheet, c, r);
                 const double d = span > 0 ? (v - stats.min) / span : 1.0;
                 bool highlight = false;
+                CfPaint out;
                 switch (kind) {
                     case 0:
-                        kstv_canvas_fill_rect(canvas, left, top, cw - s, rh - s, lerp_color(colors.a, colors.c, d));
+                        out.fill = lerp_color(colors.a, colors.c, d);
+                        paint(j, i, out);
                         break;
                     case 4:
-                        kstv_canvas_fill_rect(canvas, left, top, cw - s, rh - s,
-                                              d <= 0.5 ? lerp_color(colors.a, colors.b, 2 * d)
-                                                       : lerp_color(colors.b, colors.c, 2 * (d - 0.5)));
+                        out.fill = d <= 0.5 ? lerp_color(colors.a, colors.b, 2 * d) : lerp_color(colors.b, colors.c, 2 * (d - 0.5));
+                        paint(j, i, out);
                         break;
-                    case 1: {
-                        const double ratio = stats.max > 0 && v > 0 ? std::clamp(v / stats.max, 0.0, 1.0) : 0.0;
-                        kstv_canvas_fill_rect(canvas, left, top, cw - s, rh - s, background);
-                        float width = static_cast<float>(ratio) * (cw - s);
-                        if (ratio > 0) width = std::max(width, 2 * s);
-                        if (width > 0) kstv_canvas_fill_rect(canvas, left, top, width, rh - s, bar);
+                    case 1:
+                        out.what = 1;
+                        out.ratio = stats.max > 0 && v > 0 ? std::clamp(v / stats.max, 0.0, 1.0) : 0.0;
+                        out.fill = background;
+                        out.bar = bar;
+                        paint(j, i, out);
                         break;
-                    }
-                    case 2: {
-                        const int32_t level = d >= 2.0 / 3.0 ? 2 : d >= 1.0 / 3.0 ? 1 : 0;
-                        if (rule.n == 1) draw_cf_icon_circle(canvas, level, left, top, rh, s);
-                        else draw_cf_icon_arrow(canvas, level, left, top, rh, s);
+                    case 2:
+                        out.what = 2;
+                        out.level = d >= 2.0 / 3.0 ? 2 : d >= 1.0 / 3.0 ? 1 : 0;
+                        out.circles = rule.n == 1;
+                        paint(j, i, out);
                         break;
-                    }
                     case 3: highlight = v > rule.value; break;
                     case 5: highlight = v >= stats.threshold; break;
                     case 6: highlight = v <= stats.threshold; break;
@@ -293,10 +296,45 @@ void CellGrid::paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f) {
                     case 10: highlight = cf_compare(op, v, operand); break;
                     default: break;
                 }
-                if (highlight) kstv_canvas_fill_rect(canvas, left, top, cw - s, rh - s, kHighlight);
+                if (highlight) paint(j, i, highlighted);
             }
         }
     }
+}
+
+std::vector<uint32_t> CellGrid::cf_font_colors(const std::vector<int32_t>& cols, const std::vector<int32_t>& rows) {
+    std::vector<uint32_t> out;
+    if (!std::any_of(cf_rules.begin(), cf_rules.end(), [](const CfRule& r) { return r.font_color != 0; })) return out;
+    out.assign(cols.size() * rows.size(), 0);
+    each_cf_paint(cols, rows, [&](size_t j, size_t i, const CfPaint& p) {
+        uint32_t& color = out[i * cols.size() + j];
+        if (color == 0) color = p.font_color;
+    });
+    return out;
+}
+
+void CellGrid::paint_cf_overlay(kstv_canvas* canvas, const GridFrame& f) {
+    if (sheet == nullptr || cf_rules.empty()) return;
+    const float s = f.s;
+    const std::vector<int32_t> cols = drawn_slots(f.cols, f.nc), rows = drawn_slots(f.rows, f.nr);
+    each_cf_paint(cols, rows, [&](size_t j, size_t i, const CfPaint& p) {
+        const float left = f.L + f.CE[j];
+        const float cw = f.CE[j + 1] - f.CE[j];
+        const float top = f.T + f.RE[i];
+        const float rh = f.RE[i + 1] - f.RE[i];
+        if (p.what == 0) {
+            if (p.fill != 0) kstv_canvas_fill_rect(canvas, left, top, cw - s, rh - s, p.fill);
+        } else if (p.what == 1) {
+            kstv_canvas_fill_rect(canvas, left, top, cw - s, rh - s, p.fill);
+            float width = static_cast<float>(p.ratio) * (cw - s);
+            if (p.ratio > 0) width = std::max(width, 2 * s);
+            if (width > 0) kstv_canvas_fill_rect(canvas, left, top, width, rh - s, p.bar);
+        } else if (p.circles) {
+            draw_cf_icon_circle(canvas, p.level, left, top, rh, s);
+        } else {
+            draw_cf_icon_arrow(canvas, p.level, left, top, rh, s);
+        }
+    });
 }
 
 }  // namespace kestova::calc

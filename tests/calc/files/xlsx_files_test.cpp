@@ -273,12 +273,22 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     open_xlsx_on_book(&calibri_11, &arial);
     EXPECT_EQ(arial.default_font_name, "");
     EXPECT_EQ(arial.default_font_size, 0);
-    kstv_xlsx_style sides{};
-    sides.border_left = 1;
-    sides.border_bottom = 5;
-    const CellStyle s = style_from_xlsx(sides);
-    EXPECT_EQ(s.borders, 12);
-    EXPECT_EQ(s.border_line, 3);
+    // The weight is the heaviest side's: double, dashed and dotted lines are thin ones.
+    struct SideCase {
+        int32_t left, bottom;
+        uint8_t line;
+    };
+    for (const SideCase& c : {SideCase{1, 5, 0}, SideCase{6, 4, 0}, SideCase{5, 2, 2}, SideCase{3, 6, 3}}) {
+        kstv_xlsx_style sides{};
+        sides.border_left = c.left;
+        sides.border_bottom = c.bottom;
+        sides.border_left_color = 0xFFFF0000u;
+        const CellStyle s = style_from_xlsx(sides);
+        EXPECT_EQ(s.borders, 12);
+        EXPECT_EQ(s.border_line, c.line) << c.left << " " << c.bottom;
+        EXPECT_EQ(s.left_color, 0xFFFF0000u);
+        EXPECT_EQ(s.bottom_color, 0u);
+    }
     kstv_xlsx_style all{};
     all.border_all = 1;
     EXPECT_EQ(style_from_xlsx(all).borders, 15);

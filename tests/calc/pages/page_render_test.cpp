@@ -64,6 +64,114 @@ TEST_F(Render, CentredBlockFromAnOpenedWorkbook) {
     }
 }
 
+// The export shows what the conditional formats paint in the sheet view: a rule's own fill and
+// text colour, the light red highlight laid over the paper, and no colour where no rule holds.
+TEST_F(Render, ConditionalFormatsPrintAsTheSheetShowsThem) {
+    if (!have_tool("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    set(0, 0, "12");
+    set(0, 1, "3");
+    set(0, 2, "7");
+    set(1, 0, "20");
+    CfRule fill;
+    fill.kind = 3;
+    fill.value = 10;
+    fill.last_row = 2;
+    fill.fill = 0xFF00B050u;
+    CfRule text;
+    text.kind = 10;
+    text.formula = "<5";
+    text.last_row = 2;
+    text.font_color = 0xFF0000FFu;
+    CfRule own;
+    own.kind = 3;
+    own.value = 10;
+    own.first_col = own.last_col = 1;
+    grid.cf_rules = {fill, text, own};
+    const std::string path = render();
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 '" + path + "' '" + (dir / "page").string() + "'").c_str()), 0);
+    const std::string ppm = slurp((dir / "page-1.ppm").string());
+    ASSERT_GT(ppm.size(), 792u * 612u * 3u);
+    const size_t data = ppm.size() - 792u * 612u * 3u;
+    const auto colour = [&](double x, double y) {
+        const size_t at = data + (static_cast<size_t>(y) * 792 + static_cast<size_t>(x)) * 3;
+        return (static_cast<uint32_t>(static_cast<unsigned char>(ppm[at])) << 16) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(ppm[at + 1])) << 8) |
+               static_cast<unsigned char>(ppm[at + 2]);
+    };
+    // Landscape Letter at scale 0.97: cells from (18, 18), 61.11 x 16.005 points.
+    const auto cell_x = [](int col) { return 18 + 61.11 * col; };
+    const auto cell_y = [](int row) { return 18 + 16.005 * row; };
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, colour(cell_x(0) + 5, cell_y(0) + 8), 0x00B050u);
+    EXPECT_PRED2(near, colour(cell_x(0) + 5, cell_y(1) + 8), 0xFFFFFFu) << "a text colour alone fills nothing";
+    EXPECT_PRED2(near, colour(cell_x(0) + 5, cell_y(2) + 8), 0xFFFFFFu);
+    EXPECT_PRED2(near, colour(cell_x(1) + 5, cell_y(0) + 8), 0xFDD7D7u) << "the light red highlight over white";
+    auto blue = [&](int row) {
+        int n = 0;
+        for (double y = cell_y(row) + 1; y < cell_y(row + 1) - 1; ++y)
+            for (double x = cell_x(0) + 30; x < cell_x(1) - 1; ++x) {
+                const uint32_t c = colour(x, y);
+                n += (c & 0xFF) > 0xB0 && ((c >> 8) & 0xFF) < 0x70 && ((c >> 16) & 0xFF) < 0x70;
+            }
+        return n;
+    };
+    EXPECT_GT(blue(1), 3);
+    EXPECT_EQ(blue(0), 0);
+    EXPECT_EQ(blue(2), 0);
+}
+
+// A file's headers and footers print where Calc has none of its own: each section in its place,
+// page numbers, the sheet's name, and the first page's own where the file sets it apart.
+TEST_F(Render, TheFilesHeadersAndFootersPrintInTheirSections) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    for (int32_t r = 0; r < 120; ++r) set(0, r, "row");
+    SheetState::FilePrint& print = grid.sheets[static_cast<size_t>(grid.active_sheet)]->file_print;
+    print.odd_header = "&L&\"Arial,Bold\"&14Left &&Co&CPage &P of &N&R&KFF0000Right";
+    print.odd_footer = "&C&A &P+10";
+    print.first_header = "&CFirst";
+    print.different_first = true;
+    const std::string sheet = grid.sheets[static_cast<size_t>(grid.active_sheet)]->name;
+    std::string path = render();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(page_text(path, 1).find("Left"), std::string::npos) << "the first page's own header";
+    EXPECT_NE(page_text(path, 1).find("First"), std::string::npos);
+    EXPECT_EQ(page_text(path, 1).find(sheet + " 11"), std::string::npos) << "nor its footer, which it leaves empty";
+    const std::string second = page_text(path, 2);
+    EXPECT_NE(second.find("Left &Co"), std::string::npos) << second;
+    EXPECT_NE(second.find("Page 2 of"), std::string::npos) << second;
+    EXPECT_NE(second.find(sheet + " 12"), std::string::npos) << second;
+    double left_x = -1, right_x = -1;
+    for (const Word& w : pdf_words(path)) {
+        if (w.page == 2 && w.text == "Left") left_x = w.x0;
+        if (w.page == 2 && w.text == "Right") right_x = w.x1;
+    }
+    EXPECT_NEAR(left_x, 18, 1);
+    const std::vector<std::string> boxes = media_boxes(slurp(path));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NEAR(right_x, std::stod(boxes[1]) - 18, 1) << second;
+    // Codes cut short or out of bounds print what they can.
+    print.different_first = false;
+    for (const std::string& code : {std::string("&"), std::string("ab&\"unterminated"), std::string("&K12"),
+                                    std::string("&P+"), std::string("x&P-99999999999"), std::string("&99999999999999"),
+                                    std::string(100000, '&'), std::string("&Z&G&Q\x01")}) {
+        print.odd_header = code;
+        EXPECT_FALSE(render("codes.pdf").empty()) << code.substr(0, 40);
+    }
+    print.odd_header = "ab&\"unterminated";
+    EXPECT_NE(page_text(render("cut.pdf"), 1).find("ab"), std::string::npos);
+    // Calc's own header takes the place of the file's.
+    print.odd_header = "&LLeft";
+    grid.header_text = "Mine";
+    path = render("own.pdf");
+    EXPECT_EQ(page_text(path, 2).find("Left"), std::string::npos);
+    EXPECT_NE(page_text(path, 2).find("Mine"), std::string::npos);
+}
+
 TEST_F(Render, NothingToPrint) {
     std::vector<uint8_t> bytes{1, 2, 3};
     EXPECT_FALSE(grid.render_pdf(bytes));
