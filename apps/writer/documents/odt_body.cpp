@@ -262,6 +262,7 @@ private:
     // A footnote or endnote: its citation as the run, its body's paragraphs as the note's text.
     void note(pugi::xml_node n, const Run& like, Runs& out, int depth) {
         Lines body;
+        body.line_break = KSTV_LINE_BREAK;
         lines(n.child("text:note-body"), body, depth + 1);
         const int32_t kind = std::string_view(n.attribute("text:note-class").value()) == "endnote" ? KSTV_NOTE_ENDNOTE
                                                                                                     : KSTV_NOTE_FOOTNOTE;
@@ -277,6 +278,7 @@ private:
         std::string text;
         bool started = false, have_flags = false, mixed = false, nested_table = false;
         kstv_run_flags flags = 0;
+        char line_break = '\n';  // what a line break inside a paragraph stands as
     };
     void lines(pugi::xml_node parent, Lines& out, int depth) {
         for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
@@ -296,7 +298,10 @@ private:
                 if (out.started) out.text += '\n';
                 out.started = true;
                 for (const Run& r : runs.runs()) {
+                    const size_t from = out.text.size();
                     out.text += r.text;
+                    if (out.line_break != '\n')
+                        std::replace(out.text.begin() + static_cast<std::ptrdiff_t>(from), out.text.end(), '\n', out.line_break);
                     if (r.text.empty()) continue;
                     if (!out.have_flags) out.flags = r.props.flags();
                     else if (out.flags != r.props.flags()) out.mixed = true;
