@@ -505,6 +505,14 @@ KSTV_API kstv_result kstv_doctree_set_table_cell(kstv_doctree* tree, int32_t tab
 /* A cell never set reads as spans 1 and no fill. */
 KSTV_API kstv_result kstv_doctree_table_cell(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
                                              kstv_doctree_cell* out);
+/* The cell's w:tcPr element as a file held it (NULL or an empty text clears it): a writer writes
+ * back what of it the cell's fields do not give (borders, margins, vertical alignment ...). The
+ * reader: KSTV_OK (empty when none), KSTV_ERR_INVALID_ARG "null io_size", KSTV_ERR_NOT_FOUND
+ * "table not found", KSTV_ERR_INVALID_ARG "cell out of range". */
+KSTV_API kstv_result kstv_doctree_set_table_cell_xml(kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
+                                                     const char* xml, int32_t len);
+KSTV_API kstv_result kstv_doctree_table_cell_xml(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
+                                                 void* buffer, size_t* io_len, kstv_error* error);
 typedef struct kstv_doctree_table_info {
     int32_t borders;      /* 0 none, 1 single lines around and between the cells */
     int32_t header_rows;  /* leading rows repeated on each page */

@@ -4,12 +4,15 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "docx_fixed_parts.hpp"
 #include "docx_media_type.hpp"
 #include "docx_namespaces.hpp"
 #include "docx_numbering_part.hpp"
 #include "part_writer.hpp"
+#include "xml_print.hpp"
 
 namespace kestova::ooxml::docx {
 
@@ -589,6 +592,39 @@ void cell_paragraphs(std::string& out, std::string_view text) {
     }
 }
 
+// A cell's w:tcPr as a file held it; write() gives its elements of one name as they were.
+class KeptCellProps {
+public:
+    explicit KeptCellProps(const std::string& xml) {
+        if (!xml.empty() && doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default))
+            props_ = doc_.child("w:tcPr");
+    }
+    void write(std::string& out, const char* name) const {
+        for (pugi::xml_node n = props_.child(name); n; n = n.next_sibling(name))
+            if (main_namespace_only(n)) out += printed_xml(n);
+    }
+
+private:
+    // Names of other namespaces would need declarations the document does not make.
+    static bool main_namespace_only(pugi::xml_node node) {
+        const auto main = [](const char* name) { return std::string_view(name).rfind("w:", 0) == 0; };
+        std::vector<pugi::xml_node> todo{node};
+        while (!todo.empty()) {
+            const pugi::xml_node n = todo.back();
+            todo.pop_back();
+            if (!main(n.name())) return false;
+            for (const pugi::xml_attribute a : n.attributes())
+                if (!main(a.name())) return false;
+            for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_element) todo.push_back(child);
+        }
+        return true;
+    }
+
+    pugi::xml_document doc_;
+    pugi::xml_node props_;
+};
+
 void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
     const int32_t rows = kstv_doctree_table_rows(tree, table);
     const int32_t cols = kstv_doctree_table_cols(tree, table);
@@ -631,12 +667,21 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
             const int32_t span = std::clamp(cell.col_span, 1, cols - c);
             int64_t width = 0;
             for (int32_t k = c; k < c + span; ++k) width += grid[static_cast<size_t>(k)];
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
+            // The cell's properties as read give what the fields do not, each in its place.
+            const KeptCellProps kept(read_tree_text([&](void* buffer, size_t* length) {
+                return kstv_doctree_table_cell_xml(tree, table, r, c, buffer, length, nullptr);
+            }));
+            out += "<w:tc><w:tcPr>";
+            kept.write(out, "w:cnfStyle");
+            out += "<w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
             if (span > 1) out += "<w:gridSpan w:val=\"" + std::to_string(span) + "\"/>";
             if (cell.row_span == 0) out += "<w:vMerge/>";
             else if (cell.row_span > 1) out += "<w:vMerge w:val=\"restart\"/>";
+            kept.write(out, "w:tcBorders");
             if (cell.fill != 0 && cell.row_span != 0)
                 out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + hex_colour(cell.fill) + "\"/>";
+            for (const char* name : {"w:noWrap", "w:tcMar", "w:textDirection", "w:tcFitText", "w:vAlign", "w:hideMark"})
+                kept.write(out, name);
             out += "</w:tcPr>";
             if (cell.row_span == 0) {
                 out += "<w:p/>";

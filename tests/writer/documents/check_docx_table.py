@@ -1,0 +1,30 @@
+"""Prints the cells of the first table of a .docx, read with python3-docx and python3-lxml
+(independent of Kestova): one line per w:tc, "row.index" then its w:tcPr children in their order,
+each with its attributes (borders and margins with their sides), then "|" and the cell's text.
+
+Usage: check_docx_table.py IN.docx
+"""
+import sys
+
+import docx
+
+W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+
+
+def short(name):
+    return name.replace(W, "")
+
+
+def described(e):
+    attrs = ",".join("%s=%s" % (short(k), v) for k, v in sorted(e.attrib.items()))
+    inner = " ".join(described(c) for c in e)
+    return short(e.tag) + ("(" + attrs + ")" if attrs else "") + ("[" + inner + "]" if inner else "")
+
+
+table = docx.Document(sys.argv[1]).tables[0]
+for r, tr in enumerate(table._tbl.tr_lst):
+    for i, tc in enumerate(tr.tc_lst):
+        pr = tc.tcPr
+        props = " ".join(described(c) for c in pr) if pr is not None else ""
+        text = "/".join("".join(t.text or "" for t in p.iter(W + "t")) for p in tc.iter(W + "p"))
+        print("%d.%d %s | %s" % (r, i, props, text))
