@@ -505,10 +505,11 @@ KSTV_API kstv_result kstv_doctree_set_table_cell(kstv_doctree* tree, int32_t tab
 /* A cell never set reads as spans 1 and no fill. */
 KSTV_API kstv_result kstv_doctree_table_cell(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
                                              kstv_doctree_cell* out);
-/* The cell's w:tcPr element as a file held it (NULL or an empty text clears it): a writer writes
- * back what of it the cell's fields do not give (borders, margins, vertical alignment ...). The
- * reader: KSTV_OK (empty when none), KSTV_ERR_INVALID_ARG "null io_size", KSTV_ERR_NOT_FOUND
- * "table not found", KSTV_ERR_INVALID_ARG "cell out of range". */
+/* The cell's w:tc element (or its w:tcPr alone) as a file held it (NULL or an empty text clears
+ * it): a writer writes back what of its properties the cell's fields do not give (borders,
+ * margins, vertical alignment ...), and its paragraphs in place of the cell's text while that is
+ * still their text. The reader: KSTV_OK (empty when none), KSTV_ERR_INVALID_ARG "null io_size",
+ * KSTV_ERR_NOT_FOUND "table not found", KSTV_ERR_INVALID_ARG "cell out of range". */
 KSTV_API kstv_result kstv_doctree_set_table_cell_xml(kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
                                                      const char* xml, int32_t len);
 KSTV_API kstv_result kstv_doctree_table_cell_xml(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,

@@ -11,6 +11,7 @@
 #include "docx_media_type.hpp"
 #include "docx_namespaces.hpp"
 #include "docx_numbering_part.hpp"
+#include "docx_reader_parts.hpp"
 #include "part_writer.hpp"
 #include "xml_print.hpp"
 
@@ -592,34 +593,81 @@ void cell_paragraphs(std::string& out, std::string_view text) {
     }
 }
 
-// A cell's w:tcPr as a file held it; write() gives its elements of one name as they were.
+// A cell's w:tc (or its w:tcPr alone) as a file held it. write() gives the properties of one
+// name as they were; write_content() the cell's paragraphs as they were, while the cell's text is
+// still theirs and they refer to nothing the package may number anew.
 class KeptCellProps {
 public:
     explicit KeptCellProps(const std::string& xml) {
-        if (!xml.empty() && doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default))
-            props_ = doc_.child("w:tcPr");
+        if (xml.empty() || !doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default)) return;
+        cell_ = doc_.child("w:tc");
+        props_ = cell_ ? cell_.child("w:tcPr") : doc_.child("w:tcPr");
+        // Attributes of other namespaces (paragraph ids ...) would need declarations the
+        // document does not make: they go.
+        std::vector<pugi::xml_node> todo{cell_ ? cell_ : props_};
+        while (!todo.empty()) {
+            pugi::xml_node n = todo.back();
+            todo.pop_back();
+            for (pugi::xml_attribute a = n.first_attribute(); a;) {
+                const pugi::xml_attribute next = a.next_attribute();
+                const std::string_view name = a.name();
+                if (name.rfind("w:", 0) != 0 && name != "xml:space") {
+                    refers_ = refers_ || name.rfind("r:", 0) == 0;  // a relationship of the file's package
+                    n.remove_attribute(a);
+                }
+                a = next;
+            }
+            for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_element) todo.push_back(child);
+        }
     }
     void write(std::string& out, const char* name) const {
         for (pugi::xml_node n = props_.child(name); n; n = n.next_sibling(name))
-            if (main_namespace_only(n)) out += printed_xml(n);
+            if (self_contained(n)) out += printed_xml(n);
+    }
+    bool write_content(std::string& out, std::string_view text) const {
+        if (refers_) return false;
+        std::string read;
+        bool any = false;
+        for (pugi::xml_node n = cell_.first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element || n == props_) continue;
+            if (!named(n, "w:p") || !self_contained(n)) return false;
+            if (any) read += '\n';
+            read += paragraph_plain_text(n);
+            any = true;
+        }
+        if (!any || read != text) return false;
+        for (pugi::xml_node n = cell_.first_child(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_element && n != props_) out += printed_xml(n);
+        return true;
     }
 
 private:
-    // Names of other namespaces would need declarations the document does not make.
-    static bool main_namespace_only(pugi::xml_node node) {
+    static bool named(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
+    // Only elements of the main namespace, and no ids, marks, lists or pictures, which the
+    // package numbers and holds anew.
+    static bool self_contained(pugi::xml_node node) {
+        static constexpr std::string_view kRefused[] = {
+            "w:bookmarkStart",     "w:bookmarkEnd",     "w:commentRangeStart", "w:commentRangeEnd",
+            "w:commentReference", "w:footnoteReference", "w:endnoteReference", "w:numPr",
+            "w:drawing",          "w:pict",             "w:object",            "w:tbl"};
         const auto main = [](const char* name) { return std::string_view(name).rfind("w:", 0) == 0; };
         std::vector<pugi::xml_node> todo{node};
         while (!todo.empty()) {
             const pugi::xml_node n = todo.back();
             todo.pop_back();
             if (!main(n.name())) return false;
+            for (const std::string_view refused : kRefused)
+                if (refused == n.name()) return false;
             for (const pugi::xml_attribute a : n.attributes())
-                if (!main(a.name())) return false;
+                if (std::string_view(a.name()) == "w:id") return false;
             for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
                 if (child.type() == pugi::node_element) todo.push_back(child);
         }
         return true;
     }
+    pugi::xml_node cell_;
+    bool refers_ = false;
 
     pugi::xml_document doc_;
     pugi::xml_node props_;
@@ -689,7 +737,7 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
                 const std::string text = read_tree_text([&](void* buffer, size_t* length) {
                     return kstv_doctree_table_cell_text(tree, table, r, c, buffer, length, nullptr);
                 });
-                cell_paragraphs(out, text);
+                if (!kept.write_content(out, text)) cell_paragraphs(out, text);
             }
             out += "</w:tc>";
         }

@@ -1,7 +1,7 @@
 // A w:tbl into a table block on its grid: every w:tc takes its grid columns (w:gridBefore and
 // w:gridSpan), a vertical merge (w:vMerge) covers the cells below its start, and the grid widths,
-// borders, cell fills, row heights and header rows come along, and each cell's other properties
-// as read. Spans never reach past the grid,
+// borders, cell fills, row heights and header rows come along, and each cell as read for what
+// its fields and text leave out. Spans never reach past the grid,
 // and a merge that continues nothing is a cell of its own.
 #include <spdlog/spdlog.h>
 
@@ -32,8 +32,9 @@ bool border_drawn(pugi::xml_node borders) {
     return false;
 }
 
-// A cell's w:tcPr kept as read when it says more than its spans, width and fill do (borders,
-// margins, vertical alignment ...); larger ones than this are not kept.
+// A cell's w:tc kept as read when its w:tcPr says more than its spans, width and fill do
+// (borders, margins, vertical alignment ...) or its paragraphs are formatted; larger ones than
+// this are not kept.
 constexpr size_t kMaxCellXml = 64 * 1024;
 
 bool says_more(pugi::xml_node tc_pr) {
@@ -43,6 +44,12 @@ bool says_more(pugi::xml_node tc_pr) {
         if (name != "w:tcW" && name != "w:gridSpan" && name != "w:hMerge" && name != "w:vMerge" && name != "w:shd")
             return true;
     }
+    return false;
+}
+
+bool content_formatted(pugi::xml_node tc) {
+    for (pugi::xml_node p = tc.child("w:p"); p; p = p.next_sibling("w:p"))
+        if (paragraph_formatted(p)) return true;
     return false;
 }
 
@@ -176,8 +183,8 @@ void read_table(BodyReader& reader, pugi::xml_node table) {
             props.row_span = covered ? 0 : row_span[cell_index(row, cell.col)];
             props.fill = fill_of(cell.tc);
             kstv_doctree_set_table_cell(reader.tree, index, row, cell.col, &props);
-            if (const pugi::xml_node tc_pr = cell.tc.child("w:tcPr"); says_more(tc_pr)) {
-                const std::string xml = printed_xml(tc_pr);
+            if (says_more(cell.tc.child("w:tcPr")) || content_formatted(cell.tc)) {
+                const std::string xml = printed_xml(cell.tc);
                 if (xml.size() <= kMaxCellXml)
                     kstv_doctree_set_table_cell_xml(reader.tree, index, row, cell.col, xml.data(),
                                                     static_cast<int32_t>(xml.size()));

@@ -1,6 +1,6 @@
 // Table cells through a save: a table python3-docx wrote (merged cells, a cell with shading,
-// borders, a margin and vertical alignment) opened in Writer, saved and read back by python3-docx
-// and lxml; the cell's properties stay with it when rows and columns change; and cells whose
+// borders, a margin and vertical alignment, formatted text in cells) opened in Writer, saved and
+// read back by python3-docx and lxml; the cell's properties stay with it when rows and columns change; and cells whose
 // properties the file should not have held.
 #include <gtest/gtest.h>
 
@@ -31,8 +31,11 @@ TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     TextEditor& e = bare.editor;
     ASSERT_TRUE(load_docx(e, original));
     ASSERT_EQ(e.tables.size(), 1u);
+    ASSERT_NE(before.find("2.0 tcW(type=dxa,w=2880) | r2c0{b}\n2.1 tcW(type=dxa,w=2880) | r2c1 more{i}\n"),
+              std::string::npos)
+        << before;
     // Saved as opened, every cell reads back as the file had it: widths, spans, merges, fill,
-    // borders, margin and alignment.
+    // borders, margin, alignment and the formatted text.
     ASSERT_TRUE(export_docx(e, saved));
     EXPECT_EQ(cells_of(saved), before);
     // Opened again and saved, nothing is gained or lost.
@@ -40,6 +43,21 @@ TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     ASSERT_TRUE(load_docx(again.editor, saved));
     ASSERT_TRUE(export_docx(again.editor, saved));
     EXPECT_EQ(cells_of(saved), before);
+
+    // A cell whose text is edited is written from its text: its runs' formatting goes, the other
+    // cells' stays, and so do its own properties.
+    {
+        BareEditor edited;
+        ASSERT_TRUE(load_docx(edited.editor, original));
+        edited.editor.tables[0].text(2, 0) += "x";
+        edited.editor.tables[0].text(1, 0) = "new";
+        ASSERT_TRUE(export_docx(edited.editor, saved));
+        const std::string got = cells_of(saved);
+        EXPECT_NE(got.find("2.0 tcW(type=dxa,w=2880) | r2c0x\n2.1 tcW(type=dxa,w=2880) | r2c1 more{i}\n"), std::string::npos)
+            << got;
+        EXPECT_NE(got.find(std::string(kStyled) + " | new\n"), std::string::npos) << got;
+        EXPECT_NE(got.find("| <center>r0c2\n"), std::string::npos) << got;
+    }
 
     // Rows and columns come and go: the styled cell keeps its look (the edits drop the merges).
     struct Step {
@@ -73,8 +91,8 @@ TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     }
 }
 
-// Properties of other namespaces, a cell's properties far too long, and properties that are not
-// well-formed once cut: the cells open, save and read back; what cannot be written goes.
+// Properties of other namespaces, a cell far too long, and kept properties that are not
+// well-formed: the cells open, save and read back; what cannot be written goes.
 TEST(DocxTableRoundTrip, HostileCellPropertiesOpenAndSave) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -87,7 +105,12 @@ TEST(DocxTableRoundTrip, HostileCellPropertiesOpenAndSave) {
         "<w:tcBorders><w:top w:val=\"single\" x:a=\"1\" xmlns:x=\"urn:x\"/></w:tcBorders></w:tcPr>"
         "<w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc>"
         "<w:tc><w:tcPr>" + huge + "<w:vAlign w:val=\"center\"/></w:tcPr><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc>"
-        "</w:tr></w:tbl><w:p/>";
+        "</w:tr><w:tr>"
+        // Formatted cells that hold marks and links the package numbers anew: written from their text.
+        "<w:tc><w:p><w:bookmarkStart w:id=\"3\" w:name=\"m\"/><w:r><w:rPr><w:b/></w:rPr><w:t>c</w:t></w:r>"
+        "<w:bookmarkEnd w:id=\"3\"/></w:p></w:tc>"
+        "<w:tc><w:p><w:hyperlink r:id=\"rId9\" xmlns:r=\"urn:r\"><w:r><w:rPr><w:i/></w:rPr><w:t>d</w:t></w:r>"
+        "</w:hyperlink></w:p></w:tc></w:tr></w:tbl><w:p/>";
     kstv::test::TempDir dir;
     const std::string path = (dir / "hostile.docx").string(), saved = (dir / "saved.docx").string();
     ASSERT_TRUE(write_zip(path, {{"word/document.xml", "<?xml version=\"1.0\"?><w:document xmlns:w=\"" + w +
@@ -95,13 +118,16 @@ TEST(DocxTableRoundTrip, HostileCellPropertiesOpenAndSave) {
     BareEditor bare;
     ASSERT_TRUE(load_docx(bare.editor, path));
     ASSERT_EQ(bare.editor.tables.size(), 1u);
-    EXPECT_EQ(bare.editor.tables[0].cells, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(bare.editor.tables[0].cells, (std::vector<std::string>{"a", "b", "c", "d"}));
     // Damaged kept properties in the editor's record are not written either.
     bare.editor.tables[0].cell_props.resize(2);
     bare.editor.tables[0].cell_props[1] = "<w:tcPr><w:vAlign w:val=\"top\"/><w:tcMar>";
     ASSERT_TRUE(export_docx(bare.editor, saved));
-    EXPECT_EQ(cells_of(saved), "0.0 tcW(type=dxa,w=2000) vAlign(val=bottom) | a\n"
-                               "0.1 tcW(type=dxa,w=2000) | b\n");
+    // The element of another namespace goes, and so does the attribute of one on the border.
+    EXPECT_EQ(cells_of(saved), "0.0 tcW(type=dxa,w=2000) tcBorders[top(val=single)] vAlign(val=bottom) | a\n"
+                               "0.1 tcW(type=dxa,w=2000) | b\n"
+                               "1.0 tcW(type=dxa,w=2000) | c\n"
+                               "1.1 tcW(type=dxa,w=2000) | d\n");
 }
 
 }  // namespace

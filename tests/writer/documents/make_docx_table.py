@@ -1,6 +1,7 @@
 """Writes a .docx with python3-docx and python3-lxml (independent of Kestova) holding a 3 x 3 table:
 a cell over two columns, one over two rows, and one cell with shading, double red borders on its
-four sides, a left margin and centred vertical alignment.
+four sides, a left margin and centred vertical alignment; a bold cell, a cell with an italic run
+and a centred cell.
 
 Usage: make_docx_table.py OUT.docx
 """
@@ -38,5 +39,8 @@ borders.addnext(element("w:shd", val="clear", color="auto", fill="FFC000"))
 margins = element("w:tcMar")
 margins.append(element("w:left", w="288", type="dxa"))
 pr.find(qn("w:vAlign")).addprevious(margins)
+t.cell(2, 0).paragraphs[0].runs[0].bold = True
+t.cell(2, 1).paragraphs[0].add_run(" more").italic = True
+t.cell(0, 2).paragraphs[0].alignment = 1
 d.add_paragraph("After")
 d.save(sys.argv[1])
