@@ -514,6 +514,12 @@ KSTV_API kstv_result kstv_doctree_set_table_cell_xml(kstv_doctree* tree, int32_t
                                                      const char* xml, int32_t len);
 KSTV_API kstv_result kstv_doctree_table_cell_xml(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
                                                  void* buffer, size_t* io_len, kstv_error* error);
+/* The table's w:tblPr element as a file held it (NULL or an empty text clears it): a writer writes
+ * back what of it the table's fields do not give (its style, look, alignment, indent, cell
+ * margins ...). The reader: as kstv_doctree_table_cell_xml's. */
+KSTV_API kstv_result kstv_doctree_set_table_xml(kstv_doctree* tree, int32_t table, const char* xml, int32_t len);
+KSTV_API kstv_result kstv_doctree_table_xml(const kstv_doctree* tree, int32_t table, void* buffer, size_t* io_len,
+                                            kstv_error* error);
 typedef struct kstv_doctree_table_info {
     int32_t borders;      /* 0 none, 1 single lines around and between the cells */
     int32_t header_rows;  /* leading rows repeated on each page */

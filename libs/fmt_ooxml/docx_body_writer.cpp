@@ -593,8 +593,8 @@ void cell_paragraphs(std::string& out, std::string_view text) {
     }
 }
 
-// A cell's w:tc (or its w:tcPr alone) as a file held it. write() gives the properties of one
-// name as they were; write_content() the cell's paragraphs as they were, while the cell's text is
+// A cell's w:tc (or its w:tcPr alone), or a table's w:tblPr, as a file held it. write() gives
+// the properties of one name as they were; write_content() the cell's paragraphs as they were, while the cell's text is
 // still theirs and they refer to nothing the package may number anew.
 class KeptCellProps {
 public:
@@ -602,6 +602,7 @@ public:
         if (xml.empty() || !doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default)) return;
         cell_ = doc_.child("w:tc");
         props_ = cell_ ? cell_.child("w:tcPr") : doc_.child("w:tcPr");
+        if (!props_) props_ = doc_.child("w:tblPr");
         // Attributes of other namespaces (paragraph ids ...) would need declarations the
         // document does not make: they go.
         std::vector<pugi::xml_node> todo{cell_ ? cell_ : props_};
@@ -666,11 +667,9 @@ private:
         }
         return true;
     }
-    pugi::xml_node cell_;
-    bool refers_ = false;
-
     pugi::xml_document doc_;
-    pugi::xml_node props_;
+    pugi::xml_node cell_, props_;
+    bool refers_ = false;
 };
 
 void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
@@ -684,9 +683,16 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
     if (kstv_doctree_table_props(tree, table, &info) != KSTV_OK) info = {1, 0, 0};
     // A tree that set no grid and no properties is written with lines, as tables always were.
     if (given <= 0 && info.borders == 0 && info.width == 0 && info.header_rows == 0) info.borders = 1;
+    const KeptCellProps kept_table(read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_table_xml(tree, table, buffer, length, nullptr);
+    }));
     out += "<w:tbl><w:tblPr>";
+    for (const char* name : {"w:tblStyle", "w:tblpPr", "w:tblOverlap", "w:bidiVisual", "w:tblStyleRowBandSize",
+                             "w:tblStyleColBandSize"})
+        kept_table.write(out, name);
     if (info.width > 0) out += "<w:tblW w:w=\"" + std::to_string(info.width) + "\" w:type=\"dxa\"/>";
     else out += "<w:tblW w:w=\"0\" w:type=\"auto\"/>";
+    for (const char* name : {"w:jc", "w:tblCellSpacing", "w:tblInd"}) kept_table.write(out, name);
     if (info.borders) {
         out += "<w:tblBorders>";
         for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
@@ -696,7 +702,10 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
         }
         out += "</w:tblBorders>";
     }
-    out += "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
+    kept_table.write(out, "w:shd");
+    out += "<w:tblLayout w:type=\"fixed\"/>";
+    for (const char* name : {"w:tblCellMar", "w:tblLook", "w:tblCaption", "w:tblDescription"}) kept_table.write(out, name);
+    out += "</w:tblPr><w:tblGrid>";
     for (const int32_t w : grid) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
     out += "</w:tblGrid>";
     for (int32_t r = 0; r < rows; ++r) {

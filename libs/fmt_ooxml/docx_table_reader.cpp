@@ -208,6 +208,11 @@ void read_table(BodyReader& reader, pugi::xml_node table) {
     if (std::string_view(width.attribute("w:type").value()) == "dxa")
         info.width = std::max(0, clamp_to_int32(width.attribute("w:w").as_llong()));
     kstv_doctree_set_table_props(reader.tree, index, &info);
+    if (tbl_pr) {
+        const std::string xml = printed_xml(tbl_pr);
+        if (xml.size() <= kMaxCellXml)
+            kstv_doctree_set_table_xml(reader.tree, index, xml.data(), static_cast<int32_t>(xml.size()));
+    }
 }
 
 }  // namespace kestova::ooxml::docx

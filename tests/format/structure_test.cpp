@@ -202,6 +202,15 @@ TEST(DocumentStructure, TablesKeepGridsSpansFillsAndRows) {
     cell_xml(0, 3, &result);
     EXPECT_EQ(result, KSTV_ERR_INVALID_ARG);
     EXPECT_EQ(kstv_doctree_table_cell_xml(tree, t, 0, 0, nullptr, nullptr, nullptr), KSTV_ERR_INVALID_ARG);
+    // The table's properties as read, likewise.
+    ASSERT_EQ(kstv_doctree_set_table_xml(tree, t, xml.data(), 8), KSTV_OK);
+    size_t length = 0;
+    ASSERT_EQ(kstv_doctree_table_xml(tree, t, nullptr, &length, nullptr), KSTV_OK);
+    EXPECT_EQ(length, 8u);
+    ASSERT_EQ(kstv_doctree_set_table_xml(tree, t, nullptr, 0), KSTV_OK);
+    ASSERT_EQ(kstv_doctree_table_xml(tree, t, nullptr, &length, nullptr), KSTV_OK);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(kstv_doctree_set_table_xml(tree, t + 7, xml.data(), -1), KSTV_ERR_NOT_FOUND);
     size_t unused = 0;
     EXPECT_EQ(kstv_doctree_table_cell_xml(tree, t + 7, 0, 0, nullptr, &unused, nullptr), KSTV_ERR_NOT_FOUND);
 }

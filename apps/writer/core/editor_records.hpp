@@ -233,7 +233,8 @@ struct Table {
     std::vector<int32_t> row_spans;     // per cell: n >= 2 base of a block n high, 0 covered
     std::vector<std::string> formulas;  // per cell; empty: none
     std::vector<uint32_t> cell_fills;   // per cell: background 0xFFRRGGBB; 0 or missing: none
-    std::vector<std::string> cell_props;  // per cell: its file's properties as read (w:tcPr); empty: none
+    std::vector<std::string> cell_props;  // per cell: the file's cell as read (w:tc); empty: none
+    std::string table_props;              // the file's table properties as read (w:tblPr); empty: none
     int32_t borders = -1;               // -1 as the style draws, 0 none, 1 single lines
     int32_t width_twips = 0;            // the file's table width; 0: the text width
 

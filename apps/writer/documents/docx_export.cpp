@@ -311,6 +311,10 @@ bool write_table(const TextEditor& e, kstv_doctree* tree, const TextEditor::Tabl
             fills[i] = fill;
         }
     write_spans(tree, index, t, fills);
+    // A table style chosen here replaces the file's.
+    if (!t.table_props.empty() && t.style == 0)
+        kstv_doctree_set_table_xml(tree, index, t.table_props.data(),
+                                   static_cast<int32_t>(std::min<size_t>(t.table_props.size(), INT32_MAX)));
     for (size_t i = 0; i < t.cell_props.size() && i < t.cells.size(); ++i)
         if (!t.cell_props[i].empty())
             kstv_doctree_set_table_cell_xml(tree, index, static_cast<int32_t>(i / static_cast<size_t>(t.cols)),

@@ -182,7 +182,8 @@ TextEditor::Table read_table(const kstv_doctree* tree, int32_t t, int32_t anchor
         table.row_spans = std::move(row_spans);
     }
     if (fills) table.cell_fills = std::move(cell_fills);
-    // The cells' other properties, as read, go back into the file with them.
+    // The table's and the cells' other properties, as read, go back into the file with them.
+    table.table_props = tree_text([&](void* b, size_t* n) { return kstv_doctree_table_xml(tree, t, b, n, nullptr); });
     for (int32_t r = 0; r < table.rows; ++r)
         for (int32_t c = 0; c < table.cols; ++c) {
             std::string xml = tree_text([&](void* b, size_t* n) { return kstv_doctree_table_cell_xml(tree, t, r, c, b, n, nullptr); });

@@ -98,6 +98,7 @@ void TextEditor::table_split_table() {
     lower.cells.assign(std::make_move_iterator(cut), std::make_move_iterator(t.cells.end()));
     lower.col_widths = t.col_widths;
     lower.style = t.style;
+    lower.table_props = t.table_props;
     // Fills and the cells' properties from the file go with their rows.
     const size_t at = t.index(r, 0);
     const auto move_tail = [at](auto& from, auto& to) {

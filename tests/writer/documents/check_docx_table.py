@@ -1,5 +1,6 @@
 """Prints the cells of the first table of a .docx, read with python3-docx and python3-lxml
-(independent of Kestova): one line per w:tc, "row.index" then its w:tcPr children in their order,
+(independent of Kestova): "TBL" and the table's properties but its width, borders and layout,
+then one line per w:tc, "row.index" then its w:tcPr children in their order,
 each with its attributes (borders and margins with their sides), then "|" and the cell's
 paragraphs split by "/": a paragraph's alignment as "<jc>", a run's bold and italic as "{b}" "{i}"
 after its text.
@@ -35,6 +36,9 @@ def paragraph(p):
 
 
 table = docx.Document(sys.argv[1]).tables[0]
+pr = table._tbl.tblPr
+kept = [c for c in pr if short(c.tag) not in ("tblW", "tblBorders", "tblLayout")] if pr is not None else []
+print("TBL " + " ".join(described(c) for c in kept))
 for r, tr in enumerate(table._tbl.tr_lst):
     for i, tc in enumerate(tr.tc_lst):
         pr = tc.tcPr

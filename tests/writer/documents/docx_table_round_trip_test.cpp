@@ -1,7 +1,7 @@
-// Table cells through a save: a table python3-docx wrote (merged cells, a cell with shading,
-// borders, a margin and vertical alignment, formatted text in cells) opened in Writer, saved and
-// read back by python3-docx and lxml; the cell's properties stay with it when rows and columns change; and cells whose
-// properties the file should not have held.
+// Tables through a save: a table python3-docx wrote (a table style, centred; merged cells, a
+// cell with shading, borders, a margin and vertical alignment, formatted text in cells) opened in
+// Writer, saved and read back by python3-docx and lxml; the cell's properties stay with it when
+// rows and columns change; and cells whose properties the file should not have held.
 #include <gtest/gtest.h>
 
 #include "documents_support.hpp"
@@ -27,6 +27,7 @@ TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script("make_docx_table.py") + "' '" + original + "'").c_str()), 0);
     const std::string before = cells_of(original);
     ASSERT_NE(before.find(kStyled), std::string::npos) << before;
+    ASSERT_EQ(before.rfind("TBL tblStyle(val=LightGrid-Accent1) jc(val=center) tblLook(", 0), 0u) << before;
     BareEditor bare;
     TextEditor& e = bare.editor;
     ASSERT_TRUE(load_docx(e, original));
@@ -57,6 +58,17 @@ TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
             << got;
         EXPECT_NE(got.find(std::string(kStyled) + " | new\n"), std::string::npos) << got;
         EXPECT_NE(got.find("| <center>r0c2\n"), std::string::npos) << got;
+    }
+
+    // A table style chosen here replaces the file's; its alignment and look stay.
+    {
+        BareEditor restyled;
+        ASSERT_TRUE(load_docx(restyled.editor, original));
+        restyled.editor.tables[0].style = 2;
+        ASSERT_TRUE(export_docx(restyled.editor, saved));
+        const std::string got = cells_of(saved);
+        EXPECT_EQ(got.rfind("TBL ", 0), 0u) << got;
+        EXPECT_EQ(got.find("tblStyle"), std::string::npos) << got;
     }
 
     // Rows and columns come and go: the styled cell keeps its look (the edits drop the merges).
@@ -124,7 +136,8 @@ TEST(DocxTableRoundTrip, HostileCellPropertiesOpenAndSave) {
     bare.editor.tables[0].cell_props[1] = "<w:tcPr><w:vAlign w:val=\"top\"/><w:tcMar>";
     ASSERT_TRUE(export_docx(bare.editor, saved));
     // The element of another namespace goes, and so does the attribute of one on the border.
-    EXPECT_EQ(cells_of(saved), "0.0 tcW(type=dxa,w=2000) tcBorders[top(val=single)] vAlign(val=bottom) | a\n"
+    EXPECT_EQ(cells_of(saved), "TBL \n"
+                               "0.0 tcW(type=dxa,w=2000) tcBorders[top(val=single)] vAlign(val=bottom) | a\n"
                                "0.1 tcW(type=dxa,w=2000) | b\n"
                                "1.0 tcW(type=dxa,w=2000) | c\n"
                                "1.1 tcW(type=dxa,w=2000) | d\n");

@@ -1,4 +1,5 @@
-"""Writes a .docx with python3-docx and python3-lxml (independent of Kestova) holding a 3 x 3 table:
+"""Writes a .docx with python3-docx and python3-lxml (independent of Kestova) holding a 3 x 3 table
+of a table style, centred on the page:
 a cell over two columns, one over two rows, and one cell with shading, double red borders on its
 four sides, a left margin and centred vertical alignment; a bold cell, a cell with an italic run
 and a centred cell.
@@ -23,6 +24,8 @@ def element(name, **attrs):
 d = docx.Document()
 d.add_paragraph("Before")
 t = d.add_table(rows=3, cols=3)
+t.style = "Light Grid Accent 1"
+t.alignment = 1  # centred on the page
 for r in range(3):
     for c in range(3):
         t.cell(r, c).text = "r%dc%d" % (r, c)
