@@ -37,7 +37,7 @@
 
 #include "kstv_common.h"
 
-#define KSTV_FORMAT_ABI_VERSION 8
+#define KSTV_FORMAT_ABI_VERSION 9
 
 typedef struct kstv_doctree kstv_doctree; /* opaque handle */
 
@@ -367,15 +367,17 @@ KSTV_API int32_t kstv_doctree_section_count(const kstv_doctree* tree);
 KSTV_API kstv_result kstv_doctree_section_at(const kstv_doctree* tree, int32_t index, kstv_doctree_section* out);
 
 /* ---- Stories: headers and footers ----
- * A story's text holds its paragraphs separated by line feeds; a field stands in it as the byte
- * KSTV_FIELD_BEGIN, its instruction (" PAGE "), KSTV_FIELD_SEPARATE, the result as last shown and
- * KSTV_FIELD_END (bytes that no XML text can hold). `xml`, when given, is the part as read: a
+ * A story's text holds its paragraphs separated by line feeds and a line break inside a paragraph
+ * as KSTV_LINE_BREAK; a field stands in it as the byte KSTV_FIELD_BEGIN, its instruction
+ * (" PAGE "), KSTV_FIELD_SEPARATE, the result as last shown and KSTV_FIELD_END (bytes that no XML
+ * text can hold). `xml`, when given, is the part as read: a
  * writer may write it back unchanged while the text is the same. */
 #define KSTV_STORY_HEADER 1
 #define KSTV_STORY_FOOTER 2
 #define KSTV_FIELD_BEGIN    '\x01'
 #define KSTV_FIELD_SEPARATE '\x02'
 #define KSTV_FIELD_END      '\x03'
+#define KSTV_LINE_BREAK     '\x0B' /* a line break of a story's or a note's paragraph */
 typedef struct kstv_doctree_story {
     int32_t kind;
     const char* text;
@@ -394,7 +396,7 @@ KSTV_API kstv_result kstv_doctree_story_at(const kstv_doctree* tree, int32_t ind
 #define KSTV_NOTE_ENDNOTE  2
 typedef struct kstv_doctree_note {
     int32_t kind;
-    const char* text; /* paragraphs separated by line feeds */
+    const char* text; /* paragraphs separated by line feeds, line breaks as KSTV_LINE_BREAK */
     size_t text_len;
 } kstv_doctree_note;
 KSTV_API int32_t kstv_doctree_add_note(kstv_doctree* tree, int32_t kind, const char* text, int32_t len);
@@ -503,6 +505,21 @@ KSTV_API kstv_result kstv_doctree_set_table_cell(kstv_doctree* tree, int32_t tab
 /* A cell never set reads as spans 1 and no fill. */
 KSTV_API kstv_result kstv_doctree_table_cell(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
                                              kstv_doctree_cell* out);
+/* The cell's w:tc element (or its w:tcPr alone) as a file held it (NULL or an empty text clears
+ * it): a writer writes back what of its properties the cell's fields do not give (borders,
+ * margins, vertical alignment ...), and its paragraphs in place of the cell's text while that is
+ * still their text. The reader: KSTV_OK (empty when none), KSTV_ERR_INVALID_ARG "null io_size",
+ * KSTV_ERR_NOT_FOUND "table not found", KSTV_ERR_INVALID_ARG "cell out of range". */
+KSTV_API kstv_result kstv_doctree_set_table_cell_xml(kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
+                                                     const char* xml, int32_t len);
+KSTV_API kstv_result kstv_doctree_table_cell_xml(const kstv_doctree* tree, int32_t table, int32_t row, int32_t col,
+                                                 void* buffer, size_t* io_len, kstv_error* error);
+/* The table's w:tblPr element as a file held it (NULL or an empty text clears it): a writer writes
+ * back what of it the table's fields do not give (its style, look, alignment, indent, cell
+ * margins ...). The reader: as kstv_doctree_table_cell_xml's. */
+KSTV_API kstv_result kstv_doctree_set_table_xml(kstv_doctree* tree, int32_t table, const char* xml, int32_t len);
+KSTV_API kstv_result kstv_doctree_table_xml(const kstv_doctree* tree, int32_t table, void* buffer, size_t* io_len,
+                                            kstv_error* error);
 typedef struct kstv_doctree_table_info {
     int32_t borders;      /* 0 none, 1 single lines around and between the cells */
     int32_t header_rows;  /* leading rows repeated on each page */

@@ -4,12 +4,16 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "docx_fixed_parts.hpp"
 #include "docx_media_type.hpp"
 #include "docx_namespaces.hpp"
 #include "docx_numbering_part.hpp"
+#include "docx_reader_parts.hpp"
 #include "part_writer.hpp"
+#include "xml_print.hpp"
 
 namespace kestova::ooxml::docx {
 
@@ -589,6 +593,85 @@ void cell_paragraphs(std::string& out, std::string_view text) {
     }
 }
 
+// A cell's w:tc (or its w:tcPr alone), or a table's w:tblPr, as a file held it. write() gives
+// the properties of one name as they were; write_content() the cell's paragraphs as they were, while the cell's text is
+// still theirs and they refer to nothing the package may number anew.
+class KeptCellProps {
+public:
+    explicit KeptCellProps(const std::string& xml) {
+        if (xml.empty() || !doc_.load_buffer(xml.data(), xml.size(), pugi::parse_default)) return;
+        cell_ = doc_.child("w:tc");
+        props_ = cell_ ? cell_.child("w:tcPr") : doc_.child("w:tcPr");
+        if (!props_) props_ = doc_.child("w:tblPr");
+        // Attributes of other namespaces (paragraph ids ...) would need declarations the
+        // document does not make: they go.
+        std::vector<pugi::xml_node> todo{cell_ ? cell_ : props_};
+        while (!todo.empty()) {
+            pugi::xml_node n = todo.back();
+            todo.pop_back();
+            for (pugi::xml_attribute a = n.first_attribute(); a;) {
+                const pugi::xml_attribute next = a.next_attribute();
+                const std::string_view name = a.name();
+                if (name.rfind("w:", 0) != 0 && name != "xml:space") {
+                    refers_ = refers_ || name.rfind("r:", 0) == 0;  // a relationship of the file's package
+                    n.remove_attribute(a);
+                }
+                a = next;
+            }
+            for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_element) todo.push_back(child);
+        }
+    }
+    void write(std::string& out, const char* name) const {
+        for (pugi::xml_node n = props_.child(name); n; n = n.next_sibling(name))
+            if (self_contained(n)) out += printed_xml(n);
+    }
+    bool write_content(std::string& out, std::string_view text) const {
+        if (refers_) return false;
+        std::string read;
+        bool any = false;
+        for (pugi::xml_node n = cell_.first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element || n == props_) continue;
+            if (!named(n, "w:p") || !self_contained(n)) return false;
+            if (any) read += '\n';
+            read += paragraph_plain_text(n);
+            any = true;
+        }
+        if (!any || read != text) return false;
+        for (pugi::xml_node n = cell_.first_child(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_element && n != props_) out += printed_xml(n);
+        return true;
+    }
+
+private:
+    static bool named(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
+    // Only elements of the main namespace, and no ids, marks, lists or pictures, which the
+    // package numbers and holds anew.
+    static bool self_contained(pugi::xml_node node) {
+        static constexpr std::string_view kRefused[] = {
+            "w:bookmarkStart",     "w:bookmarkEnd",     "w:commentRangeStart", "w:commentRangeEnd",
+            "w:commentReference", "w:footnoteReference", "w:endnoteReference", "w:numPr",
+            "w:drawing",          "w:pict",             "w:object",            "w:tbl"};
+        const auto main = [](const char* name) { return std::string_view(name).rfind("w:", 0) == 0; };
+        std::vector<pugi::xml_node> todo{node};
+        while (!todo.empty()) {
+            const pugi::xml_node n = todo.back();
+            todo.pop_back();
+            if (!main(n.name())) return false;
+            for (const std::string_view refused : kRefused)
+                if (refused == n.name()) return false;
+            for (const pugi::xml_attribute a : n.attributes())
+                if (std::string_view(a.name()) == "w:id") return false;
+            for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_element) todo.push_back(child);
+        }
+        return true;
+    }
+    pugi::xml_document doc_;
+    pugi::xml_node cell_, props_;
+    bool refers_ = false;
+};
+
 void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
     const int32_t rows = kstv_doctree_table_rows(tree, table);
     const int32_t cols = kstv_doctree_table_cols(tree, table);
@@ -600,9 +683,16 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
     if (kstv_doctree_table_props(tree, table, &info) != KSTV_OK) info = {1, 0, 0};
     // A tree that set no grid and no properties is written with lines, as tables always were.
     if (given <= 0 && info.borders == 0 && info.width == 0 && info.header_rows == 0) info.borders = 1;
+    const KeptCellProps kept_table(read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_table_xml(tree, table, buffer, length, nullptr);
+    }));
     out += "<w:tbl><w:tblPr>";
+    for (const char* name : {"w:tblStyle", "w:tblpPr", "w:tblOverlap", "w:bidiVisual", "w:tblStyleRowBandSize",
+                             "w:tblStyleColBandSize"})
+        kept_table.write(out, name);
     if (info.width > 0) out += "<w:tblW w:w=\"" + std::to_string(info.width) + "\" w:type=\"dxa\"/>";
     else out += "<w:tblW w:w=\"0\" w:type=\"auto\"/>";
+    for (const char* name : {"w:jc", "w:tblCellSpacing", "w:tblInd"}) kept_table.write(out, name);
     if (info.borders) {
         out += "<w:tblBorders>";
         for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
@@ -612,7 +702,10 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
         }
         out += "</w:tblBorders>";
     }
-    out += "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid>";
+    kept_table.write(out, "w:shd");
+    out += "<w:tblLayout w:type=\"fixed\"/>";
+    for (const char* name : {"w:tblCellMar", "w:tblLook", "w:tblCaption", "w:tblDescription"}) kept_table.write(out, name);
+    out += "</w:tblPr><w:tblGrid>";
     for (const int32_t w : grid) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
     out += "</w:tblGrid>";
     for (int32_t r = 0; r < rows; ++r) {
@@ -631,12 +724,21 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
             const int32_t span = std::clamp(cell.col_span, 1, cols - c);
             int64_t width = 0;
             for (int32_t k = c; k < c + span; ++k) width += grid[static_cast<size_t>(k)];
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
+            // The cell's properties as read give what the fields do not, each in its place.
+            const KeptCellProps kept(read_tree_text([&](void* buffer, size_t* length) {
+                return kstv_doctree_table_cell_xml(tree, table, r, c, buffer, length, nullptr);
+            }));
+            out += "<w:tc><w:tcPr>";
+            kept.write(out, "w:cnfStyle");
+            out += "<w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
             if (span > 1) out += "<w:gridSpan w:val=\"" + std::to_string(span) + "\"/>";
             if (cell.row_span == 0) out += "<w:vMerge/>";
             else if (cell.row_span > 1) out += "<w:vMerge w:val=\"restart\"/>";
+            kept.write(out, "w:tcBorders");
             if (cell.fill != 0 && cell.row_span != 0)
                 out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + hex_colour(cell.fill) + "\"/>";
+            for (const char* name : {"w:noWrap", "w:tcMar", "w:textDirection", "w:tcFitText", "w:vAlign", "w:hideMark"})
+                kept.write(out, name);
             out += "</w:tcPr>";
             if (cell.row_span == 0) {
                 out += "<w:p/>";
@@ -644,7 +746,7 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
                 const std::string text = read_tree_text([&](void* buffer, size_t* length) {
                     return kstv_doctree_table_cell_text(tree, table, r, c, buffer, length, nullptr);
                 });
-                cell_paragraphs(out, text);
+                if (!kept.write_content(out, text)) cell_paragraphs(out, text);
             }
             out += "</w:tc>";
         }

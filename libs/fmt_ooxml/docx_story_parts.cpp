@@ -1,5 +1,6 @@
 #include "docx_story_parts.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "docx_body_writer.hpp"
@@ -24,10 +25,13 @@ void open_story_root(std::string& out, std::string_view root, std::string_view e
     out += '>';
 }
 
+// A line break of the story is a w:br of its run.
 void text_run(std::string& out, std::string_view text) {
     if (text.empty()) return;
     out += "<w:r>";
-    append_run_text(out, text);
+    std::string pieces(text);
+    std::replace(pieces.begin(), pieces.end(), KSTV_LINE_BREAK, '\n');
+    append_run_text(out, pieces);
     out += "</w:r>";
 }
 
@@ -96,8 +100,10 @@ std::string build_notes_part(const kstv_doctree* tree, int32_t kind, const std::
     out += std::string("<") + element + " w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:pPr><w:spacing "
            "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr><w:r><w:continuationSeparator/></w:r></w:p></" +
            element + ">";
+    // The mark, and the space that parts it from the text.
     const std::string mark = std::string("<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><") +
-                             (foot ? "w:footnoteRef" : "w:endnoteRef") + "/></w:r>";
+                             (foot ? "w:footnoteRef" : "w:endnoteRef") +
+                             "/></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
     const int32_t count = kstv_doctree_note_count(tree);
     for (int32_t i = 0; i < count && static_cast<size_t>(i) < ids.size(); ++i) {
         kstv_doctree_note note{};

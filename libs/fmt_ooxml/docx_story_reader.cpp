@@ -34,7 +34,9 @@ bool looks_formatted(pugi::xml_node rpr) {
 // The text of one paragraph with its fields as marks; `formatted` set for what it leaves out.
 class ParagraphText {
 public:
-    ParagraphText(std::string& out, bool& formatted) : out_(out), formatted_(formatted) {}
+    // `line_break`: the byte a w:br or w:cr stands as.
+    ParagraphText(std::string& out, bool& formatted, char line_break = KSTV_LINE_BREAK)
+        : out_(out), formatted_(formatted), line_break_(line_break) {}
 
     void read(pugi::xml_node paragraph) {
         if (const pugi::xml_node jc = paragraph.child("w:pPr").child("w:jc")) {
@@ -95,7 +97,7 @@ private:
             } else if (named(c, "w:tab")) {
                 out_ += '\t';
             } else if (named(c, "w:br") || named(c, "w:cr")) {
-                out_ += '\n';
+                out_ += line_break_;
             } else if (named(c, "w:drawing") || named(c, "w:pict") || named(c, "w:object")) {
                 formatted_ = true;
             }
@@ -142,14 +144,16 @@ private:
 
     std::string& out_;
     bool& formatted_;
+    const char line_break_;
     State state_ = State::none;
     int32_t depth_ = 0;
     bool simple_ = false;
 };
 
 // Appends each paragraph's text under `root` in document order, tables cell by cell, joined by
-// line feeds; `skip` names a run child whose run is left out (a note's own mark).
-void collect(pugi::xml_node root, const char* skip, StoryText& out) {
+// line feeds, line breaks as `line_break`; `skip` names a run child whose run is left out (a
+// note's own mark).
+void collect(pugi::xml_node root, const char* skip, StoryText& out, char line_break = KSTV_LINE_BREAK) {
     bool first = true;
     std::vector<pugi::xml_node> resume;
     pugi::xml_node node = root.first_child();
@@ -171,7 +175,7 @@ void collect(pugi::xml_node root, const char* skip, StoryText& out) {
                     r = next;
                 }
             }
-            ParagraphText(out.text, out.formatted).read(node);
+            ParagraphText(out.text, out.formatted, line_break).read(node);
         } else if (named(node, "w:tbl") || named(node, "w:tr") || named(node, "w:tc") || named(node, "w:sdt") ||
                    named(node, "w:sdtContent") || named(node, "w:customXml")) {
             if (named(node, "w:tbl")) out.formatted = true;
@@ -210,6 +214,8 @@ std::unordered_map<int32_t, NoteText> read_notes(Package& package, const std::st
         if (!type.empty() && type != "normal") continue;  // separators
         StoryText text;
         collect(n, foot ? "w:footnoteRef" : "w:endnoteRef", text);
+        // The space that parts the mark from the text belongs to the mark.
+        if (!text.text.empty() && text.text.front() == ' ') text.text.erase(0, 1);
         notes.emplace(n.attribute("w:id").as_int(-1), NoteText{std::move(text.text), text.formatted});
     }
     return notes;
@@ -228,7 +234,7 @@ std::vector<std::pair<int32_t, CommentText>> read_comments(Package& package, con
         for (pugi::xml_node p = c.child("w:p"); p; p = p.next_sibling("w:p"))
             comment.para_id = p.attribute("w14:paraId").value();
         StoryText text;
-        collect(c, "w:annotationRef", text);
+        collect(c, "w:annotationRef", text, '\n');
         comment.text = std::move(text.text);
         comment.formatted = text.formatted;
         comments.emplace_back(c.attribute("w:id").as_int(-1), std::move(comment));

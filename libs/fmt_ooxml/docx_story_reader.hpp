@@ -1,5 +1,6 @@
 // The texts of the stories beside the body: headers and footers (with their fields in place),
-// footnotes, endnotes and comments. A story's paragraphs are joined by line feeds; a field stands
+// footnotes, endnotes and comments. A story's paragraphs are joined by line feeds and its line
+// breaks are KSTV_LINE_BREAK (a comment's are line feeds too); a field stands
 // in its text as KSTV_FIELD_BEGIN, the instruction, KSTV_FIELD_SEPARATE, the shown result and
 // KSTV_FIELD_END.
 #pragma once
@@ -39,7 +40,7 @@ struct CommentText {
 };
 
 // The notes of word/footnotes.xml or word/endnotes.xml (element "w:footnote" or "w:endnote"),
-// separators left out; the mark each note begins with is not text.
+// separators left out; the mark each note begins with, and one space after it, are not text.
 std::unordered_map<int32_t, NoteText> read_notes(Package& package, const std::string& part, const char* element);
 // The comments of a comments part, in document order.
 std::vector<std::pair<int32_t, CommentText>> read_comments(Package& package, const std::string& part);

@@ -1,6 +1,7 @@
 // A w:tbl into a table block on its grid: every w:tc takes its grid columns (w:gridBefore and
 // w:gridSpan), a vertical merge (w:vMerge) covers the cells below its start, and the grid widths,
-// borders, cell fills, row heights and header rows come along. Spans never reach past the grid,
+// borders, cell fills, row heights and header rows come along, and each cell as read for what
+// its fields and text leave out. Spans never reach past the grid,
 // and a merge that continues nothing is a cell of its own.
 #include <spdlog/spdlog.h>
 
@@ -10,6 +11,7 @@
 
 #include "docx_reader_parts.hpp"
 #include "docx_story_reader.hpp"
+#include "xml_print.hpp"
 
 namespace kestova::ooxml::docx {
 
@@ -27,6 +29,27 @@ bool border_drawn(pugi::xml_node borders) {
         const std::string_view value = side.attribute("w:val").value();
         if (side.type() == pugi::node_element && !value.empty() && value != "none" && value != "nil") return true;
     }
+    return false;
+}
+
+// A cell's w:tc kept as read when its w:tcPr says more than its spans, width and fill do
+// (borders, margins, vertical alignment ...) or its paragraphs are formatted; larger ones than
+// this are not kept.
+constexpr size_t kMaxCellXml = 64 * 1024;
+
+bool says_more(pugi::xml_node tc_pr) {
+    for (pugi::xml_node p = tc_pr.first_child(); p; p = p.next_sibling()) {
+        if (p.type() != pugi::node_element) continue;
+        const std::string_view name = p.name();
+        if (name != "w:tcW" && name != "w:gridSpan" && name != "w:hMerge" && name != "w:vMerge" && name != "w:shd")
+            return true;
+    }
+    return false;
+}
+
+bool content_formatted(pugi::xml_node tc) {
+    for (pugi::xml_node p = tc.child("w:p"); p; p = p.next_sibling("w:p"))
+        if (paragraph_formatted(p)) return true;
     return false;
 }
 
@@ -160,6 +183,12 @@ void read_table(BodyReader& reader, pugi::xml_node table) {
             props.row_span = covered ? 0 : row_span[cell_index(row, cell.col)];
             props.fill = fill_of(cell.tc);
             kstv_doctree_set_table_cell(reader.tree, index, row, cell.col, &props);
+            if (says_more(cell.tc.child("w:tcPr")) || content_formatted(cell.tc)) {
+                const std::string xml = printed_xml(cell.tc);
+                if (xml.size() <= kMaxCellXml)
+                    kstv_doctree_set_table_cell_xml(reader.tree, index, row, cell.col, xml.data(),
+                                                    static_cast<int32_t>(xml.size()));
+            }
             const kstv_doctree_cell inside{0, covered ? 0 : 1, 0};
             for (int32_t c = cell.col + 1; c < cell.col + cell.span; ++c)
                 kstv_doctree_set_table_cell(reader.tree, index, row, c, &inside);
@@ -179,6 +208,11 @@ void read_table(BodyReader& reader, pugi::xml_node table) {
     if (std::string_view(width.attribute("w:type").value()) == "dxa")
         info.width = std::max(0, clamp_to_int32(width.attribute("w:w").as_llong()));
     kstv_doctree_set_table_props(reader.tree, index, &info);
+    if (tbl_pr) {
+        const std::string xml = printed_xml(tbl_pr);
+        if (xml.size() <= kMaxCellXml)
+            kstv_doctree_set_table_xml(reader.tree, index, xml.data(), static_cast<int32_t>(xml.size()));
+    }
 }
 
 }  // namespace kestova::ooxml::docx

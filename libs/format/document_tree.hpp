@@ -61,6 +61,8 @@ struct TreeTable {
     int32_t width = 0;
     std::unordered_map<int64_t, TreeCell> cell_props;  // only cells that were set
     std::unordered_map<int32_t, int32_t> row_heights;  // likewise
+    std::unordered_map<int64_t, std::string> cell_xml;  // cells' properties as read; likewise
+    std::string xml;  // the table's properties as read
     int64_t cell_key(int32_t row, int32_t col) const { return key(row, col); }
 
     bool has_cell(int32_t row, int32_t col) const { return row >= 0 && row < rows && col >= 0 && col < cols; }

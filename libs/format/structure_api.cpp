@@ -488,6 +488,48 @@ KSTV_API kstv_result kstv_doctree_table_cell(const kstv_doctree* handle, int32_t
     });
 }
 
+KSTV_API kstv_result kstv_doctree_set_table_cell_xml(kstv_doctree* handle, int32_t table, int32_t row, int32_t col,
+                                                     const char* xml, int32_t len) {
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        TreeTable* t = tree.table(table);
+        if (t == nullptr || !t->has_cell(row, col)) return KSTV_ERR_NOT_FOUND;
+        const std::string_view bytes = xml != nullptr ? text_arg(xml, len) : std::string_view();
+        if (bytes.empty()) t->cell_xml.erase(t->cell_key(row, col));
+        else t->cell_xml[t->cell_key(row, col)] = std::string(bytes);
+        return KSTV_OK;
+    });
+}
+
+KSTV_API kstv_result kstv_doctree_table_cell_xml(const kstv_doctree* handle, int32_t table, int32_t row, int32_t col,
+                                                 void* buffer, size_t* io_len, kstv_error* error) {
+    if (io_len == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null io_size");
+    const TreePtr tree = lookup(handle);
+    const TreeTable* t = tree ? tree->table(table) : nullptr;
+    if (t == nullptr) return set_error(error, KSTV_ERR_NOT_FOUND, "table not found");
+    if (!t->has_cell(row, col)) return set_error(error, KSTV_ERR_INVALID_ARG, "cell out of range");
+    const auto found = t->cell_xml.find(t->cell_key(row, col));
+    return copy_out(found != t->cell_xml.end() ? std::string_view(found->second) : std::string_view(), buffer, io_len,
+                    error);
+}
+
+KSTV_API kstv_result kstv_doctree_set_table_xml(kstv_doctree* handle, int32_t table, const char* xml, int32_t len) {
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        TreeTable* t = tree.table(table);
+        if (t == nullptr) return KSTV_ERR_NOT_FOUND;
+        t->xml = xml != nullptr ? std::string(text_arg(xml, len)) : std::string();
+        return KSTV_OK;
+    });
+}
+
+KSTV_API kstv_result kstv_doctree_table_xml(const kstv_doctree* handle, int32_t table, void* buffer, size_t* io_len,
+                                            kstv_error* error) {
+    if (io_len == nullptr) return set_error(error, KSTV_ERR_INVALID_ARG, "null io_size");
+    const TreePtr tree = lookup(handle);
+    const TreeTable* t = tree ? tree->table(table) : nullptr;
+    if (t == nullptr) return set_error(error, KSTV_ERR_NOT_FOUND, "table not found");
+    return copy_out(t->xml, buffer, io_len, error);
+}
+
 KSTV_API kstv_result kstv_doctree_set_table_props(kstv_doctree* handle, int32_t table,
                                                   const kstv_doctree_table_info* props) {
     if (props == nullptr) return KSTV_ERR_INVALID_ARG;

@@ -182,6 +182,37 @@ TEST(DocumentStructure, TablesKeepGridsSpansFillsAndRows) {
     EXPECT_EQ(kstv_doctree_table_row_height(tree, t, 1), 400);
     EXPECT_EQ(kstv_doctree_table_row_height(tree, t, 0), 0);
     EXPECT_EQ(kstv_doctree_set_table_row_height(tree, t, 5, 400), KSTV_ERR_NOT_FOUND);
+    // A cell's properties as read: kept as given, cleared by an empty text, refused off the table.
+    const std::string xml = "<w:tcPr><w:vAlign w:val=\"center\"/></w:tcPr>";
+    const auto cell_xml = [&](int32_t row, int32_t col, kstv_result* result) {
+        size_t length = 0;
+        *result = kstv_doctree_table_cell_xml(tree, t, row, col, nullptr, &length, nullptr);
+        std::string out(length, '\0');
+        if (*result == KSTV_OK && length > 0) kstv_doctree_table_cell_xml(tree, t, row, col, out.data(), &length, nullptr);
+        return out;
+    };
+    kstv_result result = KSTV_OK;
+    ASSERT_EQ(kstv_doctree_set_table_cell_xml(tree, t, 1, 2, xml.data(), -1), KSTV_OK);
+    EXPECT_EQ(cell_xml(1, 2, &result), xml);
+    EXPECT_EQ(cell_xml(0, 0, &result), "");
+    EXPECT_EQ(result, KSTV_OK);
+    ASSERT_EQ(kstv_doctree_set_table_cell_xml(tree, t, 1, 2, "", 0), KSTV_OK);
+    EXPECT_EQ(cell_xml(1, 2, &result), "");
+    EXPECT_EQ(kstv_doctree_set_table_cell_xml(tree, t, 2, 0, xml.data(), -1), KSTV_ERR_NOT_FOUND);
+    cell_xml(0, 3, &result);
+    EXPECT_EQ(result, KSTV_ERR_INVALID_ARG);
+    EXPECT_EQ(kstv_doctree_table_cell_xml(tree, t, 0, 0, nullptr, nullptr, nullptr), KSTV_ERR_INVALID_ARG);
+    // The table's properties as read, likewise.
+    ASSERT_EQ(kstv_doctree_set_table_xml(tree, t, xml.data(), 8), KSTV_OK);
+    size_t length = 0;
+    ASSERT_EQ(kstv_doctree_table_xml(tree, t, nullptr, &length, nullptr), KSTV_OK);
+    EXPECT_EQ(length, 8u);
+    ASSERT_EQ(kstv_doctree_set_table_xml(tree, t, nullptr, 0), KSTV_OK);
+    ASSERT_EQ(kstv_doctree_table_xml(tree, t, nullptr, &length, nullptr), KSTV_OK);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(kstv_doctree_set_table_xml(tree, t + 7, xml.data(), -1), KSTV_ERR_NOT_FOUND);
+    size_t unused = 0;
+    EXPECT_EQ(kstv_doctree_table_cell_xml(tree, t + 7, 0, 0, nullptr, &unused, nullptr), KSTV_ERR_NOT_FOUND);
 }
 
 TEST(DocumentStructure, KeptPartsAndUnkeptCounts) {

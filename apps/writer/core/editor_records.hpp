@@ -239,6 +239,8 @@ struct Table {
     std::vector<int32_t> row_spans;     // per cell: n >= 2 base of a block n high, 0 covered
     std::vector<std::string> formulas;  // per cell; empty: none
     std::vector<uint32_t> cell_fills;   // per cell: background 0xFFRRGGBB; 0 or missing: none
+    std::vector<std::string> cell_props;  // per cell: the file's cell as read (w:tc); empty: none
+    std::string table_props;              // the file's table properties as read (w:tblPr); empty: none
     int32_t borders = -1;               // -1 as the style draws, 0 none, 1 single lines
     int32_t width_twips = 0;            // the file's table width; 0: the text width
 
@@ -263,11 +265,50 @@ struct Table {
         static const std::string none;
         return index(r, c) < formulas.size() ? formulas[index(r, c)] : none;
     }
+    // The per-cell lists that stay with their cells when rows or columns come and go; called
+    // before rows and cols change.
+    void insert_row_in_lists(int32_t at) {
+        lists_edit([&](auto& list, auto blank) {
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(index(at, 0)), static_cast<size_t>(cols), blank);
+        });
+    }
+    void erase_row_in_lists(int32_t row) {
+        lists_edit([&](auto& list, auto) {
+            const auto first = list.begin() + static_cast<std::ptrdiff_t>(index(row, 0));
+            list.erase(first, first + cols);
+        });
+    }
+    void insert_column_in_lists(int32_t at) {
+        lists_edit([&](auto& list, auto blank) {
+            for (int32_t r = rows - 1; r >= 0; --r)
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(index(r, at)), blank);
+        });
+    }
+    void erase_column_in_lists(int32_t col) {
+        lists_edit([&](auto& list, auto) {
+            for (int32_t r = rows - 1; r >= 0; --r) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index(r, col)));
+        });
+    }
     // What rows and columns edits, sorts and splits drop.
     void drop_merges_and_formulas() {
         col_spans.clear();
         row_spans.clear();
         formulas.clear();
+    }
+
+private:
+    // Each list that is not empty, made whole (rows x cols), then edited.
+    template <typename Edit>
+    void lists_edit(Edit edit) {
+        const size_t whole = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+        if (!cell_fills.empty()) {
+            cell_fills.resize(whole, 0);
+            edit(cell_fills, uint32_t{0});
+        }
+        if (!cell_props.empty()) {
+            cell_props.resize(whole);
+            edit(cell_props, std::string());
+        }
     }
 };
 

@@ -311,6 +311,15 @@ bool write_table(const TextEditor& e, kstv_doctree* tree, const TextEditor::Tabl
             fills[i] = fill;
         }
     write_spans(tree, index, t, fills);
+    // A table style chosen here replaces the file's.
+    if (!t.table_props.empty() && t.style == 0)
+        kstv_doctree_set_table_xml(tree, index, t.table_props.data(),
+                                   static_cast<int32_t>(std::min<size_t>(t.table_props.size(), INT32_MAX)));
+    for (size_t i = 0; i < t.cell_props.size() && i < t.cells.size(); ++i)
+        if (!t.cell_props[i].empty())
+            kstv_doctree_set_table_cell_xml(tree, index, static_cast<int32_t>(i / static_cast<size_t>(t.cols)),
+                                            static_cast<int32_t>(i % static_cast<size_t>(t.cols)), t.cell_props[i].data(),
+                                            static_cast<int32_t>(std::min<size_t>(t.cell_props[i].size(), INT32_MAX)));
     const kstv_doctree_table_info info{t.borders == 0 ? 0 : 1, t.header_rows, t.width_twips};
     kstv_doctree_set_table_props(tree, index, &info);
     for (int32_t r = 0; r < t.rows && r < static_cast<int32_t>(t.row_heights.size()); ++r)

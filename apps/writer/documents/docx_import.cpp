@@ -230,6 +230,15 @@ TextEditor::Table read_table(const kstv_doctree* tree, int32_t t, int32_t anchor
         table.row_spans = std::move(row_spans);
     }
     if (fills) table.cell_fills = std::move(cell_fills);
+    // The table's and the cells' other properties, as read, go back into the file with them.
+    table.table_props = tree_text([&](void* b, size_t* n) { return kstv_doctree_table_xml(tree, t, b, n, nullptr); });
+    for (int32_t r = 0; r < table.rows; ++r)
+        for (int32_t c = 0; c < table.cols; ++c) {
+            std::string xml = tree_text([&](void* b, size_t* n) { return kstv_doctree_table_cell_xml(tree, t, r, c, b, n, nullptr); });
+            if (xml.empty()) continue;
+            table.cell_props.resize(cells);
+            table.cell_props[table.index(r, c)] = std::move(xml);
+        }
     kstv_doctree_table_info info{};
     if (kstv_doctree_table_props(tree, t, &info) == KSTV_OK) {
         table.borders = info.borders;

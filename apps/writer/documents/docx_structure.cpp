@@ -529,6 +529,12 @@ std::string fields_drawn(std::string_view text, int32_t page, int32_t pages) {
             else if (name == "NUMPAGES" || name == "SECTIONPAGES") out += std::to_string(pages);
             else out += result;
         });
+    return breaks_as_lines(out);
+}
+
+std::string breaks_as_lines(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), KSTV_LINE_BREAK, '\n');
     return out;
 }
 

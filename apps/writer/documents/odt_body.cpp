@@ -17,6 +17,8 @@ namespace {
 // Elements nested deeper than this (spans in spans, lists in lists) are not walked one by one:
 // their text is gathered flat, so a hostile file cannot exhaust the stack.
 constexpr int kMaxDepth = 64;
+// Bookmarks beyond this many are not read.
+constexpr size_t kMaxBookmarks = 100000;
 
 bool is(pugi::xml_node node, std::string_view name) { return name == node.name(); }
 
@@ -69,6 +71,13 @@ public:
         runs_.push_back(std::move(r));
     }
     const std::vector<Run>& runs() const { return runs_; }
+    // The bytes of text so far, note citations left out (they are marks, not text).
+    size_t text_size() const {
+        size_t n = 0;
+        for (const Run& r : runs_)
+            if (r.note < 0) n += r.text.size();
+        return n;
+    }
     std::string plain() const {
         std::string out;
         for (const Run& r : runs_) out += r.text;
@@ -148,7 +157,10 @@ private:
         Run base;
         base.props = code == 0 ? styles_.text_props("paragraph", style) : styles_.text_props_below_code(style);
         Runs runs;
+        const Runs* outer = top_runs_;
+        top_runs_ = &runs;
         inlines(node, base, runs, 0);
+        top_runs_ = outer;
         const bool fresh = paragraphs_ < kMaxImportParagraphs;
         const int32_t p = add_paragraph(code, runs.runs());
         add_pictures();
@@ -230,8 +242,9 @@ private:
                 }
             } else if (is(n, "text:note")) {
                 note(n, like, out, depth);
-            } else if (is(n, "office:annotation") || is(n, "text:bookmark") || is(n, "text:bookmark-start") ||
-                       is(n, "text:bookmark-end") || is(n, "text:soft-page-break") || is(n, "text:change") ||
+            } else if (is(n, "text:bookmark") || is(n, "text:bookmark-start") || is(n, "text:bookmark-end")) {
+                bookmark_mark(n);
+            } else if (is(n, "office:annotation") || is(n, "text:soft-page-break") || is(n, "text:change") ||
                        is(n, "text:change-start") || is(n, "text:change-end") || is(n, "text:reference-mark-start") ||
                        is(n, "text:reference-mark-end") || is(n, "text:toc-mark") || is(n, "text:alphabetical-index-mark")) {
                 // marks and comments, not text of the paragraph
@@ -259,10 +272,49 @@ private:
         }
     }
 
+    // Where a mark stands: in a top-level paragraph (or a note of one) at the paragraph's text so
+    // far, else (in a table) where the next paragraph begins.
+    std::pair<int32_t, int32_t> mark_place() const {
+        const size_t last = kMaxImportParagraphs - 1;
+        const auto paragraph = static_cast<int32_t>(std::min(paragraphs_, last));
+        if (top_runs_ == nullptr || paragraphs_ > last) return {paragraph, 0};
+        return {paragraph, static_cast<int32_t>(std::min<size_t>(top_runs_->text_size(), INT32_MAX))};
+    }
+
+    // text:bookmark is a place; text:bookmark-start opens a range that the end of the same name
+    // closes. An end with no start goes; a start never closed is a place.
+    void bookmark_mark(pugi::xml_node n) {
+        const std::string name = n.attribute("text:name").value();
+        const auto [paragraph, offset] = mark_place();
+        const auto open = open_bookmarks_.find(name);
+        if (is(n, "text:bookmark-end")) {
+            if (open == open_bookmarks_.end()) return;
+            bookmarks_[open->second].end_paragraph = paragraph;
+            bookmarks_[open->second].end_offset = offset;
+            open_bookmarks_.erase(open);
+            return;
+        }
+        if (bookmarks_.size() >= kMaxBookmarks) return;
+        if (open != open_bookmarks_.end()) open_bookmarks_.erase(open);  // the earlier start stays a place
+        bookmarks_.push_back({name, paragraph, offset, paragraph, offset});
+        if (is(n, "text:bookmark-start")) open_bookmarks_.emplace(name, bookmarks_.size() - 1);
+    }
+
+public:
+    void add_bookmarks() {
+        for (const BookmarkPlace& b : bookmarks_) {
+            const kstv_doctree_bookmark record{b.name.data(), b.name.size(), b.paragraph, b.offset, b.end_paragraph,
+                                               b.end_offset};
+            kstv_doctree_add_bookmark(tree_, &record);
+        }
+    }
+
+private:
     // A footnote or endnote: its citation as the run, its body's paragraphs as the note's text.
     void note(pugi::xml_node n, const Run& like, Runs& out, int depth) {
         Lines body;
-        lines(n.child("text:note-body"), body, depth + 1);
+        body.line_break = KSTV_LINE_BREAK;
+        lines_of(n.child("text:note-body"), body, depth + 1);  // its marks stand at its citation
         const int32_t kind = std::string_view(n.attribute("text:note-class").value()) == "endnote" ? KSTV_NOTE_ENDNOTE
                                                                                                     : KSTV_NOTE_FOOTNOTE;
         const int32_t index = body.text.size() <= INT32_MAX
@@ -277,8 +329,15 @@ private:
         std::string text;
         bool started = false, have_flags = false, mixed = false, nested_table = false;
         kstv_run_flags flags = 0;
+        char line_break = '\n';  // what a line break inside a paragraph stands as
     };
     void lines(pugi::xml_node parent, Lines& out, int depth) {
+        const Runs* outer = top_runs_;
+        top_runs_ = nullptr;  // marks in cells and notes stand before the next paragraph
+        lines_of(parent, out, depth);
+        top_runs_ = outer;
+    }
+    void lines_of(pugi::xml_node parent, Lines& out, int depth) {
         for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
             if (is(n, "text:p") || is(n, "text:h")) {
@@ -296,7 +355,10 @@ private:
                 if (out.started) out.text += '\n';
                 out.started = true;
                 for (const Run& r : runs.runs()) {
+                    const size_t from = out.text.size();
                     out.text += r.text;
+                    if (out.line_break != '\n')
+                        std::replace(out.text.begin() + static_cast<std::ptrdiff_t>(from), out.text.end(), '\n', out.line_break);
                     if (r.text.empty()) continue;
                     if (!out.have_flags) out.flags = r.props.flags();
                     else if (out.flags != r.props.flags()) out.mixed = true;
@@ -585,6 +647,13 @@ private:
     size_t paragraphs_ = 0;
     int64_t spaces_ = 0;
     size_t line_breaks_ = 0;
+    struct BookmarkPlace {
+        std::string name;
+        int32_t paragraph, offset, end_paragraph, end_offset;
+    };
+    std::vector<BookmarkPlace> bookmarks_;
+    std::map<std::string, size_t, std::less<>> open_bookmarks_;
+    const Runs* top_runs_ = nullptr;  // the top-level paragraph being read
     int32_t next_num_id_ = 1;
     std::map<std::string, int32_t, std::less<>> last_num_id_;
 };
@@ -594,6 +663,7 @@ private:
 void read_body(kstv_doctree* tree, const Styles& styles, pugi::xml_node text, const PartReader* parts) {
     BodyReader reader(tree, styles, parts);
     reader.blocks(text, nullptr, 0);
+    reader.add_bookmarks();
 }
 
 }  // namespace kestova::writer::odt

@@ -526,7 +526,10 @@ private:
 
     void paragraph_mark() {
         if (state().in_table) {
-            add_to_cell(take_paragraph().text());
+            // A paragraph of the cell, empty ones too: the cell's lines are its paragraphs.
+            if (cell_paragraphs_ > 0) cell_ += '\n';
+            cell_ += take_paragraph().text();
+            ++cell_paragraphs_;
             return;
         }
         if (paragraphs_ >= kMaxImportParagraphs) {
@@ -538,16 +541,20 @@ private:
         ++paragraphs_;
     }
 
+    // The cell's last paragraph, which its end closes; an empty one after a paragraph mark is
+    // no paragraph of its own.
     void add_to_cell(const std::string& text) {
         if (text.empty()) return;
-        if (!cell_.empty()) cell_ += ' ';
+        if (cell_paragraphs_ > 0) cell_ += '\n';
         cell_ += text;
+        ++cell_paragraphs_;
     }
 
     void end_cell() {
         add_to_cell(take_paragraph().text());
         if (cells_.size() < kMaxCells) cells_.push_back(std::move(cell_));
         cell_.clear();
+        cell_paragraphs_ = 0;
     }
 
     // A row of the cells so far; the paragraph being read joins its last cell when `take` is set.
@@ -558,6 +565,7 @@ private:
             else cells_.back() += (cells_.back().empty() ? "" : " ") + cell_;
             cell_.clear();
         }
+        cell_paragraphs_ = 0;
         const size_t width = std::max(cells_.size(), defs_.size());
         if (table_cells_ + width <= kMaxTableCells) {
             table_cells_ += width;
@@ -695,6 +703,7 @@ private:
     int64_t row_left_ = 0;
     bool borders_ = false;
     std::string cell_;
+    size_t cell_paragraphs_ = 0;  // paragraphs in cell_
     std::vector<std::string> cells_;
     std::vector<RawRow> rows_;
 };

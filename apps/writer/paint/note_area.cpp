@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "docx_structure.hpp"
 #include "paint_state.hpp"
 
 namespace kestova::writer {
@@ -58,7 +59,7 @@ int32_t TextEditor::PaintState::due_note_lines(int32_t n, int32_t line_end, bool
         paint::NoteRef& ref = note_refs[r];
         if (ref.paragraph != n || (!last && ref.offset >= line_end)) break;
         const Note& note = editor.notes[static_cast<size_t>(ref.note)];
-        const std::string shown = note.mark + " " + note.text;
+        const std::string shown = note.mark + " " + docx_structure::breaks_as_lines(note.text);
         ref.lines.clear();
         for (const LineSpan& span : editor.wrap_text(canvas, shown, std::max(column_w, 40 * zs), note_size, 0, false)) {
             std::string piece = shown.substr(static_cast<size_t>(std::clamp<int32_t>(span.start, 0, static_cast<int32_t>(shown.size()))),

@@ -387,7 +387,7 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     // workspace's grey could not be read.
     size_t lines = 0;
     for (const Note& note : notes)
-        if (note.endnote) lines += line_count(note.mark) + line_count(note.text) - 1;
+        if (note.endnote) lines += line_count(note.mark) + line_count(docx_structure::breaks_as_lines(note.text)) - 1;
     const float sheet_h = ps.top_margin + 2.2f * ascent + static_cast<float>(lines) * 1.5f * ascent + descent + ps.top_margin;
     // They lie below the last page: the document scrolls far enough to show their sheet.
     content_height = std::max(content_height, sheet_top + sheet_h + scroll_y - ps.doc_top + 8 * ps.s);
@@ -402,7 +402,7 @@ void TextEditor::paint_endnotes(PaintState& ps) {
     float baseline = a + ascent;
     for (const Note& note : notes)
         if (note.endnote)
-            baseline = draw_lines(canvas, lines_of(note.mark + " " + note.text), at_left, baseline, 1.5f * ascent, band,
+            baseline = draw_lines(canvas, lines_of(note.mark + " " + docx_structure::breaks_as_lines(note.text)), at_left, baseline, 1.5f * ascent, band,
                                   size, ps.zs, 0xff1a1a1a);
 }
 

@@ -98,6 +98,16 @@ void TextEditor::table_split_table() {
     lower.cells.assign(std::make_move_iterator(cut), std::make_move_iterator(t.cells.end()));
     lower.col_widths = t.col_widths;
     lower.style = t.style;
+    lower.table_props = t.table_props;
+    // Fills and the cells' properties from the file go with their rows.
+    const size_t at = t.index(r, 0);
+    const auto move_tail = [at](auto& from, auto& to) {
+        if (from.size() <= at) return;
+        to.assign(std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(at)), std::make_move_iterator(from.end()));
+        from.resize(at);
+    };
+    move_tail(t.cell_fills, lower.cell_fills);
+    move_tail(t.cell_props, lower.cell_props);
     t.cells.erase(cut, t.cells.end());
     t.rows = r;
     const int32_t p = std::clamp(t.anchor_para, 0, std::max(paragraph_count() - 1, 0));

@@ -1,6 +1,7 @@
 // Rows, columns and whole tables: insertion and deletion, and the four commands that insert at
 // the target table or the current cell. Every change of the row or column count drops the
-// table's merges and formulas; column widths follow their columns.
+// table's merges and formulas; column widths, cell fills and the cells' properties from the file
+// follow their columns and rows.
 #include <algorithm>
 
 #include "table_dialogs.hpp"
@@ -28,6 +29,7 @@ void TextEditor::table_insert_row(int32_t ti, int32_t at) {
     if (t.cols <= 0) return;
     t.drop_merges_and_formulas();
     at = std::clamp(at, 0, t.rows);
+    t.insert_row_in_lists(at);
     t.cells.insert(t.cells.begin() + static_cast<std::ptrdiff_t>(t.index(at, 0)), static_cast<size_t>(t.cols),
                    std::string());
     ++t.rows;
@@ -44,6 +46,7 @@ void TextEditor::table_insert_column(int32_t ti, int32_t at) {
     if (t.rows <= 0) return;
     t.drop_merges_and_formulas();
     at = std::clamp(at, 0, t.cols);
+    t.insert_column_in_lists(at);
     std::vector<std::string> cells;
     cells.reserve(t.cells.size() + static_cast<size_t>(t.rows));
     for (int32_t r = 0; r < t.rows; ++r)
@@ -70,6 +73,7 @@ void TextEditor::table_delete_row(int32_t ti, int32_t row) {
     if (row < 0 || row >= t.rows) return;
     if (t.rows <= 1) return table_delete(ti);
     t.drop_merges_and_formulas();
+    t.erase_row_in_lists(row);
     const auto first = t.cells.begin() + static_cast<std::ptrdiff_t>(t.index(row, 0));
     t.cells.erase(first, first + t.cols);
     --t.rows;
@@ -86,6 +90,7 @@ void TextEditor::table_delete_column(int32_t ti, int32_t col) {
     if (col < 0 || col >= t.cols) return;
     if (t.cols <= 1) return table_delete(ti);
     t.drop_merges_and_formulas();
+    t.erase_column_in_lists(col);
     std::vector<std::string> cells;
     cells.reserve(t.cells.size() - static_cast<size_t>(t.rows));
     for (int32_t r = 0; r < t.rows; ++r)

@@ -381,7 +381,8 @@ TEST_F(DocxWindowTest, EditorDocumentReadsRightInPythonDocx) {
         "L\tbullet one\t0\tbullet\t\u2022", "L\tbullet two\t1\tbullet\t\u2022",
         "L\tnumber one\t0\tdecimal\t%1.", "L\tnumber two\t0\tdecimal\t%1.",
         "SEC\t0\t16838\t11906\tlandscape\t720\t720\t720\t720",
-        "FN\tSales rose\tSource: internal sales figures.", "CM\tKestova\tCheck this figure\t1",
+        // the note's text follows a space after its mark
+        "FN\tSales rose\t Source: internal sales figures.", "CM\tKestova\tCheck this figure\t1",
         "TC\t0\t0\t2\t-\t-", "TC\t0\t1\t1\t-\t-", "TC\t1\t1\t1\t-\tFFFF00", "TC\t1\t2\t1\trestart\t-",
         "TC\t2\t2\t1\tcontinue\t-", "BORDERS\tsingle,single,single,single,single,single"};
     expected.insert(expected.end(), rest.begin(), rest.end());

@@ -305,17 +305,64 @@ TEST(OdtReader, Notes) {
     OdtFailure why{};
     kstv_doctree* tree = build_odt_tree(
         content_xml(kAutomatic, "<text:p>Text<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
-                                "<text:note-body><text:p>First line</text:p><text:p>second</text:p></text:note-body></text:note>"
-                                " goes on.</text:p>"),
+                                "<text:note-body><text:p>First line</text:p><text:p>second<text:line-break/>third</text:p>"
+                                "</text:note-body></text:note> goes on.</text:p>"),
         "", &why);
     ASSERT_NE(tree, nullptr);
     BareEditor bare;
     load_from_doctree(bare.editor, tree);
     kstv_doctree_destroy(tree);
     ASSERT_EQ(bare.editor.notes.size(), 1u);
-    EXPECT_EQ(bare.editor.notes[0].text, "First line\nsecond");
+    // Paragraphs part its lines, a line break stays one.
+    EXPECT_EQ(bare.editor.notes[0].text, "First line\nsecond" + std::string(1, KSTV_LINE_BREAK) + "third");
     EXPECT_FALSE(bare.editor.notes[0].endnote);
     EXPECT_EQ(bare.paragraphs(), (Lines{"Text" + bare.editor.notes[0].mark + " goes on."}));
+}
+
+// Bookmarks: places and ranges at byte offsets of the paragraphs' text, as the .docx reader gives
+// them; one in a table stands where the next paragraph begins, one in a note at its citation.
+TEST(OdtReader, Bookmarks) {
+    using B = TextEditor::Bookmark;
+    const struct {
+        const char* what;
+        std::string body;
+        std::vector<B> want;
+    } cases[] = {
+        {"range over a word", "<text:p>Alpha <text:bookmark-start text:name=\"word\"/>beta<text:bookmark-end "
+                              "text:name=\"word\"/> gamma</text:p>",
+         {{"word", 0, 6, 0, 10}}},
+        {"place, after collapsed white space and a two-byte letter",
+         "<text:p>  caf\xC3\xA9   <text:span text:style-name=\"Tb\">x<text:bookmark text:name=\"here\"/></text:span>"
+         "</text:p>",
+         {{"here", 0, 7, 0, 7}}},
+        {"over two paragraphs", "<text:p>one</text:p><text:p>Chap <text:bookmark-start text:name=\"span\"/>ter</text:p>"
+                                "<text:p>ends<text:bookmark-end text:name=\"span\"/> here</text:p>",
+         {{"span", 1, 5, 2, 4}}},
+        {"end without start goes, start without end is a place",
+         "<text:p>a<text:bookmark-end text:name=\"ghost\"/>b<text:bookmark-start text:name=\"open\"/>c</text:p>",
+         {{"open", 0, 2, 0, 2}}},
+        {"in a table", "<text:p>before</text:p><table:table><table:table-column/><table:table-row><table:table-cell>"
+                       "<text:p>x<text:bookmark text:name=\"cell\"/></text:p></table:table-cell></table:table-row>"
+                       "</table:table><text:p>after</text:p>",
+         {{"cell", 1, 0, 1, 0}}},
+        {"in a note", "<text:p>Text<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>n"
+                      "<text:bookmark text:name=\"note\"/></text:p></text:note-body></text:note> on</text:p>",
+         {{"note", 0, 4, 0, 4}}},
+        {"a name used twice: the later start closes", "<text:p><text:bookmark-start text:name=\"d\"/>ab"
+                                                      "<text:bookmark-start text:name=\"d\"/>cd<text:bookmark-end "
+                                                      "text:name=\"d\"/></text:p>",
+         {{"d", 0, 0, 0, 0}, {"d", 0, 2, 0, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdtFailure why{};
+        kstv_doctree* tree = build_odt_tree(content_xml(kAutomatic, c.body), "", &why);
+        ASSERT_NE(tree, nullptr);
+        BareEditor bare;
+        load_from_doctree(bare.editor, tree);
+        kstv_doctree_destroy(tree);
+        EXPECT_EQ(bare.editor.bookmarks, c.want);
+    }
 }
 
 // Packages that are refused: each with its reason, the open document kept. Through File > Open
@@ -478,6 +525,15 @@ TEST(OdtReader, HostileContentReadsBounded) {
         size_t len = sizeof text;
         ASSERT_EQ(kstv_doctree_paragraph_text(tree, 0, text, &len, nullptr), KSTV_OK);
         EXPECT_EQ(std::string(text, len), "deep");
+        kstv_doctree_destroy(tree);
+    }
+    {
+        // Bookmarks past the cap are not read; nameless and unmatched marks do no harm.
+        std::string body = "<text:p>";
+        for (int i = 0; i < 150000; ++i) body += "<text:bookmark-start text:name=\"" + std::to_string(i % 1000) + "\"/>";
+        body += "<text:bookmark-end/><text:bookmark/>x</text:p>";
+        kstv_doctree* tree = read_tree(body);
+        EXPECT_EQ(kstv_doctree_bookmark_count(tree), 100000);
         kstv_doctree_destroy(tree);
     }
     const std::pair<std::string, std::string> nests[] = {

@@ -1,12 +1,14 @@
 // The RTF reader: a table of small files and the paragraphs, runs and cells they give; the
 // fixture a word processor's form of doc_src.html, opened, checked and saved as .docx for
 // python3-docx; and files that are refused or hostile.
+#include <fstream>
 #include <random>
 
 #include "documents_support.hpp"
 #include "editor_window.hpp"
 #include "rtf_document.hpp"
 #include "self_tests.hpp"
+#include "support/temp_dir.hpp"
 #include "ui_language.hpp"
 
 namespace kestova::writer::test {
@@ -111,7 +113,10 @@ TEST(RtfReader, Cases) {
          R"(\trowd\cellx1000\cellx2000\pard\intbl c\cell d\cell\row\pard after\par})",
          "before\nT2x2|a|b/c|d\nafter"},
         // The row definition after its cells, as word processors write it; two paragraphs in a cell.
-        {R"({\rtf1\pard\intbl a\par b\cell c\cell{\trowd\cellx500\cellx900\row}\pard z\par})", "T1x2|a b|c\nz"},
+        {R"({\rtf1\pard\intbl a\par b\cell c\cell{\trowd\cellx500\cellx900\row}\pard z\par})", "T1x2|a<br>b|c\nz"},
+        // A cell's paragraphs stay its lines, an empty one between them too; the empty paragraph a
+        // cell's last mark leaves before its end is none.
+        {R"({\rtf1\trowd\cellx1000\cellx2000\intbl a\par\par b\par\cell\par c\cell\row})", "T1x2|a<br><br>b|<br>c\n"},
         // \clmgf/\clmrg merge; a row whose cell reaches over two edges of another spans them.
         {R"({\rtf1\trowd\clmgf\cellx1000\clmrg\cellx2000\cellx3000\intbl wide\cell\cell x\cell\row})",
          "T1x3|wide*2|-|x\n"},
@@ -343,6 +348,27 @@ TEST_F(RtfFiles, FixtureOpensWholeAndSavesAsDocx) {
                                    "R\tu\tunderlined", "C\t0\t0\tName", "C\t1\t2\t2.50", "C\t2\t0\tSpanning two",
                                    "C\t2\t2\t9.99", "TC\t2\t0\t2\t-\t-"})
         EXPECT_TRUE(has(fact)) << fact << "\n" << ::testing::PrintToString(facts);
+}
+
+// A cell's paragraphs reach the .docx as paragraphs of the cell, read back by python3-docx.
+TEST(RtfCells, ParagraphsOfACellAreParagraphsInTheSavedDocx) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string rtf = (dir / "cells.rtf").string(), saved = (dir / "cells.docx").string();
+    {
+        std::ofstream out(rtf, std::ios::binary);
+        out << R"({\rtf1\ansi\trowd\cellx2000\cellx4000\intbl First\par Second\cell One\cell\row\pard after\par})";
+    }
+    BareEditor bare;
+    ASSERT_TRUE(load_rtf(bare.editor, rtf));
+    ASSERT_EQ(bare.editor.tables.size(), 1u);
+    EXPECT_EQ(bare.editor.tables[0].cells, (std::vector<std::string>{"First\nSecond", "One"}));
+    ASSERT_TRUE(export_docx(bare.editor, saved));
+    const auto [ok, out] = run_command(
+        "/usr/bin/python3 -c 'import sys, docx; t = docx.Document(sys.argv[1]).tables[0]; "
+        "print(\"|\".join(\"/\".join(p.text for p in c.paragraphs) for c in t.rows[0].cells))' '" + saved + "' 2>&1");
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out, "First/Second|One\n");
 }
 
 }  // namespace

@@ -352,8 +352,9 @@ TEST_F(PdfPagesTest, HeaderFooterAndNoteLinesFromAnotherProgram) {
     BareEditor b;
     TextEditor& e = b.editor;
     ASSERT_TRUE(load_written_docx("make_header_lines_docx.py", "headers.docx", e));
-    EXPECT_EQ(e.setup.header_text, "Header one\nHeader two\nHeader three");
-    EXPECT_EQ(e.setup.footer_text, "Footer one\nFooter two");
+    const std::string br(1, KSTV_LINE_BREAK);  // a line break, apart from the line feed between paragraphs
+    EXPECT_EQ(e.setup.header_text, "Header one\nHeader two" + br + "Header three");
+    EXPECT_EQ(e.setup.footer_text, "Footer one" + br + "Footer two");
     e.notes.push_back({0, "1", "note one\nnote two", false, 1});
     e.notes.push_back({0, "i", "end one\nend two", true, 2});
 
