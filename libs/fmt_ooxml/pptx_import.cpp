@@ -390,34 +390,20 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
         }
         if (sld && slots.anim != nullptr) read_slide_timing(sld, index, slots);
         const pugi::xml_node tree = sld.child("p:cSld").child("p:spTree");
-        if (sld && slots.rich.layout != nullptr) {
-            SlideContext context;
-            context.slide = index;
-            context.width = width;
-            context.height = height;
-            context.theme = &theme;
-            context.package = &package;
-            context.rels = &rels;
-            context.callbacks = &callbacks;
-            context.slots = &slots;
-            context.counters = &counters;
-            context.content_types = &content_types;
-            deliver_layout(sld, context, layouts_seen);
-        }
+        SlideContext context;
+        context.slide = index;
+        context.width = width;
+        context.height = height;
+        context.theme = &theme;
+        context.package = &package;
+        context.rels = &rels;
+        context.callbacks = &callbacks;
+        context.slots = &slots;
+        context.counters = &counters;
+        context.content_types = &content_types;
+        if (sld && slots.rich.layout != nullptr) deliver_layout(sld, context, layouts_seen);
         if (tree) {
-            const PlaceholderMap& placeholders = placeholder_map_for(package, rels, width, height, placeholder_maps);
-            SlideContext context;
-            context.slide = index;
-            context.width = width;
-            context.height = height;
-            context.theme = &theme;
-            context.package = &package;
-            context.rels = &rels;
-            context.callbacks = &callbacks;
-            context.slots = &slots;
-            context.placeholders = &placeholders;
-            context.counters = &counters;
-            context.content_types = &content_types;
+            context.placeholders = &placeholder_map_for(package, rels, width, height, placeholder_maps);
             walk_shape_tree(tree, context);
         }
     }

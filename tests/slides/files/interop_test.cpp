@@ -4,6 +4,7 @@
 // node, the package or lxml.
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "files_support.hpp"
 #include "support/build_paths.hpp"
@@ -18,6 +19,15 @@ std::string node_modules() { return source_dir() + "/build-node/node_modules"; }
 bool have_tools() {
     return std::system("command -v node >/dev/null 2>&1") == 0 && fs::exists(node_modules() + "/pptxgenjs") &&
            std::system("/usr/bin/python3 -c 'import lxml' >/dev/null 2>&1") == 0;
+}
+
+// A 40 x 30 picture with a gradient, so that a JPEG of it is not trivial.
+std::vector<uint32_t> gradient() {
+    std::vector<uint32_t> pixels(40 * 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            pixels[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 8);
+    return pixels;
 }
 
 // What the command printed, and whether it ended with status 0.
@@ -35,11 +45,8 @@ protected:
     void SetUp() override {
         if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
         WindowTest::SetUp();
-        // The pictures: our own PNG and JPEG writers, a gradient so the JPEG is not trivial.
-        std::vector<uint32_t> pixels(40 * 30);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x)
-                pixels[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 8);
+        // The pictures: our own PNG and JPEG writers.
+        const std::vector<uint32_t> pixels = gradient();
         ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
         ASSERT_EQ(kstv_ui_image_save_jpeg(at("picture.jpg").c_str(), pixels.data(), 40, 30, 0, 85), KSTV_OK);
         const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_deck.mjs' '" +
@@ -105,10 +112,7 @@ protected:
     void SetUp() override {
         if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
         WindowTest::SetUp();
-        std::vector<uint32_t> pixels(40 * 30);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x)
-                pixels[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 8);
+        const std::vector<uint32_t> pixels = gradient();
         ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
         const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_rich_deck.mjs' '" +
                                              node_modules() + "' '" + at("source.pptx") + "' '" + at("picture.png") + "'");
