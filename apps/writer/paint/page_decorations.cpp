@@ -210,18 +210,24 @@ const docx_structure::StyleLooks& styles_of(const std::string& part) {
     return *looks;
 }
 
-// The place of each line of a story from its part: a paragraph's lines take its own alignment
-// (left without one) and tab stops (else its style's, from `styles`, where a line has a tab).
-// `fallback` alignment for every line when there is no part or its paragraphs and breaks do not
-// make the text's lines.
-std::vector<LinePlace> line_places(const std::string* xml, const std::vector<std::string>& lines, int32_t fallback,
-                                   const std::string& styles) {
+// The places of the lines a story's part makes (at most one more than `limit`); none without a
+// part.
+std::vector<LinePlace> part_places(const std::string* xml, size_t limit) {
     std::vector<LinePlace> out;
     if (xml != nullptr) {
         pugi::xml_document part;
         if (part.load_buffer(xml->data(), xml->size(), pugi::parse_default, pugi::encoding_utf8))
-            story_paragraphs(part.document_element(), out, lines.size());
+            story_paragraphs(part.document_element(), out, limit);
     }
+    return out;
+}
+
+// The place of each line of a story from its part's places: a paragraph's lines take its own
+// alignment (left without one) and tab stops (else its style's, from `styles`, where a line has a
+// tab). `fallback` alignment for every line when there is no part or its paragraphs and breaks do
+// not make the text's lines.
+std::vector<LinePlace> line_places(std::vector<LinePlace> out, const std::vector<std::string>& lines, int32_t fallback,
+                                   const std::string& styles) {
     if (out.size() != lines.size()) {
         out.assign(lines.size(), LinePlace{});
         for (LinePlace& place : out) place.align = fallback;
@@ -287,6 +293,13 @@ void TextEditor::paint_page_layers(PaintState& ps) {
     const int32_t position = setup.page_number_position;
     const int32_t place = position >= 0 ? position / 3 : -1, alignment = position >= 0 ? position % 3 : 0;
     const float bar = std::max(ps.s, 1.0f);
+    // Each story part read once for all the pages that show it.
+    struct ParsedStory {
+        const std::string* xml = nullptr;
+        size_t limit = 0;
+        std::vector<LinePlace> places;
+    };
+    std::vector<ParsedStory> parsed;
     for (size_t p = 0; p < ps.pages.size(); ++p) {
         const PageMark& page = ps.pages[p];
         const bool first_of_section = p == 0 || ps.pages[p - 1].section != page.section;
@@ -312,6 +325,13 @@ void TextEditor::paint_page_layers(PaintState& ps) {
                                              footer_lines.size());
         // Each line where its paragraph places it; the editor's own texts: the header centred,
         // the footer from the left.
+        const auto places_of = [&](const std::string* xml, const std::vector<std::string>& lines, int32_t fallback) {
+            auto it = std::find_if(parsed.begin(), parsed.end(), [&](const ParsedStory& p) {
+                return p.xml == xml && p.limit == lines.size();
+            });
+            if (it == parsed.end()) it = parsed.insert(parsed.end(), {xml, lines.size(), part_places(xml, lines.size())});
+            return line_places(it->places, lines, fallback, kept_styles);
+        };
         const auto draw_story = [&](const std::vector<std::string>& lines, const std::vector<LinePlace>& places,
                                     float first) {
             for (size_t i = 0; i < lines.size(); ++i) {
@@ -325,7 +345,7 @@ void TextEditor::paint_page_layers(PaintState& ps) {
         };
         if (setup.header_footer) {
             const float baseline = top + 0.55f * ps.top_margin + 0.5f * ascent + spots.head_extra;
-            draw_story(header_lines, line_places(header.xml, header_lines, 1, kept_styles), spots.header_first);
+            draw_story(header_lines, places_of(header.xml, header_lines, 1), spots.header_first);
             if (place == 1 && !number.empty())
                 draw(canvas, number, PaintState::align_x(text_left, text_w, width_of(canvas, number, size, ps.zs), alignment),
                      baseline, size, ps.zs, 0xff595959);
@@ -361,7 +381,7 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             kstv_canvas_fill_rect(canvas, text_left, foot + 0.22f * ps.top_margin - spots.foot_extra, text_w, bar,
                                   0xffd9d9d9);
             const float baseline = spots.footer_first;
-            draw_story(footer_lines, line_places(footer.xml, footer_lines, 0, kept_styles), baseline);
+            draw_story(footer_lines, places_of(footer.xml, footer_lines, 0), baseline);
             if (place == 0 && !number.empty()) {
                 // Beside a footer text a number asked for on the left goes to the right end.
                 const bool footer_text = footer_lines.size() > 1 || !footer_lines[0].empty();
