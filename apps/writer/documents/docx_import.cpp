@@ -63,6 +63,19 @@ int32_t editor_style(int32_t code) {
     }
 }
 
+// The editor's indent level (0.25 inch steps, at most 8) nearest a left or right indent.
+int32_t indent_level_of(int32_t twips) { return std::min((twips + 180) / 360, 8); }
+
+// A left indent a page can hold (at most 22 inches).
+bool within_page(int32_t twips) { return twips > 0 && twips <= 31680; }
+
+// A left indent of the file kept as it was, at the level nearest it.
+void take_file_indent(int32_t twips, TextEditor::ParaFmt& f) {
+    f.indent_level = indent_level_of(twips);
+    f.file_indent = static_cast<float>(twips) / 20.0f;
+    f.file_indent_level = f.indent_level;
+}
+
 TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     TextEditor::ParaFmt f;
     f.style = editor_style(kstv_doctree_paragraph_style(tree, p));
@@ -74,12 +87,9 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     }
     int32_t left = 0, right = 0, first = 0;
     kstv_doctree_paragraph_indent(tree, p, &left, &right, &first);
-    if (left > 0) f.indent_level = std::min((left + 180) / 360, 8);
-    if (left > 0 && left <= 31680) {
-        f.file_indent = static_cast<float>(left) / 20.0f;
-        f.file_indent_level = f.indent_level;
-    }
-    if (right > 0) f.right_indent_level = std::min((right + 180) / 360, 8);
+    if (left > 0) f.indent_level = indent_level_of(left);
+    if (within_page(left)) take_file_indent(left, f);
+    if (right > 0) f.right_indent_level = indent_level_of(right);
     if (first != 0) f.first_line = static_cast<float>(first) / 20.0f;
     int32_t before = 0, after = 0, line = 0;
     kstv_doctree_paragraph_spacing(tree, p, &before, &after, &line);
@@ -115,7 +125,7 @@ void apply_list(const docx_structure::ListLevels& levels, const kstv_doctree* tr
     // The paragraph's own left indent (and hanging first line) before its level's, within a
     // page's reach.
     const bool own = f.file_indent > 0;
-    if (!own && def != nullptr && def->indent_left > 0 && def->indent_left <= 31680)
+    if (!own && def != nullptr && within_page(def->indent_left))
         f.file_indent = static_cast<float>(def->indent_left) / 20.0f;
     if (f.file_indent > 0) {
         const float hanging = own && f.first_line < 0 ? -f.first_line
@@ -139,11 +149,7 @@ float apply_style_look(const docx_structure::StyleLooks& looks, const kstv_doctr
     if (after == 0 && look.space_after > 0) f.space_after = look.space_after;
     int32_t left = 0, right = 0, first = 0;
     kstv_doctree_paragraph_indent(tree, p, &left, &right, &first);
-    if (left == 0 && f.list_kind == 0 && look.indent_left > 0 && look.indent_left <= 31680) {
-        f.indent_level = std::min((look.indent_left + 180) / 360, 8);
-        f.file_indent = static_cast<float>(look.indent_left) / 20.0f;
-        f.file_indent_level = f.indent_level;
-    }
+    if (left == 0 && f.list_kind == 0 && within_page(look.indent_left)) take_file_indent(look.indent_left, f);
     if (look.bold == 1) f.flags |= records::kBold;
     if (look.italic == 1) f.flags |= records::kItalic;
     if (f.text_color == 0) f.text_color = look.color;

@@ -72,12 +72,7 @@ public:
     }
     const std::vector<Run>& runs() const { return runs_; }
     // The bytes of text so far, note citations left out (they are marks, not text).
-    size_t text_size() const {
-        size_t n = 0;
-        for (const Run& r : runs_)
-            if (r.note < 0) n += r.text.size();
-        return n;
-    }
+    size_t text_size() const { return text_size_; }
     std::string plain() const {
         std::string out;
         for (const Run& r : runs_) out += r.text;
@@ -89,14 +84,17 @@ private:
         if (text.empty()) return;
         if (!runs_.empty() && runs_.back().joins(like)) {
             runs_.back().text += text;
+            if (runs_.back().note < 0) text_size_ += text.size();
             return;
         }
         Run r = like;
         r.text = std::string(text);
         r.note = -1;
         runs_.push_back(std::move(r));
+        text_size_ += text.size();
     }
     std::vector<Run> runs_;
+    size_t text_size_ = 0;  // the bytes of the runs that are not note citations
     bool after_space_ = true;  // a paragraph's leading white space is dropped
 };
 

@@ -527,9 +527,7 @@ private:
     void paragraph_mark() {
         if (state().in_table) {
             // A paragraph of the cell, empty ones too: the cell's lines are its paragraphs.
-            if (cell_paragraphs_ > 0) cell_ += '\n';
-            cell_ += take_paragraph().text();
-            ++cell_paragraphs_;
+            add_cell_paragraph(take_paragraph().text());
             return;
         }
         if (paragraphs_ >= kMaxImportParagraphs) {
@@ -544,7 +542,10 @@ private:
     // The cell's last paragraph, which its end closes; an empty one after a paragraph mark is
     // no paragraph of its own.
     void add_to_cell(const std::string& text) {
-        if (text.empty()) return;
+        if (!text.empty()) add_cell_paragraph(text);
+    }
+
+    void add_cell_paragraph(const std::string& text) {
         if (cell_paragraphs_ > 0) cell_ += '\n';
         cell_ += text;
         ++cell_paragraphs_;

@@ -63,9 +63,8 @@ std::string text_of(const TextEditor& e, const std::string& key) {
         const auto found = e.save_warning_texts.find(key);
         if (found != e.save_warning_texts.end() && !found->second.empty()) return found->second;
     }
-    for (const WarningText& t : kTexts)
-        if (key == t.key) return spanish ? t.spanish : t.english;
-    return key;
+    std::string builtin = builtin_save_warning(key, spanish);
+    return builtin.empty() ? key : builtin;
 }
 
 }  // namespace
