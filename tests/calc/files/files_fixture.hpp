@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cell_grid.hpp"
 #include "file_commands.hpp"
@@ -139,6 +140,13 @@ protected:
         grid.finish_saves(true);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
+    // The hidden rows of the current sheet, from the first to `last_row`.
+    std::vector<int32_t> hidden(int32_t last_row) const {
+        std::vector<int32_t> rows;
+        for (int32_t r = 0; r <= last_row; ++r)
+            if (grid.is_row_hidden(r)) rows.push_back(r);
+        return rows;
+    }
 
     kstv::test::TempDir home, tmp, dir;
     FileCommands saved;

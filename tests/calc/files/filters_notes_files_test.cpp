@@ -19,12 +19,6 @@ protected:
     std::string check(const std::string& path) {
         return files_script_output("check_filters_notes_book.py", "'" + path + "'");
     }
-    std::vector<int32_t> hidden(int32_t last_row = 11) const {
-        std::vector<int32_t> rows;
-        for (int32_t r = 0; r <= last_row; ++r)
-            if (grid.is_row_hidden(r)) rows.push_back(r);
-        return rows;
-    }
     int32_t sheet_named(const std::string& name) const {
         for (size_t i = 0; i < grid.sheets.size(); ++i)
             if (grid.sheets[i]->name == name) return static_cast<int32_t>(i);
@@ -60,7 +54,7 @@ TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
     EXPECT_EQ(grid.autofilter_criteria[0].allowed, (std::set<std::string>{"East", "West"}));
     EXPECT_EQ(grid.autofilter_criteria[1].kind, 9);
     EXPECT_EQ(grid.autofilter_criteria[1].operand1, 100);
-    EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 4, 6}));
+    EXPECT_EQ(hidden(11), (std::vector<int32_t>{2, 4, 6}));
     EXPECT_TRUE(grid.hidden_rows.empty()) << "the rows are the filter's";
 
     EXPECT_EQ(grid.sheets[static_cast<size_t>(sheet_named("Secret"))]->file_state, 1);
@@ -72,11 +66,11 @@ TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
     grid.switch_sheet(sheet_named("Plain"));
     EXPECT_EQ(grid.cell_display_text(2, 0), "42") << "a formula over the hidden sheet";
     grid.run_advanced_filter("A1:B7", "D1:D2", "", false);
-    EXPECT_EQ(hidden(), (std::vector<int32_t>{1, 3, 4}));
+    EXPECT_EQ(hidden(11), (std::vector<int32_t>{1, 3, 4}));
     grid.switch_sheet(sheet_named("Notes"));
-    EXPECT_TRUE(hidden().empty()) << "another sheet's filter hides nothing here";
+    EXPECT_TRUE(hidden(11).empty()) << "another sheet's filter hides nothing here";
     grid.switch_sheet(0);
-    EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 4, 6}));
+    EXPECT_EQ(hidden(11), (std::vector<int32_t>{2, 4, 6}));
 
     save_xlsx_at(saved);
     EXPECT_EQ(grid.status_text, "Saved: " + saved);
@@ -92,9 +86,9 @@ TEST_F(FiltersNotes, TableFilterNotesAndFilteredRowsComeBack) {
     ASSERT_TRUE(grid.open_path(saved));
     ASSERT_EQ(grid.autofilter_criteria.size(), 2u);
     EXPECT_EQ(grid.autofilter_criteria[0].allowed, (std::set<std::string>{"East", "West"}));
-    EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 4, 6}));
+    EXPECT_EQ(hidden(11), (std::vector<int32_t>{2, 4, 6}));
     grid.dispatch("dat.filter");
-    EXPECT_TRUE(hidden().empty());
+    EXPECT_TRUE(hidden(11).empty());
 }
 
 // Conditions Calc sets on the table's filter go into the table's part; one the file cannot say is
@@ -107,7 +101,7 @@ TEST_F(FiltersNotes, ConditionsSetInCalcGoIntoTheTable) {
     code.kind = 2;  // equals
     code.text = "e";
     grid.autofilter_criteria[2] = code;
-    EXPECT_EQ(hidden(), (std::vector<int32_t>{1, 2, 3, 4, 6, 7}));
+    EXPECT_EQ(hidden(11), (std::vector<int32_t>{1, 2, 3, 4, 6, 7}));
     save_xlsx_at(saved);
     EXPECT_EQ(grid.status_text, "Saved: " + saved);
     expect_lines(check(saved), {"table Sales filter columns: [[0, 'values', ['East', 'West'], False], [2, 'custom', "
@@ -132,7 +126,7 @@ TEST_F(FiltersNotes, HostileTableFilterAndAuthorsLeaveTheRest) {
     ASSERT_TRUE(grid.open_path(path("hostile.xlsx")));
     ASSERT_EQ(grid.sheets.size(), 4u);
     EXPECT_FALSE(grid.autofilter_on);
-    EXPECT_EQ(hidden(), (std::vector<int32_t>{2, 4, 6}));  // the file's hidden rows, kept as such
+    EXPECT_EQ(hidden(11), (std::vector<int32_t>{2, 4, 6}));  // the file's hidden rows, kept as such
     EXPECT_EQ(grid.cell_display_text(1, 7), "100");
     const SheetState& notes = *grid.sheets[static_cast<size_t>(sheet_named("Notes"))];
     EXPECT_EQ(notes.notes.size(), 2u);

@@ -21,12 +21,6 @@ protected:
         return command_output("/usr/bin/python3 '" + files_script("check_tabs_filters_book.py") + "' '" + a + "'" +
                               (b.empty() ? "" : " '" + b + "'"));
     }
-    std::vector<int32_t> hidden(int32_t last_row) const {
-        std::vector<int32_t> rows;
-        for (int32_t r = 0; r <= last_row; ++r)
-            if (grid.is_row_hidden(r)) rows.push_back(r);
-        return rows;
-    }
 };
 
 FilterCriterion values_of(std::set<std::string> allowed) {
