@@ -40,19 +40,33 @@ std::pair<bool, std::string> run_tool(const std::string& command) {
     return {pclose(pipe) == 0, out};
 }
 
-class Interop : public WindowTest {
+// The tools present, a window, and the gradient as picture.png; make_deck builds source.pptx.
+class PptxgenjsDeck : public WindowTest {
 protected:
     void SetUp() override {
         if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
         WindowTest::SetUp();
-        // The pictures: our own PNG and JPEG writers.
-        const std::vector<uint32_t> pixels = gradient();
+        // Our own PNG writer; Interop adds a JPEG.
         ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
-        ASSERT_EQ(kstv_ui_image_save_jpeg(at("picture.jpg").c_str(), pixels.data(), 40, 30, 0, 85), KSTV_OK);
-        const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_deck.mjs' '" +
-                                        node_modules() + "' '" + at("source.pptx") + "' '" + at("picture.png") + "' '" +
-                                        at("picture.jpg") + "'");
+    }
+
+    // Runs the script of tests/slides/files on source.pptx and the given quoted pictures.
+    void make_deck(const std::string& script, const std::string& pictures) {
+        const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/" + script + "' '" + node_modules() +
+                                             "' '" + at("source.pptx") + "' " + pictures);
         ASSERT_TRUE(made) << output;
+    }
+
+    const std::vector<uint32_t> pixels = gradient();
+};
+
+class Interop : public PptxgenjsDeck {
+protected:
+    void SetUp() override {
+        PptxgenjsDeck::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(kstv_ui_image_save_jpeg(at("picture.jpg").c_str(), pixels.data(), 40, 30, 0, 85), KSTV_OK);
+        make_deck("make_pptxgenjs_deck.mjs", "'" + at("picture.png") + "' '" + at("picture.jpg") + "'");
     }
 };
 
@@ -107,16 +121,12 @@ TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
 
 // The deck of what lies beyond plain boxes: run, picture and shape links, turned and mirrored
 // pictures, merged and formatted table cells, paragraph spacing and insets.
-class RichInterop : public WindowTest {
+class RichInterop : public PptxgenjsDeck {
 protected:
     void SetUp() override {
-        if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
-        WindowTest::SetUp();
-        const std::vector<uint32_t> pixels = gradient();
-        ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
-        const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_rich_deck.mjs' '" +
-                                             node_modules() + "' '" + at("source.pptx") + "' '" + at("picture.png") + "'");
-        ASSERT_TRUE(made) << output;
+        PptxgenjsDeck::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        make_deck("make_pptxgenjs_rich_deck.mjs", "'" + at("picture.png") + "'");
     }
 };
 
