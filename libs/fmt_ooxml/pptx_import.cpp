@@ -348,6 +348,7 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
                             slots.picture_crop;
     std::set<std::string> layouts_seen;
     std::map<std::string, PlaceholderMap> placeholder_maps;  // by layout part
+    std::map<std::string, uint32_t> layout_backgrounds;      // by layout part
     if (listed > slides.size())
         report.skipped("slides after " + std::to_string(slides.size()) + " of " + std::to_string(listed) + " listed");
     for (std::size_t i = 0; i < slides.size(); ++i) {
@@ -378,7 +379,8 @@ ImportResult import_core(const char* path, const CoreCallbacks& callbacks, int* 
             // A slide without a background of its own shows its layout's, when that is not the master's.
             uint32_t color = slide_background(sld, theme);
             if (color == 0 && !own_background) {
-                color = layout_background(package, needs_rels ? rels : read_part_relationships(package, slides[i]), theme);
+                color = layout_background(package, needs_rels ? rels : read_part_relationships(package, slides[i]), theme,
+                                          layout_backgrounds);
                 if (color == page) color = 0;
             }
             if (color != 0) slots.rich.background(index, color, slots.rich.user);

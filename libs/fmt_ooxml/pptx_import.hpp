@@ -57,8 +57,10 @@ void deliver_look(Package& package, const ThemeColors& theme);
 uint32_t background_of(pugi::xml_node c_sld, const ThemeColors& theme);
 // The background of one slide (p:sld), as background_of.
 uint32_t slide_background(pugi::xml_node sld, const ThemeColors& theme);
-// The background the slide's layout gives (its first slideLayout relationship), as background_of.
-uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme);
+// The background the slide's layout gives (its first slideLayout relationship), as background_of;
+// each layout part is read once, later slides on it take its colour from `cache`.
+uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme,
+                           std::map<std::string, uint32_t>& cache);
 // Hands a slide's own picture background (p:bg with an a:blipFill) to the rich callback; false
 // when the slide has none or its image part cannot be read.
 // The picture an a:blip embeds: its part's bytes (at most 2 GiB, not empty) and the part's

@@ -21,12 +21,16 @@ uint32_t slide_background(pugi::xml_node sld, const ThemeColors& theme) {
     return background_of(sld.child("p:cSld"), theme);
 }
 
-uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme) {
+uint32_t layout_background(Package& package, const RelationshipMap& slide_rels, const ThemeColors& theme,
+                           std::map<std::string, uint32_t>& cache) {
     for (const auto& [id, rel] : slide_rels) {
         if (rel.external || rel.type.find("slideLayout") == std::string::npos) continue;
+        if (const auto found = cache.find(rel.target); found != cache.end()) return found->second;
         XmlPart layout;
         package.read_xml(rel.target, layout);
-        return layout.ok() ? background_of(layout.doc.child("p:sldLayout").child("p:cSld"), theme) : 0;
+        const uint32_t color = layout.ok() ? background_of(layout.doc.child("p:sldLayout").child("p:cSld"), theme) : 0;
+        cache.emplace(rel.target, color);
+        return color;
     }
     return 0;
 }

@@ -40,6 +40,9 @@ struct PptxEffectsCursor {
 
 PptxImportContext* ctx(void* user) { return static_cast<PptxImportContext*>(user); }
 
+// A file's distance in points, within 0..1584; 0 for what is not a number.
+float clamped_points(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1584.0)) : 0.0f; }
+
 // The slide for a record's index, appended up to it; null (and the open marked refused) for an
 // index at or beyond the limit, null for a negative one.
 Slide* slide_for(PptxImportContext* c, int32_t index) {
@@ -345,10 +348,9 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
     // Spacing is the box's: its first paragraph's.
     if (rec->paragraphs != nullptr && rec->paragraph_count > 0) {
         const kstv_pptx_paragraph& first = rec->paragraphs[0];
-        const auto points = [](double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1584.0)) : 0.0f; };
-        b->space_before = points(first.space_before);
-        b->space_after = points(first.space_after);
-        b->line_points = points(first.line_points);
+        b->space_before = clamped_points(first.space_before);
+        b->space_after = clamped_points(first.space_after);
+        b->line_points = clamped_points(first.line_points);
         if (first.line_spacing > 0 && std::isfinite(first.line_spacing))
             b->line_spacing = static_cast<float>(std::clamp(first.line_spacing, 0.01, 10.0));
     }
@@ -389,7 +391,7 @@ void on_import_box_frame(const kstv_pptx_box_frame* rec, void* user) {
     if (b->has_insets) {
         const double sides[] = {rec->inset_left, rec->inset_top, rec->inset_right, rec->inset_bottom};
         for (int k = 0; k < 4; ++k)
-            b->insets[k] = std::isfinite(sides[k]) ? static_cast<float>(std::clamp(sides[k], 0.0, 1584.0)) : 0.0f;
+            b->insets[k] = clamped_points(sides[k]);
     }
 }
 
@@ -438,7 +440,6 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
     Slide* s = rec != nullptr ? owner(c, c->last_table_slide) : nullptr;
     if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
     Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
-    const auto points = [](double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1584.0)) : 0.0f; };
     for (size_t i = 0; rec->cells != nullptr && i < t.cells.size() && i < static_cast<size_t>(std::max(rec->count, 0)); ++i) {
         const kstv_pptx_cell_format& in = rec->cells[i];
         TableCell& cell = t.cells[i];
@@ -451,9 +452,9 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
         cell.anchor = std::clamp(in.anchor, 0, 2);
         cell.has_margins = in.has_margins != 0;
         for (int k = 0; k < 4; ++k) {
-            if (cell.has_margins) cell.margins[k] = points(in.margins[k]);
+            if (cell.has_margins) cell.margins[k] = clamped_points(in.margins[k]);
             cell.side_colors[k] = in.borders[k];
-            cell.side_widths[k] = points(in.border_widths[k]);
+            cell.side_widths[k] = clamped_points(in.border_widths[k]);
             cell.has_sides = cell.has_sides || in.borders[k] != 0;
         }
     }

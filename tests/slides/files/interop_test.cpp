@@ -2,12 +2,12 @@
 // installs it) builds the eight-slide interchange deck, the program opens and saves it, and
 // check_saved_deck.py reads the saved XML back with python3-lxml, case by case. Skipped without
 // node, the package or lxml.
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "files_support.hpp"
 #include "support/build_paths.hpp"
+#include "support/tool_run.hpp"
 
 namespace kestova::slides::test {
 namespace {
@@ -30,29 +30,34 @@ std::vector<uint32_t> gradient() {
     return pixels;
 }
 
-// What the command printed, and whether it ended with status 0.
-std::pair<bool, std::string> run_tool(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {false, "cannot run " + command};
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    return {pclose(pipe) == 0, out};
-}
-
-class Interop : public WindowTest {
+// The tools present, a window, and the gradient as picture.png; make_deck builds source.pptx.
+class PptxgenjsDeck : public WindowTest {
 protected:
     void SetUp() override {
         if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
         WindowTest::SetUp();
-        // The pictures: our own PNG and JPEG writers.
-        const std::vector<uint32_t> pixels = gradient();
+        // Our own PNG writer; Interop adds a JPEG.
         ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
+    }
+
+    // Runs the script of tests/slides/files on source.pptx and the given quoted pictures.
+    void make_deck(const std::string& script, const std::string& pictures) {
+        const std::string command = "node '" + source_dir() + "/tests/slides/files/" + script + "' '" + node_modules() + "' '" +
+                                    at("source.pptx") + "' " + pictures;
+        const kstv::test::ToolRun made = kstv::test::run_command(command);
+        ASSERT_EQ(made.status, 0) << made.out;
+    }
+
+    const std::vector<uint32_t> pixels = gradient();
+};
+
+class Interop : public PptxgenjsDeck {
+protected:
+    void SetUp() override {
+        PptxgenjsDeck::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(kstv_ui_image_save_jpeg(at("picture.jpg").c_str(), pixels.data(), 40, 30, 0, 85), KSTV_OK);
-        const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_deck.mjs' '" +
-                                        node_modules() + "' '" + at("source.pptx") + "' '" + at("picture.png") + "' '" +
-                                        at("picture.jpg") + "'");
-        ASSERT_TRUE(made) << output;
+        make_deck("make_pptxgenjs_deck.mjs", "'" + at("picture.png") + "' '" + at("picture.jpg") + "'");
     }
 };
 
@@ -99,24 +104,21 @@ TEST_F(Interop, TheDeckComesBackFromASaveWhole) {
     EXPECT_EQ(s8.shapes[2].arrow_end, 2);
 
     w.export_pptx(at("saved.pptx"))->wait();
-    const auto [ok, findings] = run_tool("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_deck.py' '" +
-                                    at("saved.pptx") + "' '" + at("source.pptx") + "' '" + at("picture.jpg") + "'");
-    EXPECT_TRUE(ok) << findings;
-    EXPECT_EQ(findings, "");
+    const kstv::test::ToolRun check =
+        kstv::test::run_command("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_deck.py' '" +
+                                at("saved.pptx") + "' '" + at("source.pptx") + "' '" + at("picture.jpg") + "'");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
 }
 
 // The deck of what lies beyond plain boxes: run, picture and shape links, turned and mirrored
 // pictures, merged and formatted table cells, paragraph spacing and insets.
-class RichInterop : public WindowTest {
+class RichInterop : public PptxgenjsDeck {
 protected:
     void SetUp() override {
-        if (!have_tools()) GTEST_SKIP() << "node, pptxgenjs (scripts/setup) or python3-lxml is missing";
-        WindowTest::SetUp();
-        const std::vector<uint32_t> pixels = gradient();
-        ASSERT_EQ(kstv_ui_image_save_png(at("picture.png").c_str(), pixels.data(), 40, 30, 0), KSTV_OK);
-        const auto [made, output] = run_tool("node '" + source_dir() + "/tests/slides/files/make_pptxgenjs_rich_deck.mjs' '" +
-                                             node_modules() + "' '" + at("source.pptx") + "' '" + at("picture.png") + "'");
-        ASSERT_TRUE(made) << output;
+        PptxgenjsDeck::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        make_deck("make_pptxgenjs_rich_deck.mjs", "'" + at("picture.png") + "'");
     }
 };
 
@@ -181,10 +183,11 @@ TEST_F(RichInterop, LinksTurnsMergesAndSpacingComeBackFromASave) {
     EXPECT_NEAR(spaced[1].insets[3], 36, 1e-3);
 
     w.export_pptx(at("saved.pptx"))->wait();
-    const auto [ok, findings] = run_tool("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_rich_deck.py' '" +
-                                         at("saved.pptx") + "' '" + at("source.pptx") + "'");
-    EXPECT_TRUE(ok) << findings;
-    EXPECT_EQ(findings, "");
+    const kstv::test::ToolRun check =
+        kstv::test::run_command("/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_rich_deck.py' '" +
+                                at("saved.pptx") + "' '" + at("source.pptx") + "'");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
 }
 
 }  // namespace
