@@ -103,6 +103,11 @@ typedef struct kstv_ui_test_window_state {
 /* Fills *info for the window. 2 for NULL info, 5 for an unknown window. */
 KSTV_API kstv_result kstv_ui_test_window_info(kstv_ui_window* window, kstv_ui_test_window_state* info);
 
+/* 1 while the window or dialog exists (created and not yet destroyed), else 0. Reads only the
+ * toolkit's list of windows, so any thread may ask (window_info reads the native window, which
+ * only the UI thread may touch). */
+KSTV_API int32_t kstv_ui_test_window_exists(kstv_ui_window* window);
+
 /* The last presented frame: *width and *height are set (each may be NULL); when `out` is given
  * and holds `capacity` pixels or more, the frame is copied as opaque BGRA, rows 4 x width bytes.
  * 2 when out is too small, 5 for an unknown window, 6 when nothing was presented yet. */

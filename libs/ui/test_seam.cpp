@@ -262,6 +262,10 @@ KSTV_API kstv_result kstv_ui_test_window_info(kstv_ui_window* window, kstv_ui_te
     return KSTV_OK;
 }
 
+KSTV_API int32_t kstv_ui_test_window_exists(kstv_ui_window* window) {
+    return guarded<int32_t>(0, [&] { return find_window(handle_value(window)) != nullptr ? 1 : 0; });
+}
+
 KSTV_API kstv_result kstv_ui_test_last_menu(kstv_ui_test_menu_place* out) {
     if (out == nullptr) return KSTV_ERR_INVALID_ARG;
     const MenuPlacement p = last_menu_placement();

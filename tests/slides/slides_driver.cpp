@@ -654,7 +654,8 @@ int main(int argc, char** argv) {
             report_failures();
             answers.guard = nullptr;  // later dialogs are only cancelled
         }
-        main.finish_pdf_exports(true);  // as closing the window does
+        main.finish_saves(true);  // the program's end waits for files being written
+        main.finish_pdf_exports(true);
         kstv_ui_test_on_next_dialog(nullptr, nullptr);
         kstv_ui_shutdown();
     }

@@ -71,10 +71,8 @@ private:
         int escapes;
     };
 
-    static bool is_open(kstv_ui_window* dialog) {
-        kstv_ui_test_window_state info{};
-        return kstv_ui_test_window_info(dialog, &info) == KSTV_OK;
-    }
+    // Asked from the guard's thread: only the toolkit's window list, never the native window.
+    static bool is_open(kstv_ui_window* dialog) { return kstv_ui_test_window_exists(dialog) != 0; }
     static void escape(kstv_ui_window* dialog) {
         kstv_ui_test_key(dialog, SDLK_ESCAPE, 1, 0, 0);
         kstv_ui_test_key(dialog, SDLK_ESCAPE, 0, 0, 0);

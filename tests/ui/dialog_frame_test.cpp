@@ -136,6 +136,23 @@ TEST_F(DialogFrameTest, CloseBoxCancels) {
     EXPECT_EQ(len, 0);
 }
 
+TEST_F(DialogFrameTest, AnyThreadAsksWhetherADialogStillExists) {
+    kstv_ui_window* dialog = nullptr;
+    int32_t while_open = -1;
+    DialogScript script([&](kstv_ui_window* d) {
+        dialog = d;
+        std::thread([&] { while_open = kstv_ui_test_window_exists(d); }).join();
+        press_key(d, SDLK_RETURN);
+    });
+    char out[8];
+    EXPECT_EQ(kstv_ui_prompt_text(nullptr, "T", nullptr, nullptr, out, sizeof out, nullptr), KSTV_OK);
+    EXPECT_EQ(while_open, 1);
+    int32_t after = -1;
+    std::thread([&] { after = kstv_ui_test_window_exists(dialog); }).join();
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(kstv_ui_test_window_exists(nullptr), 0);
+}
+
 TEST_F(DialogFrameTest, ClickingTheButtons) {
     // OK at x 360-84-8-84-12 = 172, Cancel at 264, row top 12+24+14 = 50 below the title bar.
     for (const auto& [x, expected] : {std::pair<int32_t, const char*>{172 + 10, "v"}, {264 + 10, ""}}) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app_shell/program_window.hpp"
+#include "file_support.hpp"
 #include "ribbon_table.hpp"
 #include "slides_log.hpp"
 #include "ui_language.hpp"
@@ -41,7 +42,12 @@ uint64_t now_ms() {
             .count());
 }
 
-MainWindow::~MainWindow() { cancel_assist(kAssistWaitMs); }
+MainWindow::~MainWindow() {
+    cancel_assist(kAssistWaitMs);
+    // A file still being written is finished before the deck goes (and before the program ends).
+    for (const auto& outcome : saves_in_flight) outcome->wait();
+    for (const auto& outcome : pdf_exports) outcome->wait();
+}
 
 bool MainWindow::create(const std::string& lang, bool demo, const std::string& resource_dir) {
     window = app::open_program_window({"Kestova Slides", lang, resource_dir, &load_ribbon_tabs, kRibbonInitialTab},
@@ -61,7 +67,10 @@ bool MainWindow::create(const std::string& lang, bool demo, const std::string& r
 
     app::set_window_handlers(window, {&paint_cb, &char_cb, &key_cb, &mouse_cb, &scroll_cb, &context_cb, &drop_cb}, this);
     kstv_ui_set_command_callback(window, &command_cb, this);
-    close_guard.modified = [this] { return dirty; };
+    close_guard.modified = [this] {
+        finish_saves(true);  // a save still being written decides: a failed one leaves the deck dirty
+        return dirty;
+    };
     close_guard.save = [this] {
         save_document();
         finish_saves(true);  // a failed write marks the deck dirty again

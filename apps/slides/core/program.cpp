@@ -61,6 +61,8 @@ int slides_main(const std::vector<std::string>& args, const StartupHooks& hooks)
         log_info("deliverable-cpm: " + main_window->build_cpm_deliverable());
 
     const int32_t code = hooks.run_event_loop ? hooks.run_event_loop() : kstv_ui_run_event_loop();
+    main_window->finish_saves(true);  // files in flight are written before the scheduler stops
+    main_window->finish_pdf_exports(true);
     log_info("Kestova Slides exiting cleanly");
     kstv_ui_shutdown();
     kstv_shutdown();

@@ -2,6 +2,11 @@
 // back, the legacy .ppt refusal, packages that cannot be read, a failed write (the "Save" box,
 // the deck dirty again, the old file byte-identical, Save in the close question keeping the deck) and a
 // package read in part (a warning, and the first save asks for a new name).
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "files_support.hpp"
 #include "fmt_ooxml/xlsx_fixture.hpp"
 
@@ -241,6 +246,55 @@ TEST_F(PptxWindow, UnreadablePackagesLeaveDeckPathAndHistory) {
     }
     w.undo();
     EXPECT_EQ(w.deck.slides[0].notes, "");
+}
+
+// Closing while a save is still being written waits for it: a write that fails then asks the
+// close question (the deck is not thrown away unsaved), one that succeeds closes without it. A
+// window destroyed meanwhile (the program's end) also waits, so the file is whole afterwards.
+TEST_F(PptxWindow, ClosingDuringASaveWaitsForTheWrite) {
+    const struct {
+        const char* name;
+        kstv_result result;
+        std::vector<std::string> dialogs;
+    } cases[] = {{"fails", KSTV_ERR_IO, {"Save", "Close: unsaved changes"}}, {"succeeds", KSTV_OK, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.deck = round_trip_deck();
+        w.file_path = at(std::string(c.name) + ".pptx");
+        w.dirty = true;
+        const kstv_result result = c.result;
+        set_pptx_write_fault([result](const std::string&, kstv_error* err) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (result != KSTV_OK) std::snprintf(err->message, sizeof err->message, "injected write fault");
+            return result;
+        });
+        Dialogs dialogs;
+        dialogs.queue(enter());  // the failure's box, then Cancel in the question
+        dialogs.queue(pick(2));
+        w.on_command("file.save");
+        EXPECT_FALSE(w.dirty);  // the write is still going
+        EXPECT_EQ(app::confirm_close(w.window, w.close_guard), result == KSTV_OK);
+        EXPECT_EQ(dialogs.titles(), c.dialogs);
+        EXPECT_EQ(w.dirty, result != KSTV_OK);
+        EXPECT_EQ(fs::exists(w.file_path), result == KSTV_OK);
+    }
+
+    std::atomic<bool> written{false};
+    set_pptx_write_fault([&written](const std::string&, kstv_error*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        written = true;
+        return KSTV_OK;
+    });
+    const std::string path = at("at-exit.pptx");
+    {
+        MainWindow other;
+        ASSERT_TRUE(other.create("en", false, source_resources()));
+        other.deck = round_trip_deck();
+        other.file_path = path;
+        other.on_command("file.save");
+    }
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(PptxWindow, FailedSaveShowsTheBoxKeepsTheFileAndMarksTheDeckDirty) {
