@@ -301,6 +301,31 @@ TEST_F(DriverTest, RejectUndoAndRedoOfAnEverydaySession) {
     EXPECT_EQ(r[7]["text"], json::parse(R"(["Before table"])"));
 }
 
+// A popup menu its keys leave open (a button's menu with none queued, a right click's Return with
+// no entry selected) is closed after a short patience and fails the command; nothing of the menu
+// is chosen, and the script goes on. A menu its keys close fails nothing.
+TEST_F(DriverTest, AMenuLeftOpenFailsTheCommandAndTheScriptGoesOn) {
+    const struct {
+        const char* opens;
+        bool left_open;
+    } cases[] = {{"ribbon ins.pagenum", true}, {"rclick 300 300 0", true}, {"rclick 300 300", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opens);
+        const auto answers = kstv::test::run_script_tool(
+            dir, KSTV_WRITER_DRIVER, std::string("paint 800 600 1\nchar x\n") + c.opens + "\nanchor none\ncaret 0 1\nchar y\ndump text\n",
+            "--resources '" + source_resources() + "' --lang en", "", 60);
+        EXPECT_EQ(answers.exit_code, 0);
+        std::vector<std::string> errors;
+        for (const json& line : answers.lines)
+            if (line.contains("error")) errors.push_back(line["error"]);
+        EXPECT_EQ(errors, c.left_open ? std::vector<std::string>{"popup menu stayed open with no keys for it: closed "
+                                                                 "after 2000 ms"}
+                                      : std::vector<std::string>{});
+        ASSERT_FALSE(answers.lines.empty());
+        EXPECT_EQ(answers.lines.back()["text"], json::parse(R"(["xy"])"));
+    }
+}
+
 // Save onto an existing file with the replace question left unanswered: it is cancelled, the
 // chooser around it closed with it, and the command fails with its message instead of holding
 // the script, which goes on.
