@@ -37,7 +37,7 @@
 
 #include "kstv_common.h"
 
-#define KSTV_FORMAT_ABI_VERSION 9
+#define KSTV_FORMAT_ABI_VERSION 10
 
 typedef struct kstv_doctree kstv_doctree; /* opaque handle */
 
@@ -377,7 +377,7 @@ KSTV_API kstv_result kstv_doctree_section_at(const kstv_doctree* tree, int32_t i
 #define KSTV_FIELD_BEGIN    '\x01'
 #define KSTV_FIELD_SEPARATE '\x02'
 #define KSTV_FIELD_END      '\x03'
-#define KSTV_LINE_BREAK     '\x0B' /* a line break of a story's or a note's paragraph */
+#define KSTV_LINE_BREAK     '\x0B' /* a line break of a story's, a note's or a comment's paragraph */
 typedef struct kstv_doctree_story {
     int32_t kind;
     const char* text;
@@ -415,7 +415,7 @@ typedef struct kstv_doctree_comment {
     size_t initials_len;
     const char* date;
     size_t date_len;
-    const char* text; /* paragraphs separated by line feeds */
+    const char* text; /* paragraphs separated by line feeds, line breaks as KSTV_LINE_BREAK */
     size_t text_len;
     int32_t paragraph;     /* where its range starts: top-level paragraph and byte offset */
     int32_t offset;

@@ -234,7 +234,7 @@ std::vector<std::pair<int32_t, CommentText>> read_comments(Package& package, con
         for (pugi::xml_node p = c.child("w:p"); p; p = p.next_sibling("w:p"))
             comment.para_id = p.attribute("w14:paraId").value();
         StoryText text;
-        collect(c, "w:annotationRef", text, '\n');
+        collect(c, "w:annotationRef", text);
         comment.text = std::move(text.text);
         comment.formatted = text.formatted;
         comments.emplace_back(c.attribute("w:id").as_int(-1), std::move(comment));

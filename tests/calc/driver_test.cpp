@@ -1,6 +1,6 @@
 // calc-driver scripts against the real main window under the offscreen driver: the ribbon in both
 // languages, the demonstration sheet, typed formulas with point mode, Ctrl+arrows, mouse
-// selection, a painted frame saved as PNG, and bad script lines.
+// selection, a painted frame saved as PNG, bad script lines and a menu left open.
 #include <stdio.h>
 #include <sys/wait.h>
 
@@ -201,6 +201,18 @@ TEST_F(DriverTest, BadLinesAreReportedAndTheScriptGoesOn) {
     for (size_t i = 0; i < 11; ++i) EXPECT_TRUE(r.lines[i].contains("error")) << r.lines[i].dump();
     EXPECT_TRUE(r.lines[11].contains("paint"));
     EXPECT_EQ(r.lines[12]["status"]["ticks"], 0);
+}
+
+// A command menu the script queued no keys for is closed after a short patience and fails the
+// command; nothing of the menu is chosen, and the script goes on.
+TEST_F(DriverTest, AMenuLeftOpenFailsTheCommandAndTheScriptGoesOn) {
+    const DriverRun r = run_driver(dir, "set A1 5\nselect A1\ncmd cells.menu\nset B1 6\ndump cells\n", "--lang en", "", 60);
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0]["error"], "popup menu stayed open with no keys for it: closed after 2000 ms");
+    const json& cells = r.lines[1]["cells"];
+    EXPECT_EQ(cells["A1"]["input"], "5");
+    EXPECT_EQ(cells["B1"]["input"], "6");
 }
 
 }  // namespace

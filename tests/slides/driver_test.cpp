@@ -285,6 +285,24 @@ TEST(SlidesDriver, ContextMenus) {
     EXPECT_EQ(titles(find(run, "deck")), (std::vector<std::string>{"A", "B", "D", "C"}));
 }
 
+// A context menu its keys leave open (none queued, or none that ends it) is closed after a short
+// patience and fails the command; nothing of the menu is chosen, and the script goes on.
+TEST(SlidesDriver, AContextMenuLeftOpenFailsTheCommand) {
+    for (const char* keys : {"", " Down"}) {
+        SCOPED_TRACE(keys);
+        kstv::test::TempDir dir;
+        const auto run = kstv::test::run_script_tool(
+            dir, KSTV_SLIDES_DRIVER, std::string("paint 1000 700 1\ncontext 600 300") + keys + "\ntext 0 After\ndump deck\n",
+            "--resources '" + source_resources() + "' --lang en", "", 60);
+        EXPECT_EQ(run.exit_code, 0);
+        std::vector<std::string> errors;
+        for (const json& line : run.lines)
+            if (line.contains("error")) errors.push_back(line["error"]);
+        EXPECT_EQ(errors, std::vector<std::string>{"popup menu stayed open with no keys for it: closed after 2000 ms"});
+        EXPECT_EQ(titles(find(run, "deck")), std::vector<std::string>{"After"});
+    }
+}
+
 TEST(SlidesDriver, RulerToggleWritesTheSettingsFile) {
     kstv::test::TempDir dir;
     const auto run = run_driver(dir, "cmd view.ruler\ndump settings\ncmd view.ruler\ndump settings\n");

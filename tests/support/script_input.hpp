@@ -1,6 +1,7 @@
-// What the program drivers (calc-driver, writer-driver) share: reading script lines, and turning
-// the "key", "char" and "mouse" lines into input queued on a window through the toolkit's test
-// seam. Header-only; the drivers link SDL for its key names.
+// What the program drivers (calc-driver, writer-driver, slides-driver) share: reading script lines,
+// turning the "key", "char" and "mouse" lines into input queued on a window through the toolkit's
+// test seam, and the start that guards their popup menus. Header-only; the drivers link SDL for
+// its key names.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 
 #include "kstv_runtime.h"
 #include "kstv_ui_test.h"
+#include "support/popup_guard.hpp"
 
 namespace kstv::test {
 
@@ -134,13 +136,15 @@ inline DriverOptions parse_driver_options(int argc, char** argv, const std::stri
     return o;
 }
 
-// The runtime under the application name and the toolkit; "" or the failure's text.
+// The runtime under the application name and the toolkit, with the popup guard; "" or the
+// failure's text.
 inline std::string start_runtime_and_toolkit(const char* app) {
     kstv_init_options runtime{app, KSTV_RUNTIME_ABI_VERSION, 0};
     kstv_ui_options ui{KSTV_UI_ABI_VERSION, 0};
     kstv_error err{};
     if (kstv_init(&runtime, &err) != KSTV_OK || kstv_ui_init(&ui, &err) != KSTV_OK)
         return std::string("init failed: ") + err.message;
+    guard_popups();
     return {};
 }
 

@@ -19,6 +19,7 @@
 #include "support/build_paths.hpp"
 #include "support/poll.hpp"
 #include "support/script_tool.hpp"
+#include "support/tool_run.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -301,6 +302,31 @@ TEST_F(DriverTest, RejectUndoAndRedoOfAnEverydaySession) {
     EXPECT_EQ(r[7]["text"], json::parse(R"(["Before table"])"));
 }
 
+// A popup menu its keys leave open (a button's menu with none queued, a right click's Return with
+// no entry selected) is closed after a short patience and fails the command; nothing of the menu
+// is chosen, and the script goes on. A menu its keys close fails nothing.
+TEST_F(DriverTest, AMenuLeftOpenFailsTheCommandAndTheScriptGoesOn) {
+    const struct {
+        const char* opens;
+        bool left_open;
+    } cases[] = {{"ribbon ins.pagenum", true}, {"rclick 300 300 0", true}, {"rclick 300 300", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opens);
+        const auto answers = kstv::test::run_script_tool(
+            dir, KSTV_WRITER_DRIVER, std::string("paint 800 600 1\nchar x\n") + c.opens + "\nanchor none\ncaret 0 1\nchar y\ndump text\n",
+            "--resources '" + source_resources() + "' --lang en", "", 60);
+        EXPECT_EQ(answers.exit_code, 0);
+        std::vector<std::string> errors;
+        for (const json& line : answers.lines)
+            if (line.contains("error")) errors.push_back(line["error"]);
+        EXPECT_EQ(errors, c.left_open ? std::vector<std::string>{"popup menu stayed open with no keys for it: closed "
+                                                                 "after 2000 ms"}
+                                      : std::vector<std::string>{});
+        ASSERT_FALSE(answers.lines.empty());
+        EXPECT_EQ(answers.lines.back()["text"], json::parse(R"(["xy"])"));
+    }
+}
+
 // Save onto an existing file with the replace question left unanswered: it is cancelled, the
 // chooser around it closed with it, and the command fails with its message instead of holding
 // the script, which goes on.
@@ -317,6 +343,29 @@ TEST_F(DriverTest, AnUnansweredReplaceQuestionFailsTheCommand) {
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(r.back()["text"], json::parse(R"(["x"])"));
+}
+
+// Save onto an existing file with "answer ok" queued behind the path: the replace question takes
+// it, and the file holds the document, as python3-docx reads it. No Escape meant for the chooser
+// reaches the question.
+TEST_F(DriverTest, AnAnsweredReplaceQuestionReplacesTheFile) {
+    const std::string path = (dir / "existing.docx").string();
+    std::ofstream(path) << "old";
+    const auto r = run("char first line\nkey Return\nchar second\nanswer file " + path +
+                           "\nanswer ok\ncmd file.save\ndump dialogs\ndump text\n",
+                       "--lang en");
+    EXPECT_EQ(exit_code, 0);
+    for (const json& line : r) EXPECT_FALSE(line.contains("error")) << line.dump();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2]["dialogs"],
+              json::parse(R"(["KestovaFileWindow|Save As", "KestovaPromptWindow|Confirm Save As"])"));
+    EXPECT_EQ(r.back()["dirty"], false);
+    const kstv::test::ToolRun read = kstv::test::run_command(
+        "/usr/bin/python3 -c 'import sys, docx; print(\"|\".join(p.text for p in docx.Document(sys.argv[1]).paragraphs))' '" +
+        path + "'");
+    if (read.out.find("No module named") != std::string::npos) GTEST_SKIP() << "python3-docx is not installed";
+    EXPECT_EQ(read.status, 0) << read.out;
+    EXPECT_EQ(read.out, "first line|second\n");
 }
 
 // Tracked changes have their offsets, and a saved document holds them as w:ins and w:del.

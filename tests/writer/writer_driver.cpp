@@ -35,7 +35,9 @@
 //                                  the answer of the next dialog (queued in order): a text typed over
 //                                  a prompt's, texts typed over a form's rows (an empty one keeps its
 //                                  row) and Return, a list row, a two-column grid cell, a path in a
-//                                  file dialog, key names, Return or Escape. A dialog without an
+//                                  file dialog (then Escape, unless an answer is queued behind it:
+//                                  "answer ok" answers Save As's replace question), key names,
+//                                  Return or Escape. A dialog without an
 //                                  answer queued is cancelled; a dialog still open 10 s after its
 //                                  answer, or 1 s after an unanswered one inside it was cancelled,
 //                                  is escaped and fails the command ({"error": ...}).
@@ -217,7 +219,10 @@ void answer_dialog(kstv_ui_window* dialog, const char* class_name, const char* t
         press(dialog, SDLK_BACKSPACE);
         kstv::test::play_text(dialog, argument);
         press(dialog, SDLK_RETURN);
-        if (kind == "file") press(dialog, SDLK_ESCAPE);  // should the dialog stay open
+        // Escape should the chooser stay open; with an answer queued behind, the path may raise a
+        // question (the replace question of Save As) that the answer is for, and which an Escape
+        // queued here would take.
+        if (kind == "file" && a.queued.empty()) press(dialog, SDLK_ESCAPE);
     } else if (kind == "row" || kind == "cell") {
         const int32_t down = kind == "row" ? n : n / 2;
         for (int32_t i = 0; i < down; ++i) press(dialog, SDLK_DOWN);

@@ -188,6 +188,8 @@ public:
 
     // ---- edit primitives (editing/edit_primitives.cpp) ----
     void do_insert(int32_t paragraph, int32_t offset, const char* text, int32_t len);
+    // As above, the bytes in `fmt` rather than the format before them (redo inserts them so too).
+    void do_insert(int32_t paragraph, int32_t offset, const char* text, int32_t len, const CharFmt& fmt);
     void do_erase(int32_t paragraph, int32_t offset, int32_t len);
     void do_split(int32_t paragraph, int32_t offset);
     void do_merge(int32_t paragraph);
@@ -207,6 +209,9 @@ public:
     // A table edit made: `before` is the list as it was; one step of the history (joined to the
     // open group's step when it has one).
     void record_tables_change(std::vector<Table> before);
+    // Likewise for the notes, recorded inside the group of the edit that changed them, whose text
+    // steps leave the paragraphs as they are (so no anchor moves past the copies).
+    void record_notes_change(std::vector<Note> before);
     // Edits between begin and end make one undo step, in the text document and here alike; the
     // pairs nest.
     void begin_edit_group();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "app_shell/default_log.hpp"
@@ -117,7 +118,8 @@ private:
 };
 
 // The bytes of a paragraph that stand for a note's mark: its mark text at superscript, searched in
-// the note's paragraph from where the note before it was found.
+// the note's paragraph from where the note numbered before it was found (the marks stand in the
+// order of their numbers, which a note inserted before others changed).
 struct NoteMark {
     int32_t note = 0;          // index of the editor's note
     int32_t from = 0, to = 0;  // bytes of the mark
@@ -126,7 +128,12 @@ struct NoteMark {
 std::map<int32_t, std::vector<NoteMark>> find_note_marks(const TextEditor& e) {
     std::map<int32_t, std::vector<NoteMark>> marks;
     std::map<int32_t, size_t> searched;
-    for (int32_t i = 0; i < static_cast<int32_t>(e.notes.size()); ++i) {
+    std::vector<int32_t> by_number(e.notes.size());
+    std::iota(by_number.begin(), by_number.end(), 0);
+    std::stable_sort(by_number.begin(), by_number.end(), [&](int32_t a, int32_t b) {
+        return e.notes[static_cast<size_t>(a)].number < e.notes[static_cast<size_t>(b)].number;
+    });
+    for (const int32_t i : by_number) {
         const TextEditor::Note& note = e.notes[static_cast<size_t>(i)];
         const int32_t p = std::clamp(note.anchor_para, 0, std::max(e.paragraph_count() - 1, 0));
         const std::string text = e.read_paragraph(p);

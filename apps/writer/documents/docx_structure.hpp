@@ -82,8 +82,8 @@ std::string fields_for_editing(std::string_view text);
 std::string fields_from_editing(std::string_view text);
 // The text of a header or footer as drawn: each field as its result, PAGE and NUMPAGES as the
 // page's number and the page count, a line per paragraph or line break.
-// Header, footer and note texts hold their paragraphs apart by line feeds and their line breaks
-// as KSTV_LINE_BREAK; breaks_as_lines gives both as line feeds, a line each as drawn.
+// Header, footer, note and comment texts hold their paragraphs apart by line feeds and their line
+// breaks as KSTV_LINE_BREAK; breaks_as_lines gives both as line feeds, a line each as drawn.
 std::string fields_drawn(std::string_view text, int32_t page, int32_t pages);
 std::string breaks_as_lines(std::string_view text);
 bool has_page_field(std::string_view text);

@@ -24,6 +24,9 @@ size_t EditEffect::bytes() const {
                 for (const std::string& s : t.formulas) total += sizeof(std::string) + s.capacity();
             }
     }
+    if (note_change)
+        for (const auto* list : {&note_change->before, &note_change->after})
+            for (const records::Note& n : *list) total += sizeof(records::Note) + n.mark.capacity() + n.text.capacity();
     return total;
 }
 
@@ -220,6 +223,9 @@ void TextEditor::apply_effect(EditEffect& e) {
     case EditEffect::tables:
         if (e.table_change) put_tables(tables, *e.table_change, true);
         break;
+    case EditEffect::notes:
+        if (e.note_change) notes = e.note_change->after;
+        break;
     case EditEffect::erase: {
         if (!valid) break;
         CharRuns& row = char_fmts[static_cast<size_t>(p)];
@@ -298,6 +304,9 @@ void TextEditor::revert_effect(const EditEffect& e) {
         break;
     case EditEffect::tables:
         if (e.table_change) put_tables(tables, *e.table_change, false);
+        break;
+    case EditEffect::notes:
+        if (e.note_change) notes = e.note_change->before;
         break;
     case EditEffect::split: {
         join_rows(char_fmts, p);

@@ -3,7 +3,8 @@
 // outline level it added or dropped, and the paragraph anchors it moved; the text document
 // undoes and redoes the text of such a step on its own, and this history stays in step with its
 // steps. A step of a formatting command or of an object edit (tables) has no text: undo and redo
-// put back the formats or objects from before or after it. At most 200 steps and 64 MiB are kept;
+// put back the formats or objects from before or after it; so do the notes of a step that added a
+// note to its text. At most 200 steps and 64 MiB are kept;
 // the oldest go first.
 #pragma once
 
@@ -42,8 +43,14 @@ struct TableChange {
     std::vector<int32_t> indices;  // when not whole: the index of each entry of before and after
 };
 
+// The footnotes and endnotes before and after an edit that added one (its mark and the marks it
+// renumbered are the text of the same step). The counter they share is not given back.
+struct NoteChange {
+    std::vector<records::Note> before, after;
+};
+
 struct EditEffect {
-    enum Kind : uint8_t { insert = 0, erase = 1, split = 2, merge = 3, formats = 4, tables = 5 };
+    enum Kind : uint8_t { insert = 0, erase = 1, split = 2, merge = 3, formats = 4, tables = 5, notes = 6 };
     uint8_t kind = insert;
     int32_t paragraph = 0;
     int32_t offset = 0;                        // insert, erase, split: the offset; merge: the former length
@@ -57,6 +64,7 @@ struct EditEffect {
     std::vector<bookmark_places::BookmarkEnd> bookmark_ends;
     std::shared_ptr<const FormatRewrite> rewrite;  // formats
     std::shared_ptr<const TableChange> table_change;  // tables
+    std::shared_ptr<const NoteChange> note_change;    // notes
     // The tracked changes before and after a primitive that recorded one; redo and undo put them
     // back whole. Without them the records only move with the text.
     std::shared_ptr<const std::vector<records::TrackedChange>> tracked_before, tracked_after;

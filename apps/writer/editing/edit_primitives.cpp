@@ -70,6 +70,11 @@ void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, 
     common_steps(true);
     CharFmt fmt = char_fmt_at(paragraph, offset - 1);
     if (fmt.font_family.empty() && !default_font_family.empty()) fmt.font_family = default_font_family;
+    do_insert(paragraph, offset, text, len, fmt);
+}
+
+void TextEditor::do_insert(int32_t paragraph, int32_t offset, const char* text, int32_t len, const CharFmt& fmt) {
+    common_steps(true);
     if (kstv_text_document_insert(doc, paragraph, offset, text, len, nullptr) != KSTV_OK) return;
     const bool tracking = track_changes && !tracking_suspended && len > 0 && text != nullptr;
     EditEffect effect;

@@ -66,6 +66,17 @@ void TextEditor::record_tables_change(std::vector<Table> before) {
     effects_.record_local(std::move(effect));
 }
 
+void TextEditor::record_notes_change(std::vector<Note> before) {
+    seal_pending_format();
+    auto change = std::make_shared<NoteChange>();
+    change->before = std::move(before);
+    change->after = notes;
+    EditEffect effect;
+    effect.kind = EditEffect::notes;
+    effect.note_change = std::move(change);
+    effects_.record_local(std::move(effect));
+}
+
 // A formatting command's pending step is settled first: it is no part of the group.
 void TextEditor::begin_edit_group() {
     seal_pending_format();

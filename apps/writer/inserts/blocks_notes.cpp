@@ -235,13 +235,13 @@ void TextEditor::insert_note(bool endnote) {
     int32_t p = 0, o = 0;
     caret(&p, &o);
     // The mark and the marks renumbered after it are one step.
+    std::vector<Note> notes_before = notes;
     begin_edit_group();
-    do_insert(p, o, mark.data(), static_cast<int32_t>(mark.size()));
-    sync_char_fmts();
-    if (p >= 0 && p < static_cast<int32_t>(char_fmts.size())) {
-        char_fmts[static_cast<size_t>(p)].update(static_cast<size_t>(o), static_cast<size_t>(o) + mark.size(),
-                                                 [](CharFmt& f) { f.baseline = 1; });
-    }
+    // The mark takes the format before it, raised.
+    CharFmt fmt = char_fmt_at(p, o - 1);
+    if (fmt.font_family.empty() && !default_font_family.empty()) fmt.font_family = default_font_family;
+    fmt.baseline = 1;
+    do_insert(p, o, mark.data(), static_cast<int32_t>(mark.size()), fmt);
     Note note;
     note.anchor_para = p;
     note.number = n;
@@ -250,6 +250,8 @@ void TextEditor::insert_note(bool endnote) {
     note.mark = mark;
     notes.push_back(note);
     renumber_notes(notes.size() - 1, p, o);
+    // Undo takes the note away with its mark, and the numbers back with the marks.
+    record_notes_change(std::move(notes_before));
     end_edit_group();
     app::default_log().info("insert_{}: #{} on para {}", endnote ? "endnote" : "footnote", n, p);
     repaint();
@@ -316,12 +318,10 @@ void TextEditor::renumber_notes(size_t added, int32_t added_para, int32_t added_
         const std::string mark = note_mark_text(number);
         const int32_t p = places[k].paragraph, o = places[k].offset;
         if (read_paragraph(p).compare(static_cast<size_t>(o), note.mark.size(), note.mark) == 0) {
+            CharFmt fmt = char_fmt_at(p, o);  // the old mark's, raised
+            fmt.baseline = 1;
             do_erase(p, o, static_cast<int32_t>(note.mark.size()));
-            do_insert(p, o, mark.data(), static_cast<int32_t>(mark.size()));
-            sync_char_fmts();
-            if (p < static_cast<int32_t>(char_fmts.size()))
-                char_fmts[static_cast<size_t>(p)].update(static_cast<size_t>(o), static_cast<size_t>(o) + mark.size(),
-                                                         [](CharFmt& f) { f.baseline = 1; });
+            do_insert(p, o, mark.data(), static_cast<int32_t>(mark.size()), fmt);
         }
         note.number = number;
         note.mark = mark;

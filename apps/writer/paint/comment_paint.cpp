@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "docx_structure.hpp"
 #include "paint_helpers.hpp"
 #include "paint_state.hpp"
 
@@ -54,7 +55,8 @@ void TextEditor::paint_comments(PaintState& ps) {
     const float bw = 230 * s;
     float bx = mx + mw + 8 * zs;
     if (bx + bw > ps.x + ps.doc_w - 8 * s) bx = std::max(ps.x + ps.doc_w - 8 * s - bw, ps.x + 8 * s);
-    const std::vector<std::string> lines = paint::balloon_lines(canvas, c.text, bw - 16 * zs, size);
+    const std::vector<std::string> lines =
+        paint::balloon_lines(canvas, docx_structure::breaks_as_lines(c.text), bw - 16 * zs, size);
     const float height = static_cast<float>(lines.size() + 1) * lh + 16 * zs;
     float by = first_top;
     if (by + height > ps.doc_top + ps.doc_h) by = std::max(ps.doc_top + ps.doc_h - height, ps.doc_top);

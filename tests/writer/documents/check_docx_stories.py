@@ -1,6 +1,6 @@
-"""Prints the paragraphs of the default header, the default footer and each footnote of a .docx,
-read with python3-docx and python3-lxml (independent of Kestova): one line per story, its
-paragraphs joined by " | ", a line break inside a paragraph as "<br>".
+"""Prints the paragraphs of the default header, the default footer, each footnote and each comment
+of a .docx, read with python3-docx and python3-lxml (independent of Kestova): one line per story,
+its paragraphs joined by " | ", a line break inside a paragraph as "<br>".
 
 Usage: check_docx_stories.py IN.docx
 """
@@ -36,3 +36,6 @@ with zipfile.ZipFile(path) as z:
         for n in root.findall("w:footnote", NS):
             if n.get("{%s}type" % W) in (None, "normal"):
                 print("FN\t" + story(n))
+    if "word/comments.xml" in z.namelist():
+        for n in etree.fromstring(z.read("word/comments.xml")).findall("w:comment", NS):
+            print("CM\t" + story(n))

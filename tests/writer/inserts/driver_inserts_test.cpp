@@ -7,6 +7,7 @@
 #include "support/build_paths.hpp"
 #include "support/script_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tool_run.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -63,6 +64,35 @@ TEST_F(DriverInsertsTest, ShapesCropAndNotesWithTheUnsavedQuestion) {
         "KestovaPromptWindow|Insert Footnote", "KestovaPromptWindow|Insert Endnote",
         "KestovaListWindow|Exit: unsaved changes"])"));
     EXPECT_EQ(r[2]["windows"].size(), 1u);
+}
+
+// A note inserted before another renumbers it; undo takes the note away with its mark and gives
+// the other its number back, redo puts both back raised. Each state saved and read back by
+// python3-docx and lxml: a reference for each note at its mark, no mark left as text.
+TEST_F(DriverInsertsTest, UndoAndRedoOfANoteReachTheSavedFile) {
+    const std::string undone = (dir / "undone.docx").string(), redone = (dir / "redone.docx").string();
+    const auto r = run("char one two\ncaret 0 3\nanswer text First\nribbon ref.footnote\ncaret 0 0\n"
+                       "answer text Second\nribbon ref.endnote\nkey ctrl+Z\ndump objects\nanswer file " + undone +
+                       "\ncmd file.save\nkey ctrl+Y\ndump objects\nset path " + redone + "\ncmd file.save\n");
+    std::vector<json> notes;
+    for (const json& line : r) {
+        EXPECT_FALSE(line.contains("error")) << line.dump();
+        if (line.contains("notes")) notes.push_back(line["notes"]);
+    }
+    ASSERT_EQ(notes.size(), 2u) << exit_code;
+    EXPECT_EQ(notes[0], json::parse(R"([{"anchor":0,"endnote":false,"mark":"\u00b9","text":"First"}])"));
+    EXPECT_EQ(notes[1], json::parse(R"([{"anchor":0,"endnote":false,"mark":"\u00b2","text":"First"},
+                                        {"anchor":0,"endnote":true,"mark":"\u00b9","text":"Second"}])"));
+    const std::string reader = std::string(kstv::test::source_dir()) + "/tests/writer/inserts/note_references.py";
+    const struct {
+        const std::string& file;
+        const char* read;
+    } cases[] = {{undone, "one two\tFN:First\n"}, {redone, "one two\tEN:Second|FN:First\n"}};
+    for (const auto& c : cases) {
+        const kstv::test::ToolRun read = kstv::test::run_command("/usr/bin/python3 '" + reader + "' '" + c.file + "'");
+        if (read.out.find("No module named") != std::string::npos) GTEST_SKIP() << "python3-docx is not installed";
+        EXPECT_EQ(read.out, c.read) << c.file;
+    }
 }
 
 }  // namespace

@@ -50,6 +50,20 @@ TEST_F(ReferenceInsertsTest, NotesShareOneCounterAndTheNumbering) {
         run("edit.undo");
         EXPECT_EQ(paras(), std::vector<std::string>{"one" + m1 + m2 + " two"}) << numbering;
         EXPECT_EQ(e->note_counter, 3);
+        // ... and the note with it, the others' numbers and marks back as they were.
+        ASSERT_EQ(e->notes.size(), 2u);
+        EXPECT_EQ(e->notes[0].number, 1);
+        EXPECT_EQ(e->notes[0].mark, m1);
+        EXPECT_EQ(e->notes[1].mark, m2);
+        // Redo brings all three back, every mark raised.
+        run("edit.redo");
+        EXPECT_EQ(paras(), std::vector<std::string>{m1 + "one" + m2 + m3 + " two"}) << numbering;
+        ASSERT_EQ(e->notes.size(), 3u);
+        EXPECT_EQ(e->notes[2].mark, m1);
+        EXPECT_TRUE(e->notes[2].endnote);
+        for (const size_t at : {size_t{0}, m1.size() + 3, m1.size() + m2.size() + 3})
+            EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(at)).baseline, 1) << at;
+        EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(m1.size())).baseline, 0);
     }
     EXPECT_EQ(e->note_mark_text(3), "iii");
 }
