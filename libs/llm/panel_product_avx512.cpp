@@ -28,9 +28,11 @@ namespace {
 constexpr int kTileRows = 6;
 constexpr int kTileGroups = 4;
 constexpr int kTileTokens = kTileGroups * kPanelGroup;
-// Rows whose partial sums are kept while one stretch of the groups is reused from the cache.
-constexpr int kBlockRows = 4 * kTileRows;
-// Elements per stretch: four groups of 256 elements are 64 KiB, 24 decoded rows of it 24 KiB.
+// Rows whose partial sums are kept while one stretch of the groups is reused from the cache:
+// eight tiles, so that tokens too many for the core's second-level cache (a feed-forward's
+// down product) come from further out once per 48 rows.
+constexpr int kBlockRows = 8 * kTileRows;
+// Elements per stretch: four groups of 256 elements are 64 KiB, 48 decoded rows of it 48 KiB.
 constexpr int32_t kStretch = 256;
 
 // v[i] becomes the vector of lane i of every v[j] (new v[i][j] = old v[j][i]): a 16-by-16
@@ -118,9 +120,11 @@ KSTV_AVX512 bool decode_rows_avx512(const uint8_t* first, int64_t row_bytes, int
     return true;
 }
 
-// R rows by G groups over kc elements. w: the rows' first elements (ldw apart); x: the groups'
-// first elements (ldx apart); part: R rows of kTileTokens partial sums, continued unless first.
-template <int R, int G>
+// R rows by G groups over kc elements. w: the rows' first elements (ldw apart, or LD when LD is
+// not 0: the decoded rows' fixed stride, which lets the rows share one address register); x:
+// the groups' first elements (ldx apart); part: R rows of kTileTokens partial sums, continued
+// unless first. The k loop is unrolled four times, which takes its counting off the FMA ports.
+template <int R, int G, int LD>
 struct PanelTile {
     KSTV_AVX512 static void run(const float* w, int64_t ldw, const float* x, int64_t ldx, int32_t kc, float* part,
                                 bool first) {
@@ -128,13 +132,13 @@ struct PanelTile {
         for (int r = 0; r < R; ++r)
             for (int g = 0; g < G; ++g)
                 acc[r][g] = first ? _mm512_setzero_ps() : _mm512_loadu_ps(part + r * kTileTokens + g * kPanelGroup);
-        const float* wr[R];
-        for (int r = 0; r < R; ++r) wr[r] = w + r * ldw;
+        const int64_t ld = LD > 0 ? LD : ldw;
+#pragma GCC unroll 4
         for (int32_t k = 0; k < kc; ++k) {
             __m512 xv[G];
             for (int g = 0; g < G; ++g) xv[g] = _mm512_loadu_ps(x + g * ldx + static_cast<int64_t>(k) * kPanelGroup);
             for (int r = 0; r < R; ++r) {
-                const __m512 b = _mm512_set1_ps(wr[r][k]);
+                const __m512 b = _mm512_set1_ps(w[r * ld + k]);
                 for (int g = 0; g < G; ++g) acc[r][g] = _mm512_fmadd_ps(b, xv[g], acc[r][g]);
             }
         }
@@ -145,8 +149,9 @@ struct PanelTile {
 
 using TileFn = void (*)(const float*, int64_t, const float*, int64_t, int32_t, float*, bool);
 
+template <int LD>
 constexpr auto tile_table = []<int... I>(std::integer_sequence<int, I...>) {
-    return std::array<TileFn, sizeof...(I)>{&PanelTile<I / kTileGroups + 1, I % kTileGroups + 1>::run...};
+    return std::array<TileFn, sizeof...(I)>{&PanelTile<I / kTileGroups + 1, I % kTileGroups + 1, LD>::run...};
 }(std::make_integer_sequence<int, kTileRows * kTileGroups>{});
 
 // out[t·ldo + r] = part[r·kTileTokens + t] for r < rows (at most kBlockRows) and t < count:
@@ -170,6 +175,7 @@ KSTV_AVX512 void store_tokens(const float* part, int32_t rows, int32_t count, fl
 
 // Float rows, used where they lie.
 struct FloatRows {
+    static constexpr int fixed_stride = 0;
     const float* w;
     int32_t n;
     // Elements [k0, k0 + kc) of rows [r0, r0 + nr): their address and row stride.
@@ -181,6 +187,7 @@ struct FloatRows {
 
 // Stored q4_0 or q8_0 rows, decoded a stretch at a time into a buffer of the first-level cache.
 struct StoredRows {
+    static constexpr int fixed_stride = kStretch;
     const uint8_t* first;
     int64_t rb;
     int32_t type;
@@ -240,7 +247,7 @@ KSTV_AVX512 void product_rows(const Rows& src, int32_t rows, const float* groups
                     const float* xg = groups + g0 * ldx + static_cast<int64_t>(k0) * kPanelGroup;
                     for (int32_t m = 0; m < nr; m += kTileRows) {
                         const int32_t mr = std::min(kTileRows, nr - m);
-                        tile_table[static_cast<size_t>((mr - 1) * kTileGroups + ng - 1)](
+                        tile_table<Rows::fixed_stride>[static_cast<size_t>((mr - 1) * kTileGroups + ng - 1)](
                             w + m * ld, ld, xg, ldx, kc, part[p] + m * kTileTokens, k0 == 0);
                     }
                 }
