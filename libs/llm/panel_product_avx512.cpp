@@ -87,13 +87,14 @@ KSTV_AVX512 inline __m512 f16_scale(const uint8_t* p) {
 // Decodes nb q4_0 or q8_0 blocks at b into 32·nb floats at o: the fp16 scale times the code.
 KSTV_AVX512 inline void decode_blocks(const uint8_t* b, int32_t type, int32_t nb, float* o) {
     if (type == TYPE_Q4_0) {
-        const __m512i mask = _mm512_set1_epi32(15);
-        const __m512i eight = _mm512_set1_epi32(8);
+        // Each nibble's q − 8 from a table: the permute reads only the low four bits of a lane,
+        // so the low nibble needs no mask and the high one only a shift.
+        const __m512 table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
         for (int32_t k = 0; k < nb; ++k, b += 18, o += 32) {
             const __m512 d = f16_scale(b);
             const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
-            const __m512 lo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
-            const __m512 hi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
+            const __m512 lo = _mm512_permutexvar_ps(q, table);
+            const __m512 hi = _mm512_permutexvar_ps(_mm512_srli_epi32(q, 4), table);
             _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
             _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
         }
