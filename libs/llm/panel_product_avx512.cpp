@@ -186,7 +186,7 @@ struct FloatRows {
     }
 };
 
-// Stored q4_0 or q8_0 rows, decoded a stretch at a time into a buffer of the first-level cache.
+// Stored q4_0 or q8_0 rows, decoded a stretch at a time into a buffer kept in the core's caches.
 struct StoredRows {
     static constexpr int fixed_stride = kStretch;
     const uint8_t* first;
