@@ -147,7 +147,7 @@ constexpr int32_t kRowBlock = 16;
 constexpr int32_t kTokenTile = 16;
 // Rows per block of the panel form, lowered a step at a time for small products so that
 // every worker gets several blocks.
-constexpr int32_t kPanelRowBlock = 24;
+constexpr int32_t kPanelRowBlock = 48;
 constexpr int32_t kPanelRowStep = 6;
 constexpr int kMaxPanelJobs = 4;
 

@@ -28,8 +28,8 @@ struct PanelKernels {
     void (*product)(const float* w, int32_t rows, const float* groups, int32_t count, int32_t n, float* out,
                     int64_t ldo);
     // product for rows q4_0 or q8_0 rows stored row_bytes apart, decoded (as decode_rows does)
-    // a stretch of elements at a time, so the decoded weights never leave the core's first-level
-    // cache; the same results as decode_rows followed by product. False for any other type.
+    // a stretch of elements at a time, so the decoded weights never leave the core's caches; the
+    // same results as decode_rows followed by product. False for any other type.
     bool (*product_stored)(const uint8_t* first, int64_t row_bytes, int32_t type, int32_t rows, const float* groups,
                            int32_t count, int32_t n, float* out, int64_t ldo);
     // product and product_stored with the results in the group layout, ready to be the tokens of

@@ -28,9 +28,11 @@ namespace {
 constexpr int kTileRows = 6;
 constexpr int kTileGroups = 4;
 constexpr int kTileTokens = kTileGroups * kPanelGroup;
-// Rows whose partial sums are kept while one stretch of the groups is reused from the cache.
-constexpr int kBlockRows = 4 * kTileRows;
-// Elements per stretch: four groups of 256 elements are 64 KiB, 24 decoded rows of it 24 KiB.
+// Rows whose partial sums are kept while one stretch of the groups is reused from the cache:
+// eight tiles, so that tokens too many for the core's second-level cache (a feed-forward's
+// down product) come from further out once per 48 rows.
+constexpr int kBlockRows = 8 * kTileRows;
+// Elements per stretch: four groups of 256 elements are 64 KiB, 48 decoded rows of it 48 KiB.
 constexpr int32_t kStretch = 256;
 
 // v[i] becomes the vector of lane i of every v[j] (new v[i][j] = old v[j][i]): a 16-by-16
@@ -85,13 +87,14 @@ KSTV_AVX512 inline __m512 f16_scale(const uint8_t* p) {
 // Decodes nb q4_0 or q8_0 blocks at b into 32·nb floats at o: the fp16 scale times the code.
 KSTV_AVX512 inline void decode_blocks(const uint8_t* b, int32_t type, int32_t nb, float* o) {
     if (type == TYPE_Q4_0) {
-        const __m512i mask = _mm512_set1_epi32(15);
-        const __m512i eight = _mm512_set1_epi32(8);
+        // Each nibble's q − 8 from a table: the permute reads only the low four bits of a lane,
+        // so the low nibble needs no mask and the high one only a shift.
+        const __m512 table = _mm512_setr_ps(-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7);
         for (int32_t k = 0; k < nb; ++k, b += 18, o += 32) {
             const __m512 d = f16_scale(b);
             const __m512i q = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2)));
-            const __m512 lo = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_and_si512(q, mask), eight));
-            const __m512 hi = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_srli_epi32(q, 4), eight));
+            const __m512 lo = _mm512_permutexvar_ps(q, table);
+            const __m512 hi = _mm512_permutexvar_ps(_mm512_srli_epi32(q, 4), table);
             _mm512_storeu_ps(o, _mm512_mul_ps(d, lo));
             _mm512_storeu_ps(o + 16, _mm512_mul_ps(d, hi));
         }
@@ -118,9 +121,11 @@ KSTV_AVX512 bool decode_rows_avx512(const uint8_t* first, int64_t row_bytes, int
     return true;
 }
 
-// R rows by G groups over kc elements. w: the rows' first elements (ldw apart); x: the groups'
-// first elements (ldx apart); part: R rows of kTileTokens partial sums, continued unless first.
-template <int R, int G>
+// R rows by G groups over kc elements. w: the rows' first elements (ldw apart, or LD when LD is
+// not 0: the decoded rows' fixed stride, which lets the rows share one address register); x:
+// the groups' first elements (ldx apart); part: R rows of kTileTokens partial sums, continued
+// unless first. The k loop is unrolled four times, which takes its counting off the FMA ports.
+template <int R, int G, int LD>
 struct PanelTile {
     KSTV_AVX512 static void run(const float* w, int64_t ldw, const float* x, int64_t ldx, int32_t kc, float* part,
                                 bool first) {
@@ -128,13 +133,13 @@ struct PanelTile {
         for (int r = 0; r < R; ++r)
             for (int g = 0; g < G; ++g)
                 acc[r][g] = first ? _mm512_setzero_ps() : _mm512_loadu_ps(part + r * kTileTokens + g * kPanelGroup);
-        const float* wr[R];
-        for (int r = 0; r < R; ++r) wr[r] = w + r * ldw;
+        const int64_t ld = LD > 0 ? LD : ldw;
+#pragma GCC unroll 4
         for (int32_t k = 0; k < kc; ++k) {
             __m512 xv[G];
             for (int g = 0; g < G; ++g) xv[g] = _mm512_loadu_ps(x + g * ldx + static_cast<int64_t>(k) * kPanelGroup);
             for (int r = 0; r < R; ++r) {
-                const __m512 b = _mm512_set1_ps(wr[r][k]);
+                const __m512 b = _mm512_set1_ps(w[r * ld + k]);
                 for (int g = 0; g < G; ++g) acc[r][g] = _mm512_fmadd_ps(b, xv[g], acc[r][g]);
             }
         }
@@ -145,8 +150,9 @@ struct PanelTile {
 
 using TileFn = void (*)(const float*, int64_t, const float*, int64_t, int32_t, float*, bool);
 
+template <int LD>
 constexpr auto tile_table = []<int... I>(std::integer_sequence<int, I...>) {
-    return std::array<TileFn, sizeof...(I)>{&PanelTile<I / kTileGroups + 1, I % kTileGroups + 1>::run...};
+    return std::array<TileFn, sizeof...(I)>{&PanelTile<I / kTileGroups + 1, I % kTileGroups + 1, LD>::run...};
 }(std::make_integer_sequence<int, kTileRows * kTileGroups>{});
 
 // out[t·ldo + r] = part[r·kTileTokens + t] for r < rows (at most kBlockRows) and t < count:
@@ -170,6 +176,7 @@ KSTV_AVX512 void store_tokens(const float* part, int32_t rows, int32_t count, fl
 
 // Float rows, used where they lie.
 struct FloatRows {
+    static constexpr int fixed_stride = 0;
     const float* w;
     int32_t n;
     // Elements [k0, k0 + kc) of rows [r0, r0 + nr): their address and row stride.
@@ -179,8 +186,9 @@ struct FloatRows {
     }
 };
 
-// Stored q4_0 or q8_0 rows, decoded a stretch at a time into a buffer of the first-level cache.
+// Stored q4_0 or q8_0 rows, decoded a stretch at a time into a buffer kept in the core's caches.
 struct StoredRows {
+    static constexpr int fixed_stride = kStretch;
     const uint8_t* first;
     int64_t rb;
     int32_t type;
@@ -240,7 +248,7 @@ KSTV_AVX512 void product_rows(const Rows& src, int32_t rows, const float* groups
                     const float* xg = groups + g0 * ldx + static_cast<int64_t>(k0) * kPanelGroup;
                     for (int32_t m = 0; m < nr; m += kTileRows) {
                         const int32_t mr = std::min(kTileRows, nr - m);
-                        tile_table[static_cast<size_t>((mr - 1) * kTileGroups + ng - 1)](
+                        tile_table<Rows::fixed_stride>[static_cast<size_t>((mr - 1) * kTileGroups + ng - 1)](
                             w + m * ld, ld, xg, ldx, kc, part[p] + m * kTileTokens, k0 == 0);
                     }
                 }

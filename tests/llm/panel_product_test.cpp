@@ -109,7 +109,7 @@ TEST(PanelProduct, DecodedRowsEqualDequantizedRows) {
 }
 
 // Row counts and token counts on both sides of the register tile (6 rows by 64 tokens) and of
-// the 24-row block, lengths shorter than a vector, odd, and past the 256-element stretch.
+// the 48-row block, lengths shorter than a vector, odd, and past the 256-element stretch.
 TEST(PanelProduct, ProductEqualsDotProductsAtTileEdges) {
     const PanelKernels* k = panel_kernels();
     if (k == nullptr) GTEST_SKIP() << "no AVX-512 kernel set active";
@@ -117,7 +117,7 @@ TEST(PanelProduct, ProductEqualsDotProductsAtTileEdges) {
         int32_t rows, count, n;
     };
     const Case cases[] = {{1, 1, 1},   {5, 15, 37},   {6, 16, 64},  {7, 17, 256}, {23, 63, 300},
-                          {24, 64, 32}, {25, 65, 600}, {49, 130, 96}, {13, 200, 513}};
+                          {24, 64, 32}, {25, 65, 600}, {48, 64, 40}, {49, 130, 96}, {13, 200, 513}};
     for (const Case& c : cases) {
         const std::vector<float> w = random_values(7, static_cast<size_t>(c.rows) * c.n);
         const std::vector<float> x = random_values(8, static_cast<size_t>(c.count) * c.n, 3.0f);
@@ -145,7 +145,7 @@ TEST(PanelProduct, ProductEqualsDotProductsAtTileEdges) {
 }
 
 // Stored rows decoded a stretch at a time give exactly what decoding them whole and
-// multiplying gives: row counts past the 24-row block, token counts past the 256 tokens whose
+// multiplying gives: row counts past the 48-row block, token counts past the 256 tokens whose
 // sums are kept at once, lengths ending in a partial stretch.
 TEST(PanelProduct, StoredRowsEqualDecodedRows) {
     const PanelKernels* k = panel_kernels();
@@ -153,7 +153,7 @@ TEST(PanelProduct, StoredRowsEqualDecodedRows) {
     struct Case {
         int32_t rows, count, n;
     };
-    const Case cases[] = {{1, 1, 32}, {25, 65, 288}, {49, 300, 544}, {6, 17, 256}};
+    const Case cases[] = {{1, 1, 32}, {25, 65, 288}, {49, 300, 544}, {6, 17, 256}, {97, 40, 288}};
     for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0})
         for (const Case& c : cases) {
             const std::vector<uint8_t> bytes =
