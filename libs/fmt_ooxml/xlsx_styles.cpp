@@ -1,6 +1,7 @@
 #include "xlsx_styles.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "lenient_number.hpp"
@@ -54,6 +55,23 @@ constexpr NamedCode kHorizontal[] = {
 };
 
 constexpr NamedCode kVertical[] = {{"top", 1}, {"center", 2}, {"justify", 2}, {"distributed", 2}, {"bottom", 3}};
+
+// The alignments the codes above hold coarsely, kept by their own codes.
+constexpr NamedCode kHorizontalFile[] = {{"fill", 5}, {"centerContinuous", 6}, {"distributed", 7}};
+constexpr NamedCode kVerticalFile[] = {{"justify", 4}, {"distributed", 5}};
+
+// Pattern types other than none and solid, by their codes 2 to 18.
+constexpr const char* kPatterns[] = {"mediumGray",      "darkGray",      "lightGray",       "darkHorizontal",
+                                     "darkVertical",    "darkDown",      "darkUp",          "darkGrid",
+                                     "darkTrellis",     "lightHorizontal", "lightVertical", "lightDown",
+                                     "lightUp",         "lightGrid",     "lightTrellis",    "gray125",
+                                     "gray0625"};
+
+int32_t pattern_code(std::string_view type) {
+    for (std::size_t i = 0; i < std::size(kPatterns); ++i)
+        if (type == kPatterns[i]) return static_cast<int32_t>(i) + 2;
+    return 0;
+}
 
 template <std::size_t N>
 int32_t code_of(const NamedCode (&table)[N], std::string_view value, int32_t otherwise) {
@@ -124,6 +142,9 @@ XlsxFont read_font(pugi::xml_node font, const ThemeColors& theme) {
     const std::string_view align = font.child("vertAlign").attribute("val").value();
     f.script = align == "superscript" ? 1 : align == "subscript" ? 2 : 0;
     f.color = parse_color(font.child("color"), theme);
+    const ThemeRef ref = theme_ref(font.child("color"));
+    f.color_theme = ref.theme;
+    f.color_tint = ref.tint;
     return f;
 }
 
@@ -142,10 +163,22 @@ uint32_t differential_fill(pugi::xml_node fill, const ThemeColors& theme) {
     return background != 0 ? background : parse_color(pattern.child("fgColor"), theme);
 }
 
-uint32_t read_fill(pugi::xml_node fill, const ThemeColors& theme) {
+XlsxFill read_fill(pugi::xml_node fill, const ThemeColors& theme) {
+    XlsxFill out;
     const pugi::xml_node pattern = fill.child("patternFill");
-    if (std::string_view(pattern.attribute("patternType").value()) != "solid") return 0;
-    return parse_color(pattern.child("fgColor"), theme);
+    const std::string_view type = pattern.attribute("patternType").value();
+    if (type == "solid") {
+        out.color = parse_color(pattern.child("fgColor"), theme);
+        if (out.color != 0) out.color_theme = theme_ref(pattern.child("fgColor"));
+        return out;
+    }
+    out.pattern = pattern_code(type);
+    if (out.pattern == 0) return out;
+    out.pattern_color = parse_color(pattern.child("fgColor"), theme);
+    out.background = parse_color(pattern.child("bgColor"), theme);
+    if (out.pattern_color != 0) out.color_theme = theme_ref(pattern.child("fgColor"));
+    if (out.background != 0) out.background_theme = theme_ref(pattern.child("bgColor"));
+    return out;
 }
 
 XlsxCellFormat read_cell_format(pugi::xml_node xf) {
@@ -157,10 +190,16 @@ XlsxCellFormat read_cell_format(pugi::xml_node xf) {
     if (pugi::xml_node align = xf.child("alignment")) {
         f.h_align = code_of(kHorizontal, align.attribute("horizontal").value(), 0);
         f.v_align = code_of(kVertical, align.attribute("vertical").value(), 0);
-        f.wrap = attribute_set(align, "wrapText") || attribute_set(align, "shrinkToFit") ? 1 : 0;
+        f.h_align_file = code_of(kHorizontalFile, align.attribute("horizontal").value(), 0);
+        f.v_align_file = code_of(kVerticalFile, align.attribute("vertical").value(), 0);
+        const bool wrap_text = attribute_set(align, "wrapText");
+        f.shrink = !wrap_text && attribute_set(align, "shrinkToFit") ? 1 : 0;
+        f.wrap = wrap_text || f.shrink ? 1 : 0;
         const int64_t indent = lenient_int64(align.attribute("indent").value());
         f.indent = indent >= 1 && indent <= 254 ? static_cast<int32_t>(indent) : 0;
-        f.rotation = rotation_of(lenient_int64(align.attribute("textRotation").value()));
+        const int64_t rotation = lenient_int64(align.attribute("textRotation").value());
+        f.rotation = rotation_of(rotation);
+        f.stacked = rotation == 255 ? 1 : 0;
     }
     return f;
 }
@@ -200,8 +239,20 @@ ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
         s.strike = font.strike;
         s.script = font.script;
         s.font_color = font.color;
+        s.font_theme = font.color_theme;
+        s.font_tint = font.color_tint;
     }
-    if (inside(styles.fills, f.fill_id)) s.fill_color = styles.fills[static_cast<std::size_t>(f.fill_id)];
+    if (inside(styles.fills, f.fill_id)) {
+        const XlsxFill& fill = styles.fills[static_cast<std::size_t>(f.fill_id)];
+        s.fill_color = fill.color;
+        s.fill_pattern = fill.pattern;
+        s.pattern_color = fill.pattern_color;
+        s.pattern_background = fill.background;
+        s.fill_theme = fill.color_theme.theme;
+        s.fill_tint = fill.color_theme.tint;
+        s.background_theme = fill.background_theme.theme;
+        s.background_tint = fill.background_theme.tint;
+    }
     if (inside(styles.borders, f.border_id)) {
         const auto& b = styles.borders[static_cast<std::size_t>(f.border_id)];
         s.border_left = b[0].style;
@@ -220,6 +271,10 @@ ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
     s.wrap = f.wrap;
     s.indent = f.indent;
     s.rotation = f.rotation;
+    s.h_align_file = f.h_align_file;
+    s.v_align_file = f.v_align_file;
+    s.shrink = f.shrink;
+    s.stacked = f.stacked;
     return r;
 }
 
@@ -278,6 +333,20 @@ uint32_t parse_color(pugi::xml_node color, const ThemeColors& theme) {
         return kOpaque | kIndexedPalette[i];
     }
     return 0;
+}
+
+ThemeRef theme_ref(pugi::xml_node color) {
+    if (!color || !std::string_view(color.attribute("rgb").value()).empty()) return {};
+    const pugi::xml_attribute index = color.attribute("theme");
+    if (!index) return {};
+    const int64_t i = lenient_int64(index.value());
+    if (i < 0 || i > 11) return {};
+    ThemeRef ref;
+    ref.theme = static_cast<int32_t>(i) + 1;
+    const double tint = lenient_double(color.attribute("tint").value());
+    // A tint outside -1 to 1 (or not a number) is none.
+    ref.tint = tint >= -1 && tint <= 1 ? tint : 0;
+    return ref;
 }
 
 int32_t classify_format_code(std::string_view code) {

@@ -231,7 +231,10 @@ kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& inpu
     if (created != KSTV_OK) return KSTV_ERR_IO;  // the zip writer's own code and message stay in the record
     CloseOnThrow guard{zip, writer};
     auto add_leading_parts = [&](WorksheetFlags flags) {
-        for (int32_t j = 1; j < input.sheet_count; ++j) flags |= intern_worksheet_cells(cells_of(j), registry, strings);
+        for (int32_t j = 1; j < input.sheet_count; ++j) {
+            intern_line_styles(sheet_settings(input, j), registry);
+            flags |= intern_worksheet_cells(cells_of(j), registry, strings);
+        }
         std::vector<NamedPart> parts = leading_parts(input, registry, strings, flags, attachments);
         append_attachment_parts(parts, attachments);
         return add_parts(zip, writer, parts);

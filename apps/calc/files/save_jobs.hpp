@@ -79,6 +79,9 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_sheet_state> sheet_states;
     std::vector<kstv_xlsx_paper_ms> papers;
     std::vector<std::pair<int32_t, SheetState::FilePrint>> prints;  // sheet, what its file printed
+    std::vector<kstv_xlsx_line_style> line_styles;  // texts in object_texts
+    std::vector<kstv_xlsx_sheet_view> views;
+    std::vector<kstv_xlsx_fit_ms> fits;
     // Sheet, and the protection its file stated.
     std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>> protections;
     // Per filter its columns' conditions, per list condition its values (texts in object_texts).

@@ -106,8 +106,37 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
         style.font_name = s.font_name;
     style.script = s.script == 1 || s.script == 2 ? static_cast<uint8_t>(s.script) : 0;
     style.rotation = s.rotation >= -90 && s.rotation <= 90 ? static_cast<int16_t>(s.rotation) : 0;
+    if (style.fill_color == 0 && s.fill_pattern >= 2 && s.fill_pattern <= 18) {
+        style.fill_pattern = static_cast<uint8_t>(s.fill_pattern);
+        style.pattern_color = s.pattern_color;
+        style.pattern_background = s.pattern_background;
+    }
+    const auto theme = [](int32_t slot, double tint, uint32_t color) {
+        ThemeColor t;
+        if (slot >= 1 && slot <= 12 && color != 0) t = ThemeColor{static_cast<uint8_t>(slot), tint, color};
+        return t;
+    };
+    style.font_theme = theme(s.font_theme, s.font_tint, style.font_color);
+    style.fill_theme = theme(s.fill_theme, s.fill_tint, style.fill_pattern != 0 ? style.pattern_color : style.fill_color);
+    if (style.fill_pattern != 0) style.background_theme = theme(s.background_theme, s.background_tint, style.pattern_background);
+    if (s.h_align_file >= 5 && s.h_align_file <= 7) style.h_align_file = static_cast<uint8_t>(s.h_align_file);
+    if (s.v_align_file == 4 || s.v_align_file == 5) style.v_align_file = static_cast<uint8_t>(s.v_align_file);
+    style.shrink = s.shrink != 0;
+    style.stacked = s.stacked != 0 && style.rotation == 90;
     return style;
 }
+
+namespace {
+
+// The number format a whole line gives, as a cell's kind and code are kept.
+NumberFormat line_format(int32_t kind, const char* code) {
+    NumberFormat f;
+    f.kind = kind >= 1 && kind <= 6 ? kind : 0;
+    if (keeps_format_code(f.kind, code)) f.custom = code;
+    return f;
+}
+
+}  // namespace
 
 void open_xlsx_on_sheet(int32_t index, const char* name, void* user) {
     ImportedSheet* sheet = staged(user, index);
@@ -162,6 +191,17 @@ void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t coun
             for (int32_t c = first; c <= last; ++c) sheet->col_widths[c] = static_cast<float>(span.width * 7);
         if (span.hidden != 0) sheet->hidden_cols.insert(first, last);
     }
+    for (int32_t i = 0; i < count; ++i) {
+        const kstv_xlsx_col& span = cols[i];
+        if (span.styled == 0 || span.first < 0 || span.first > kMaxCol) continue;
+        const int32_t last = std::clamp(span.last, span.first, kMaxCol);
+        const CellStyle style = style_from_xlsx(span.style, book_of(user));
+        const NumberFormat format = line_format(span.num_fmt, span.num_fmt_code);
+        for (int32_t c = span.first; c <= last; ++c) {
+            if (!style.is_default()) sheet->col_styles[c] = style;
+            if (!format.is_default()) sheet->col_formats[c] = format;
+        }
+    }
 }
 
 void open_xlsx_on_merges(int32_t index, const kstv_xlsx_merge* merges, int32_t count, void* user) {
@@ -185,6 +225,11 @@ void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, 
         if (rows[i].row < 0 || rows[i].row > kMaxRow) continue;
         if (rows[i].height > 0) sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kXlsxPointsToPixels);
         if (rows[i].hidden != 0) sheet->hidden_rows.insert(rows[i].row);
+        if (rows[i].styled == 0) continue;
+        const CellStyle style = style_from_xlsx(rows[i].style, book_of(user));
+        const NumberFormat format = line_format(rows[i].num_fmt, rows[i].num_fmt_code);
+        if (!style.is_default()) sheet->row_styles[rows[i].row] = style;
+        if (!format.is_default()) sheet->row_formats[rows[i].row] = format;
     }
 }
 
@@ -304,9 +349,20 @@ bool CellGrid::open_xlsx(const std::string& path) {
         ImportedSheet& in = staging[i];
         SheetState& out = *fresh[i];
         kstv_sheet_begin_bulk(out.sheet);
+        // A cell of a formatted row or column has its own format in the file, the default one
+        // included: it does not show the line's.
+        const bool styled_lines = !in.col_styles.empty() || !in.row_styles.empty();
+        const bool formatted_lines = !in.col_formats.empty() || !in.row_formats.empty();
+        const auto on_line = [](const auto& cols, const auto& rows, const ImportedCell& cell) {
+            return cols.count(cell.col) != 0 || rows.count(cell.row) != 0;
+        };
         for (const ImportedCell& cell : in.cells) {
             store_imported_cell(out.sheet, in, cell);
             const uint64_t key = cell_key(cell.col, cell.row);
+            if (formatted_lines && on_line(in.col_formats, in.row_formats, cell)) {
+                out.number_formats[key] = cell.number_format;
+                if (cell.code < 0) out.custom_formats[key] = "";
+            }
             if (cell.number_format != 0) {
                 out.number_formats[key] = cell.number_format;
                 ++formats;
@@ -314,9 +370,15 @@ bool CellGrid::open_xlsx(const std::string& path) {
             if (cell.style >= 0) {
                 out.cell_styles[key] = in.styles[static_cast<size_t>(cell.style)];
                 ++styles;
+            } else if (styled_lines && on_line(in.col_styles, in.row_styles, cell)) {
+                out.cell_styles[key] = CellStyle{};
             }
             if (cell.code >= 0) out.custom_formats[key] = in.codes[static_cast<size_t>(cell.code)];
         }
+        for (auto& [c, style] : in.col_styles) out.style_layers.cols[c] = std::move(style);
+        for (auto& [r, style] : in.row_styles) out.style_layers.rows[r] = std::move(style);
+        for (auto& [c, format] : in.col_formats) out.format_layers.cols[c] = std::move(format);
+        for (auto& [r, format] : in.row_formats) out.format_layers.rows[r] = std::move(format);
         out.col_widths = std::move(in.col_widths);
         out.row_heights = std::move(in.row_heights);
         out.hidden_rows = std::move(in.hidden_rows);
@@ -329,6 +391,8 @@ bool CellGrid::open_xlsx(const std::string& path) {
             out.frozen_cols = std::clamp(in.page.frozen_cols, 0, kMaxCol);
             out.scroll_row = out.frozen_rows;
             out.scroll_col = out.frozen_cols;
+            out.file_view = SheetState::FileView{in.page.zoom, in.page.hide_grid != 0, in.page.fit_to_page != 0,
+                                                 in.page.fit_width, in.page.fit_height};
         }
         out.objects = std::move(in.objects);
         out.charts = std::move(in.charts);

@@ -62,6 +62,9 @@ struct ImportedSheet {
     uint32_t tab_color = 0;  // 0 none
     int32_t state = 0;       // 1 hidden, 2 very hidden
     SheetState::FilePrint print;
+    // Formats of whole columns and rows.
+    std::map<int32_t, CellStyle> col_styles, row_styles;
+    std::map<int32_t, NumberFormat> col_formats, row_formats;
     std::vector<std::pair<std::string, std::string>> protection;
     bool has_autofilter = false;
     FilterRange autofilter_range;
