@@ -346,6 +346,10 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_ima
 typedef struct kstv_xlsx_book {
     const char* default_font_name; /* typeface of the workbook's first font; "" when it names none */
     double default_font_size;      /* its size in points; 0 when it gives none */
+    /* The theme part (xl/theme/theme1.xml) as stored, when it reads as XML; NULL and 0 otherwise.
+     * Theme colours of the styles name its colours. */
+    const uint8_t* theme_part;
+    int32_t theme_part_size;
 } kstv_xlsx_book;
 
 /* The note of one cell. */
@@ -916,6 +920,10 @@ typedef struct kstv_xlsx_export_extras {
     int32_t view_count;
     const kstv_xlsx_fit_ms* fits;
     int32_t fit_count;
+    /* The workbook's theme part, written as it is when not empty (a theme a workbook file had,
+     * whose colours the styles' theme colours name). */
+    const uint8_t* theme_part;
+    int32_t theme_part_size;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

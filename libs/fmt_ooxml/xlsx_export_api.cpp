@@ -178,6 +178,8 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
     };
     if (x.default_font_name != nullptr) input.default_font_name = x.default_font_name;
     input.default_font_size = x.default_font_size;
+    if (x.theme_part != nullptr && x.theme_part_size > 0)
+        input.theme_part.assign(reinterpret_cast<const char*>(x.theme_part), static_cast<std::size_t>(x.theme_part_size));
     for (int32_t i = 0; i < x.hidden_count; ++i)
         if (in_sheets(x.hidden[i], sheet_count) && x.hidden[i].index >= 0)
             (x.hidden[i].axis == 1 ? settings_of(x.hidden[i].sheet).hidden_cols : settings_of(x.hidden[i].sheet).hidden_rows)

@@ -366,7 +366,10 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
     const DynamicArrayMarks marks = read_dynamic_array_marks(package);
     if (cb.book) {
         const XlsxFont* first = styles.fonts.empty() ? nullptr : &styles.fonts[0];
-        const kstv_xlsx_book book{first != nullptr ? first->name.c_str() : "", first != nullptr ? first->size : 0};
+        const kstv_xlsx_book book{first != nullptr ? first->name.c_str() : "", first != nullptr ? first->size : 0,
+                                  styles.theme_part.empty() ? nullptr
+                                                            : reinterpret_cast<const uint8_t*>(styles.theme_part.data()),
+                                  static_cast<int32_t>(styles.theme_part.size())};
         cb.book(&book, cb.user);
     }
     const std::vector<XlsxSheetEntry> sheets = list_sheets(package);

@@ -280,12 +280,16 @@ ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
 
 }  // namespace
 
-ThemeColors read_theme_colors(Package& package) {
+ThemeColors read_theme_colors(Package& package, std::string* part) {
     ThemeColors colors{};
     for (const SchemeSlot& slot : kSchemeSlots) colors[static_cast<std::size_t>(slot.index)] = slot.fallback;
     XmlPart theme;
-    package.read_xml("xl/theme/theme1.xml", theme);
+    PartBytes bytes = package.read_part("xl/theme/theme1.xml");
+    // The parse works in place: the bytes as stored are copied first.
+    std::string stored = bytes.ok() ? std::string(bytes.data.get(), bytes.size) : std::string();
+    Package::parse_xml(std::move(bytes), theme);
     if (!theme.ok()) return colors;
+    if (part != nullptr && theme.doc.child("a:theme")) *part = std::move(stored);
     const pugi::xml_node scheme = theme.doc.child("a:theme").child("a:themeElements").child("a:clrScheme");
     for (const SchemeSlot& slot : kSchemeSlots) {
         const pugi::xml_node element = scheme.child(slot.element);
@@ -418,7 +422,7 @@ int32_t number_format_kind(int32_t id, const std::unordered_map<int32_t, std::st
 
 void read_styles(Package& package, XlsxStyles& out) {
     // The palette serves more than the styles (tab colours), so it is read without them too.
-    out.theme = read_theme_colors(package);
+    out.theme = read_theme_colors(package, &out.theme_part);
     XmlPart part;
     package.read_xml("xl/styles.xml", part);
     if (part.status == PartStatus::malformed) package.report().skipped("xl/styles.xml not well-formed");

@@ -72,6 +72,7 @@ struct XlsxStyles {
     // Differential formats (of conditional formats): fill and font colour, 0 none.
     std::vector<std::pair<uint32_t, uint32_t>> differential;
     ThemeColors theme{};
+    std::string theme_part;  // the theme part as stored; "" when it does not read
     // Built-in codes a cell format named, as NUL-terminated texts for the cell records.
     std::unordered_map<int32_t, std::string> builtin_codes;
     // One per cell format, resolved once; font names and codes point into the tables above.
@@ -81,7 +82,8 @@ struct XlsxStyles {
 // Reads the style part and the theme; an unreadable part leaves `loaded` false. A refused or
 // malformed style part is noted in the package's report.
 void read_styles(Package& package, XlsxStyles& out);
-ThemeColors read_theme_colors(Package& package);
+// With `part`, the theme part's bytes as stored when it reads as a theme (else left empty).
+ThemeColors read_theme_colors(Package& package, std::string* part = nullptr);
 // 0xFFRRGGBB, or 0 for no colour (a missing element, "auto", system colours, bad values).
 uint32_t parse_color(pugi::xml_node color, const ThemeColors& theme);
 // The theme colour an element names (without an rgb of its own); none for any other.

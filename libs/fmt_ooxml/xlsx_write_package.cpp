@@ -85,6 +85,9 @@ std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const Style
     WorkbookExtraParts extra;
     if (flags.has_dynamic_array)
         extra.push_back({kMetadataPart, kMetadataContentType, kMetadataRelType, build_dynamic_array_metadata()});
+    if (!input.theme_part.empty())
+        extra.push_back({"xl/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml",
+                         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme", input.theme_part});
     ContentOverrides overrides;
     for (const WorkbookExtraPart& part : extra) overrides.emplace_back(part.name, part.content_type);
     for (const SheetAttachments& a : attachments)

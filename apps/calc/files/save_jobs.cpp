@@ -81,6 +81,8 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     extras.size = sizeof extras;
     extras.default_font_name = job.default_font_name.c_str();
     extras.default_font_size = job.default_font_size;
+    extras.theme_part = job.theme_part.empty() ? nullptr : reinterpret_cast<const uint8_t*>(job.theme_part.data());
+    extras.theme_part_size = static_cast<int32_t>(job.theme_part.size());
     extras.hidden = data_or_null(job.hidden);
     extras.hidden_count = count(job.hidden);
     extras.notes = data_or_null(job.notes);

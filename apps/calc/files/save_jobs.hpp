@@ -46,6 +46,7 @@ struct SaveXlsxJob {
     std::vector<std::string> format_codes;
     std::string default_font_name;       // the workbook's; "" Calibri
     double default_font_size = 0;        // 0 11 points
+    std::string theme_part;              // the workbook's theme part; "" none
     std::vector<std::string> sheet_names;
     std::vector<std::string> font_names;
     std::vector<kstv_xlsx_range_ms> merges;

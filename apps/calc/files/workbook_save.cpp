@@ -317,6 +317,7 @@ void CellGrid::save_xlsx(bool save_as) {
     job->names = gather_workbook_names(*this);
     job->default_font_name = book_font_name;
     job->default_font_size = book_font_size;
+    job->theme_part = book_theme;
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0 || center_horizontally != 0 ||
         center_vertically != 0) {
         kstv_xlsx_pagesetup_ms setup{};

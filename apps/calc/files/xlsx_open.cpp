@@ -261,6 +261,8 @@ void open_xlsx_on_book(const kstv_xlsx_book* book, void* user) {
     // Calibri 11 is what an empty name and no size stand for.
     if (same_name_ignoring_case(staging.default_font_name.c_str(), "Calibri")) staging.default_font_name.clear();
     staging.default_font_size = book->default_font_size > 0 && book->default_font_size != 11 ? book->default_font_size : 0;
+    if (book->theme_part != nullptr && book->theme_part_size > 0)
+        staging.theme_part.assign(reinterpret_cast<const char*>(book->theme_part), static_cast<size_t>(book->theme_part_size));
 }
 
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
@@ -407,6 +409,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     replace_sheets(std::move(fresh));
     give_filtered_rows_to_filters(*this, staging);
     book_font_name = book.default_font_name;
+    book_theme = std::move(book.theme_part);
     book_font_size = static_cast<float>(book.default_font_size);
     unread_content = book.unread;
 

@@ -78,6 +78,7 @@ struct ImportedBook {
     std::string default_font_name;  // "" Calibri
     double default_font_size = 0;   // 0 11 points
     std::set<int32_t> unread;       // what the file holds that is not read (the reader's codes)
+    std::string theme_part;         // the theme part as stored; "" none
 };
 
 // Drawing objects are placed in EMU in a workbook, 9525 to a pixel of Calc's.

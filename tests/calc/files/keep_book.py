@@ -5,6 +5,7 @@
 #                            tints, alignments beyond left/centre/right, fit to pages, a zoom and
 #                            hidden gridlines; and sheet Z: fit to one page across, zoom only.
 #   keep_book.py read PATH   prints what of that the file holds, one fact a line.
+import re
 import sys
 
 import openpyxl
@@ -65,6 +66,9 @@ def color_text(c):
 
 def read(path):
     wb = openpyxl.load_workbook(path)
+    # The theme the theme colours name.
+    accents = re.findall(rb"<a:(accent\d)>\s*<a:srgbClr val=\"(\w+)\"", wb.loaded_theme or b"")
+    print("theme", b" ".join(name + b"=" + value for name, value in accents).decode())
     for s in wb.worksheets:
         for key, dim in sorted(s.column_dimensions.items()):
             if dim.style_id:

@@ -260,7 +260,7 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     EXPECT_TRUE(style_from_xlsx(calibri).is_default());
     // With another default font, that one is the default and Calibri 11 a font of its own.
     ImportedBook arial;
-    const kstv_xlsx_book arial_10{"Arial", 10};
+    const kstv_xlsx_book arial_10{"Arial", 10, nullptr, 0};
     open_xlsx_on_book(&arial_10, &arial);
     EXPECT_FALSE(style_from_xlsx(calibri, arial).is_default());
     EXPECT_EQ(style_from_xlsx(calibri, arial).font_name, "CALIBRI");
@@ -269,7 +269,7 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     arial_cell.font_name = "arial";
     arial_cell.font_size = 10;
     EXPECT_TRUE(style_from_xlsx(arial_cell, arial).is_default());
-    const kstv_xlsx_book calibri_11{"Calibri", 11};
+    const kstv_xlsx_book calibri_11{"Calibri", 11, nullptr, 0};
     open_xlsx_on_book(&calibri_11, &arial);
     EXPECT_EQ(arial.default_font_name, "");
     EXPECT_EQ(arial.default_font_size, 0);
