@@ -197,6 +197,14 @@ void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t coun
         const int32_t last = std::clamp(span.last, span.first, kMaxCol);
         const CellStyle style = style_from_xlsx(span.style, book_of(user));
         const NumberFormat format = line_format(span.num_fmt, span.num_fmt_code);
+        if (span.first == 0 && last == kMaxCol) {
+            sheet->all_cols_style = style;
+            sheet->all_cols_format = format;
+            continue;
+        }
+        int64_t& budget = book_of(user).staged_col_formats;
+        if (budget + (last - span.first + 1) > kMaxStagedColFormats) continue;
+        budget += last - span.first + 1;
         for (int32_t c = span.first; c <= last; ++c) {
             if (!style.is_default()) sheet->col_styles[c] = style;
             if (!format.is_default()) sheet->col_formats[c] = format;
@@ -353,15 +361,16 @@ bool CellGrid::open_xlsx(const std::string& path) {
         kstv_sheet_begin_bulk(out.sheet);
         // A cell of a formatted row or column has its own format in the file, the default one
         // included: it does not show the line's.
-        const bool styled_lines = !in.col_styles.empty() || !in.row_styles.empty();
-        const bool formatted_lines = !in.col_formats.empty() || !in.row_formats.empty();
+        const bool all_styled = !in.all_cols_style.is_default(), all_formatted = !in.all_cols_format.is_default();
+        const bool styled_lines = !in.col_styles.empty() || !in.row_styles.empty() || all_styled;
+        const bool formatted_lines = !in.col_formats.empty() || !in.row_formats.empty() || all_formatted;
         const auto on_line = [](const auto& cols, const auto& rows, const ImportedCell& cell) {
             return cols.count(cell.col) != 0 || rows.count(cell.row) != 0;
         };
         for (const ImportedCell& cell : in.cells) {
             store_imported_cell(out.sheet, in, cell);
             const uint64_t key = cell_key(cell.col, cell.row);
-            if (formatted_lines && on_line(in.col_formats, in.row_formats, cell)) {
+            if (formatted_lines && (all_formatted || on_line(in.col_formats, in.row_formats, cell))) {
                 out.number_formats[key] = cell.number_format;
                 if (cell.code < 0) out.custom_formats[key] = "";
             }
@@ -372,11 +381,13 @@ bool CellGrid::open_xlsx(const std::string& path) {
             if (cell.style >= 0) {
                 out.cell_styles[key] = in.styles[static_cast<size_t>(cell.style)];
                 ++styles;
-            } else if (styled_lines && on_line(in.col_styles, in.row_styles, cell)) {
+            } else if (styled_lines && (all_styled || on_line(in.col_styles, in.row_styles, cell))) {
                 out.cell_styles[key] = CellStyle{};
             }
             if (cell.code >= 0) out.custom_formats[key] = in.codes[static_cast<size_t>(cell.code)];
         }
+        out.style_layers.sheet = in.all_cols_style;
+        out.format_layers.sheet = in.all_cols_format;
         for (auto& [c, style] : in.col_styles) out.style_layers.cols[c] = std::move(style);
         for (auto& [r, style] : in.row_styles) out.style_layers.rows[r] = std::move(style);
         for (auto& [c, format] : in.col_formats) out.format_layers.cols[c] = std::move(format);

@@ -5,6 +5,7 @@
 #                            tints, alignments beyond left/centre/right, fit to pages, a zoom and
 #                            hidden gridlines; and sheet Z: fit to one page across, zoom only.
 #   keep_book.py read PATH   prints what of that the file holds, one fact a line.
+#   keep_book.py wide PATH   writes a workbook whose column spans name millions of columns.
 import re
 import sys
 
@@ -54,6 +55,25 @@ def make(path):
     wb.save(path)
 
 
+def wide(path):
+    # Sheet W: one fill over every column; then sheets whose spans give 1.2 million columns
+    # formats of their own.
+    wb = openpyxl.Workbook()
+    s = wb.active
+    s.title = "W"
+    s["A1"] = 1
+    d = s.column_dimensions["A"]
+    d.min, d.max = 1, 16384
+    d.fill = PatternFill("solid", fgColor="FFDDEBF7")
+    for i in range(100):
+        ws = wb.create_sheet("S%d" % i)
+        for k in range(60):
+            c = ws.column_dimensions[openpyxl.utils.get_column_letter(k * 200 + 1)]
+            c.min, c.max = k * 200 + 1, k * 200 + 200
+            c.font = Font(italic=True)
+    wb.save(path)
+
+
 def color_text(c):
     if c is None:
         return "none"
@@ -99,4 +119,4 @@ def read(path):
         print(s.title, "view", s.sheet_view.zoomScale, s.sheet_view.showGridLines)
 
 
-{"make": make, "read": read}[sys.argv[1]](sys.argv[2])
+{"make": make, "read": read, "wide": wide}[sys.argv[1]](sys.argv[2])

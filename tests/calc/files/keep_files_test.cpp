@@ -78,4 +78,20 @@ TEST_F(KeepFiles, EditsReplaceWhatTheyChangeAndTheRestStays) {
     EXPECT_EQ(lines_with(after, "K fit "), lines_with(before, "K fit "));
 }
 
+// A span over every column formats the sheet; spans that name millions of columns over the
+// workbook give formats to the first million only, and the open stays quick.
+TEST_F(KeepFiles, WideColumnSpansStayBounded) {
+    if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string made = path("wide.xlsx");
+    book("wide", made);
+    ASSERT_TRUE(grid.open_path(made));
+    EXPECT_EQ(grid.cell_style(16383, 1048575).fill_color, 0xFFDDEBF7u);
+    EXPECT_EQ(grid.cell_style(0, 0).fill_color, 0u);  // the cell's own format: none
+    EXPECT_TRUE(grid.style_layers.cols.empty());
+    size_t columns = 0;
+    for (size_t i = 1; i < grid.sheets.size(); ++i) columns += grid.sheets[i]->style_layers.cols.size();
+    EXPECT_GT(columns, 0u);
+    EXPECT_LE(columns, size_t{1} << 20);
+}
+
 }  // namespace kestova::calc::test
