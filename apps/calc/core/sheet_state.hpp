@@ -57,7 +57,7 @@ struct CellStyle {
     uint8_t h_align = 0;      // 0 general, 1 left, 2 centre, 3 right, 4 justify
     uint8_t v_align = 0;      // 0 default, 1 top, 2 middle, 3 bottom
     bool wrap = false;
-    uint8_t indent = 0;       // 0..15
+    uint8_t indent = 0;       // 0..15 from the ribbon, up to 254 from a file
     uint8_t borders = 0;      // 1 top, 2 right, 4 bottom, 8 left
     uint8_t left_style = 0, right_style = 0, top_style = 0, bottom_style = 0;
     uint32_t border_color = 0;

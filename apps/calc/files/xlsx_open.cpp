@@ -76,7 +76,8 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     style.h_align = s.h_align >= 1 && s.h_align <= 4 ? static_cast<uint8_t>(s.h_align) : 0;
     style.v_align = s.v_align >= 1 && s.v_align <= 3 ? static_cast<uint8_t>(s.v_align) : 0;
     style.wrap = s.wrap != 0;
-    style.indent = s.indent >= 1 && s.indent <= 15 ? static_cast<uint8_t>(s.indent) : (s.indent > 15 && s.indent <= 254 ? 15 : 0);
+    // The ribbon steps up to 15; a file's larger indents stay as they are.
+    style.indent = s.indent >= 1 && s.indent <= 254 ? static_cast<uint8_t>(s.indent) : 0;
     const int32_t sides[4] = {s.border_top, s.border_right, s.border_bottom, s.border_left};
     int32_t widest = 0;
     for (int32_t i = 0; i < 4; ++i) {

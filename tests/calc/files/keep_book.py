@@ -38,7 +38,8 @@ def make(path):
     aligns = (Alignment(shrink_to_fit=True), Alignment(indent=3, horizontal="left"),
               Alignment(horizontal="distributed"), Alignment(horizontal="centerContinuous"),
               Alignment(horizontal="fill"), Alignment(vertical="justify"), Alignment(vertical="distributed"),
-              Alignment(text_rotation=255), Alignment(text_rotation=135), Alignment(horizontal="justify", wrap_text=True))
+              Alignment(text_rotation=255), Alignment(text_rotation=135), Alignment(horizontal="justify", wrap_text=True),
+              Alignment(horizontal="right", indent=40))
     for i, a in enumerate(aligns):
         cell = s.cell(20 + i, 3, "text %d" % i)
         cell.alignment = a
