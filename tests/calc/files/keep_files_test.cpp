@@ -94,4 +94,26 @@ TEST_F(KeepFiles, WideColumnSpansStayBounded) {
     EXPECT_LE(columns, size_t{1} << 20);
 }
 
+// Formats Calc gives whole columns, rows and the sheet reach the file as the formats of its
+// column spans and rows, neighbouring columns alike in one span.
+TEST_F(KeepFiles, CalcsOwnLineFormatsAreSaved) {
+    if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    set("A1", "1");
+    ASSERT_TRUE(grid.restyle_rect(CellRect{0, 0, kMaxCol, kMaxRow}, [](CellStyle& st) { st.italic = true; }));
+    ASSERT_TRUE(grid.restyle_rect(CellRect{2, 0, 2, kMaxRow}, [](CellStyle& st) {
+        st.bold = true;
+        st.fill_color = 0xFFFFC000u;
+    }));
+    ASSERT_TRUE(grid.reformat_rect(CellRect{0, 3, kMaxCol, 3}, [](NumberFormat& f) { f.kind = kFormatPercent; }));
+    const std::string saved = path("lines.xlsx");
+    save_xlsx_at(saved);
+    const std::string read = book("read", saved);
+    EXPECT_EQ(lines_with(read, "Sheet1 col "),
+              "Sheet1 col A 1 2 bold False fill None 00000000 format General\n"
+              "Sheet1 col C 3 3 bold True fill solid FFFFC000 format General\n"
+              "Sheet1 col D 4 16384 bold False fill None 00000000 format General\n")
+        << read;
+    EXPECT_EQ(lines_with(read, "Sheet1 row "), "Sheet1 row 4 format 0.00% fill None 00000000 bold False\n") << read;
+}
+
 }  // namespace kestova::calc::test
