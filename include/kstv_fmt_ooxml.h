@@ -97,6 +97,16 @@ typedef struct kstv_xlsx_style {
     int32_t v_align_file; /* 4 justify, 5 distributed (v_align then 2) */
     int32_t shrink;       /* 1 shrink to fit without wrapped text (wrap is then 1 too) */
     int32_t stacked;      /* 1 stacked letters (rotation then 90) */
+    /* Theme colours of the border sides, as for the font (the side colours hold what they
+     * resolve to). */
+    int32_t border_left_theme;
+    int32_t border_right_theme;
+    int32_t border_top_theme;
+    int32_t border_bottom_theme;
+    double border_left_tint;
+    double border_right_tint;
+    double border_top_tint;
+    double border_bottom_tint;
 } kstv_xlsx_style;
 
 /* One cell of a sheet. Value types (`type`): 0 text, 1 number, 2 logical (`number` 1 for TRUE,

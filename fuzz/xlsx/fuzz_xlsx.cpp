@@ -35,9 +35,11 @@ void on_sheet(int32_t, const char* name, void* user) { touch(name, static_cast<S
 void check_file_style(const kstv_xlsx_style& s) {
     if (s.fill_pattern != 0 && (s.fill_pattern < 2 || s.fill_pattern > 18)) KSTV_FUZZ_FAIL("pattern kind");
     if (s.fill_pattern != 0 && s.fill_color != 0) KSTV_FUZZ_FAIL("pattern beside a solid fill");
-    for (const int32_t theme : {s.font_theme, s.fill_theme, s.background_theme})
+    for (const int32_t theme : {s.font_theme, s.fill_theme, s.background_theme, s.border_left_theme, s.border_right_theme,
+                                s.border_top_theme, s.border_bottom_theme})
         if (theme < 0 || theme > 12) KSTV_FUZZ_FAIL("theme slot");
-    for (const double tint : {s.font_tint, s.fill_tint, s.background_tint})
+    for (const double tint : {s.font_tint, s.fill_tint, s.background_tint, s.border_left_tint, s.border_right_tint,
+                              s.border_top_tint, s.border_bottom_tint})
         if (!(tint >= -1 && tint <= 1)) KSTV_FUZZ_FAIL("tint");
     if (s.h_align_file != 0 && (s.h_align_file < 5 || s.h_align_file > 7)) KSTV_FUZZ_FAIL("horizontal kind");
     if (s.v_align_file != 0 && s.v_align_file != 4 && s.v_align_file != 5) KSTV_FUZZ_FAIL("vertical kind");

@@ -149,7 +149,8 @@ XlsxFont read_font(pugi::xml_node font, const ThemeColors& theme) {
 }
 
 XlsxBorderSide border_side(pugi::xml_node side, const ThemeColors& theme) {
-    return {border_code(side.attribute("style").value()), parse_color(side.child("color"), theme)};
+    const ThemeRef ref = theme_ref(side.child("color"));
+    return {border_code(side.attribute("style").value()), parse_color(side.child("color"), theme), ref.theme, ref.tint};
 }
 
 // A differential fill's colour: a solid pattern's background, which it paints, else its
@@ -265,6 +266,14 @@ ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
         s.border_right_color = b[1].style ? b[1].color : 0;
         s.border_top_color = b[2].style ? b[2].color : 0;
         s.border_bottom_color = b[3].style ? b[3].color : 0;
+        s.border_left_theme = b[0].style ? b[0].theme : 0;
+        s.border_right_theme = b[1].style ? b[1].theme : 0;
+        s.border_top_theme = b[2].style ? b[2].theme : 0;
+        s.border_bottom_theme = b[3].style ? b[3].theme : 0;
+        s.border_left_tint = b[0].style ? b[0].tint : 0;
+        s.border_right_tint = b[1].style ? b[1].tint : 0;
+        s.border_top_tint = b[2].style ? b[2].tint : 0;
+        s.border_bottom_tint = b[3].style ? b[3].tint : 0;
     }
     s.h_align = f.h_align;
     s.v_align = f.v_align;

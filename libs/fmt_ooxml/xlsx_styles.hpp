@@ -44,6 +44,8 @@ struct XlsxFill {
 struct XlsxBorderSide {
     int32_t style = 0;
     uint32_t color = 0;
+    int32_t theme = 0;  // theme index + 1 the colour names; 0 none
+    double tint = 0;
 };
 
 struct XlsxCellFormat {

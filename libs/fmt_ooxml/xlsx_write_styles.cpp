@@ -62,6 +62,8 @@ std::size_t BorderEntryHash::operator()(const BorderEntry& b) const noexcept {
     h = mix(h, static_cast<uint32_t>(b.top));
     h = mix(h, static_cast<uint32_t>(b.bottom));
     for (const uint32_t c : {b.left_color, b.right_color, b.top_color, b.bottom_color}) h = mix(h, c);
+    for (const int32_t t : {b.left_theme, b.right_theme, b.top_theme, b.bottom_theme}) h = mix(h, static_cast<uint32_t>(t));
+    for (const double t : {b.left_tint, b.right_tint, b.top_tint, b.bottom_tint}) h = mix(h, std::hash<double>{}(t));
     return h;
 }
 
@@ -123,7 +125,11 @@ bool same_style(const kstv_xlsx_style& a, const kstv_xlsx_style& b) {
            a.font_tint == b.font_tint && a.fill_theme == b.fill_theme && a.fill_tint == b.fill_tint &&
            a.background_theme == b.background_theme && a.background_tint == b.background_tint &&
            a.h_align_file == b.h_align_file && a.v_align_file == b.v_align_file && a.shrink == b.shrink &&
-           a.stacked == b.stacked;
+           a.stacked == b.stacked && a.border_left_theme == b.border_left_theme &&
+           a.border_right_theme == b.border_right_theme && a.border_top_theme == b.border_top_theme &&
+           a.border_bottom_theme == b.border_bottom_theme && a.border_left_tint == b.border_left_tint &&
+           a.border_right_tint == b.border_right_tint && a.border_top_tint == b.border_top_tint &&
+           a.border_bottom_tint == b.border_bottom_tint;
 }
 
 }  // namespace
@@ -181,13 +187,28 @@ int32_t StyleRegistry::intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_st
         }
         format.fill = find_or_add(fills_, fill_ids_, fill, 2);
     }
-    BorderEntry border{s.border_left, s.border_right, s.border_top, s.border_bottom, 0, 0, 0, 0};
-    if (border == BorderEntry{} && s.border_all != 0) border = {1, 1, 1, 1, 0, 0, 0, 0};
+    BorderEntry border;
+    border.left = s.border_left;
+    border.right = s.border_right;
+    border.top = s.border_top;
+    border.bottom = s.border_bottom;
+    if (border == BorderEntry{} && s.border_all != 0) border.left = border.right = border.top = border.bottom = 1;
     // A colour is kept only on a side that is drawn.
-    if (border.left != 0) border.left_color = s.border_left_color;
-    if (border.right != 0) border.right_color = s.border_right_color;
-    if (border.top != 0) border.top_color = s.border_top_color;
-    if (border.bottom != 0) border.bottom_color = s.border_bottom_color;
+    const auto side = [](int32_t code, uint32_t color, int32_t theme, double tint, uint32_t& out_color,
+                         int32_t& out_theme, double& out_tint) {
+        if (code == 0) return;
+        out_color = color;
+        out_theme = theme_slot(theme);
+        out_tint = out_theme != 0 ? tint_of(tint) : 0;
+    };
+    side(border.left, s.border_left_color, s.border_left_theme, s.border_left_tint, border.left_color, border.left_theme,
+         border.left_tint);
+    side(border.right, s.border_right_color, s.border_right_theme, s.border_right_tint, border.right_color,
+         border.right_theme, border.right_tint);
+    side(border.top, s.border_top_color, s.border_top_theme, s.border_top_tint, border.top_color, border.top_theme,
+         border.top_tint);
+    side(border.bottom, s.border_bottom_color, s.border_bottom_theme, s.border_bottom_tint, border.bottom_color,
+         border.bottom_theme, border.bottom_tint);
     format.border = find_or_add(borders_, border_ids_, border);
     // The file's own alignments stand where the coarse ones agree with them.
     format.h_align = s.h_align;
@@ -291,7 +312,7 @@ void append_font(std::string& x, const FontEntry& f) {
     x += "\"/></font>";
 }
 
-void append_side(std::string& x, const char* side, int32_t code, uint32_t color) {
+void append_side(std::string& x, const char* side, int32_t code, uint32_t color, int32_t theme, double tint) {
     x += '<';
     x += side;
     if (code == 0) {
@@ -300,7 +321,10 @@ void append_side(std::string& x, const char* side, int32_t code, uint32_t color)
     }
     x += " style=\"";
     x += border_style_name(code);
-    x += color != 0 ? "\"><color rgb=\"FF" + rgb_hex(color) + "\"/></" : std::string("\"><color auto=\"1\"/></");
+    x += "\">";
+    if (color != 0 || theme != 0) append_color(x, "color", color, theme, tint);
+    else x += "<color auto=\"1\"/>";
+    x += "</";
     x += side;
     x += '>';
 }
@@ -379,10 +403,10 @@ std::string build_xlsx_styles_xml(const StyleRegistry& registry, const std::stri
             continue;
         }
         x += "<border>";
-        append_side(x, "left", b.left, b.left_color);
-        append_side(x, "right", b.right, b.right_color);
-        append_side(x, "top", b.top, b.top_color);
-        append_side(x, "bottom", b.bottom, b.bottom_color);
+        append_side(x, "left", b.left, b.left_color, b.left_theme, b.left_tint);
+        append_side(x, "right", b.right, b.right_color, b.right_theme, b.right_tint);
+        append_side(x, "top", b.top, b.top_color, b.top_theme, b.top_tint);
+        append_side(x, "bottom", b.bottom, b.bottom_color, b.bottom_theme, b.bottom_tint);
         x += "<diagonal/></border>";
     }
     x += "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"

@@ -32,10 +32,12 @@ struct FillEntry {
     bool operator==(const FillEntry&) const = default;
 };
 
-// Side styles, then side colours (0 automatic).
+// Side styles, then side colours (0 automatic), then the sides' theme colours as in FontEntry.
 struct BorderEntry {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
     uint32_t left_color = 0, right_color = 0, top_color = 0, bottom_color = 0;
+    int32_t left_theme = 0, right_theme = 0, top_theme = 0, bottom_theme = 0;
+    double left_tint = 0, right_tint = 0, top_tint = 0, bottom_tint = 0;
     bool operator==(const BorderEntry&) const = default;
 };
 

@@ -219,6 +219,11 @@ TEST(XlsxFileLooks, WrittenAsGivenAndReadBack) {
     themed.fill_color = 0xFFA9D08Eu;
     themed.fill_theme = 10;
     themed.fill_tint = 0.5999938962981048;
+    themed.border_left = 1;
+    themed.border_left_color = 0xFF8FAADCu;
+    themed.border_left_theme = 5;
+    themed.border_left_tint = 0.25;
+    themed.border_top_theme = 3;  // a side without a line has no colour
     kstv_xlsx_style& aligned = cells[2].style;
     aligned.h_align = 2;
     aligned.h_align_file = 7;
@@ -277,6 +282,9 @@ TEST(XlsxFileLooks, WrittenAsGivenAndReadBack) {
     const std::string styles = read_part(path, "xl/styles.xml");
     EXPECT_NE(styles.find("<color theme=\"5\" tint=\"-0.249977111117893\"/>"), std::string::npos) << styles;
     EXPECT_NE(styles.find("<color rgb=\"FF010203\"/>"), std::string::npos) << styles;
+    EXPECT_NE(styles.find("<left style=\"thin\"><color theme=\"4\" tint=\"0.25\"/></left><right/><top/>"),
+              std::string::npos)
+        << styles;
     EXPECT_NE(styles.find("<alignment horizontal=\"right\"/>"), std::string::npos) << styles;
 
     const Read r = read_book(path);
@@ -292,6 +300,9 @@ TEST(XlsxFileLooks, WrittenAsGivenAndReadBack) {
     EXPECT_DOUBLE_EQ(t.font_tint, -0.249977111117893);
     EXPECT_EQ(t.fill_theme, 10);
     EXPECT_DOUBLE_EQ(t.fill_tint, 0.5999938962981048);
+    EXPECT_EQ(t.border_left_theme, 5);
+    EXPECT_DOUBLE_EQ(t.border_left_tint, 0.25);
+    EXPECT_EQ(t.border_top_theme, 0);
     const kstv_xlsx_style& a = r.cell(0, 2)->style;
     EXPECT_EQ(a.h_align_file, 7);
     EXPECT_EQ(a.v_align_file, 4);

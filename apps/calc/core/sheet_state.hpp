@@ -75,6 +75,7 @@ struct CellStyle {
     uint32_t pattern_color = 0, pattern_background = 0;
     // Theme colours of the font, of the fill (or the pattern) and of a pattern's background.
     ThemeColor font_theme, fill_theme, background_theme;
+    ThemeColor top_theme, right_theme, bottom_theme, left_theme;  // of the sides' own colours
     // A file's alignments that h_align and v_align hold coarsely (kstv_xlsx_style's codes), kept
     // while those agree; shrink to fit (drawn as wrapped text) and stacked letters (rotation 90).
     uint8_t h_align_file = 0, v_align_file = 0;

@@ -96,6 +96,10 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     } else if (s.fill_color != 0) {
         theme(s.fill_theme, s.fill_color, out.fill_theme, out.fill_tint);
     }
+    if (s.borders & 1) theme(s.top_theme, s.side_color(s.top_color), out.border_top_theme, out.border_top_tint);
+    if (s.borders & 2) theme(s.right_theme, s.side_color(s.right_color), out.border_right_theme, out.border_right_tint);
+    if (s.borders & 4) theme(s.bottom_theme, s.side_color(s.bottom_color), out.border_bottom_theme, out.border_bottom_tint);
+    if (s.borders & 8) theme(s.left_theme, s.side_color(s.left_color), out.border_left_theme, out.border_left_tint);
     out.h_align_file = s.h_align_file;
     out.v_align_file = s.v_align_file;
     out.shrink = s.shrink && s.wrap ? 1 : 0;

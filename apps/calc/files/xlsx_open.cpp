@@ -120,6 +120,10 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     style.font_theme = theme(s.font_theme, s.font_tint, style.font_color);
     style.fill_theme = theme(s.fill_theme, s.fill_tint, style.fill_pattern != 0 ? style.pattern_color : style.fill_color);
     if (style.fill_pattern != 0) style.background_theme = theme(s.background_theme, s.background_tint, style.pattern_background);
+    style.top_theme = theme(s.border_top_theme, s.border_top_tint, style.top_color);
+    style.right_theme = theme(s.border_right_theme, s.border_right_tint, style.right_color);
+    style.bottom_theme = theme(s.border_bottom_theme, s.border_bottom_tint, style.bottom_color);
+    style.left_theme = theme(s.border_left_theme, s.border_left_tint, style.left_color);
     if (s.h_align_file >= 5 && s.h_align_file <= 7) style.h_align_file = static_cast<uint8_t>(s.h_align_file);
     if (s.v_align_file == 4 || s.v_align_file == 5) style.v_align_file = static_cast<uint8_t>(s.v_align_file);
     style.shrink = s.shrink != 0;

@@ -10,7 +10,7 @@ import re
 import sys
 
 import openpyxl
-from openpyxl.styles import Alignment, Color, Font, PatternFill
+from openpyxl.styles import Alignment, Border, Color, Font, PatternFill, Side
 from openpyxl.worksheet.properties import PageSetupProperties
 
 
@@ -35,6 +35,8 @@ def make(path):
                                 bgColor=Color(theme=0, tint=-0.499984740745262))
     s["B11"].font = Font(color=Color(theme=5, tint=-0.249977111117893))
     s["B12"].fill = PatternFill("solid", fgColor=Color(theme=9, tint=0.5999938962981048))
+    s["B13"].border = Border(left=Side("thin", color=Color(theme=4, tint=0.3999755851924192)),
+                             bottom=Side("medium", color=Color(theme=1)), top=Side("dashed", color="FFFF0000"))
     aligns = (Alignment(shrink_to_fit=True), Alignment(indent=3, horizontal="left"),
               Alignment(horizontal="distributed"), Alignment(horizontal="centerContinuous"),
               Alignment(horizontal="fill"), Alignment(vertical="justify"), Alignment(vertical="distributed"),
@@ -109,6 +111,10 @@ def read(path):
                 fc = c.font.color if c.font is not None else None
                 if fc is not None and fc.type == "theme" and (fc.theme != 1 or fc.tint):
                     print(s.title, c.coordinate, "font", color_text(c.font.color))
+                for name in ("left", "right", "top", "bottom"):
+                    side = getattr(c.border, name)
+                    if side is not None and side.style is not None:
+                        print(s.title, c.coordinate, "border", name, side.style, color_text(side.color))
                 a = c.alignment
                 if a is not None and (a.horizontal or a.vertical or a.shrink_to_fit or a.indent or a.text_rotation or a.wrap_text):
                     print(s.title, c.coordinate, "align", a.horizontal, a.vertical, bool(a.shrink_to_fit),
