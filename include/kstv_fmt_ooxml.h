@@ -74,6 +74,39 @@ typedef struct kstv_xlsx_style {
     uint32_t border_right_color;
     uint32_t border_top_color;
     uint32_t border_bottom_color;
+    /* What the file says beyond the coarse fields above, 0 where it says nothing more. The writer
+     * writes these in their place. */
+    int32_t fill_pattern;        /* a fill of a pattern other than solid, in the file's order:
+                                  * 2 mediumGray, 3 darkGray, 4 lightGray, 5 darkHorizontal,
+                                  * 6 darkVertical, 7 darkDown, 8 darkUp, 9 darkGrid,
+                                  * 10 darkTrellis, 11 lightHorizontal, 12 lightVertical,
+                                  * 13 lightDown, 14 lightUp, 15 lightGrid, 16 lightTrellis,
+                                  * 17 gray125, 18 gray0625; `fill_color` is then 0 */
+    uint32_t pattern_color;      /* the pattern's colour (its fgColor); 0 automatic (black) */
+    uint32_t pattern_background; /* the colour behind it (its bgColor); 0 none */
+    /* Theme colours as named: the theme index + 1 (0 none) and the tint, for the font colour,
+     * the fill colour (a pattern's colour for a pattern) and a pattern's background. The
+     * colour fields hold what they resolve to. */
+    int32_t font_theme;
+    double font_tint;
+    int32_t fill_theme;
+    double fill_tint;
+    int32_t background_theme;
+    double background_tint;
+    int32_t h_align_file; /* 5 fill, 6 centerContinuous, 7 distributed (h_align then 1, 2, 2) */
+    int32_t v_align_file; /* 4 justify, 5 distributed (v_align then 2) */
+    int32_t shrink;       /* 1 shrink to fit without wrapped text (wrap is then 1 too) */
+    int32_t stacked;      /* 1 stacked letters (rotation then 90) */
+    /* Theme colours of the border sides, as for the font (the side colours hold what they
+     * resolve to). */
+    int32_t border_left_theme;
+    int32_t border_right_theme;
+    int32_t border_top_theme;
+    int32_t border_bottom_theme;
+    double border_left_tint;
+    double border_right_tint;
+    double border_top_tint;
+    double border_bottom_tint;
 } kstv_xlsx_style;
 
 /* One cell of a sheet. Value types (`type`): 0 text, 1 number, 2 logical (`number` 1 for TRUE,
@@ -126,9 +159,15 @@ typedef struct kstv_xlsx_col {
     double width; /* character units as stored; 0 when absent */
     int32_t hidden;
     int32_t outline_level;
+    /* The format the span gives its cells (its style index, resolved as a cell's); `styled` 0
+     * when it names none or the first cell format. */
+    int32_t styled;
+    int32_t num_fmt;
+    const char* num_fmt_code;
+    kstv_xlsx_style style;
 } kstv_xlsx_col;
 
-/* A row that has its own height, visibility or outline level. On reading, a row past 1048576 is
+/* A row that has its own height, visibility, outline level or format. On reading, a row past 1048576 is
  * dropped, heights (and the default height) are 0 to 409.5, outline levels 0 to 7, and a sheet
  * reports at most 1048576 rows. Font sizes of the styles are 1 to 409 points (0 none); a cell's
  * style index outside the styles part reads as no style. */
@@ -138,6 +177,12 @@ typedef struct kstv_xlsx_row {
     int32_t hidden;
     int32_t custom_height;
     int32_t outline_level;
+    /* The format the row gives its cells (its style index where the row marks it custom),
+     * resolved as a cell's; `styled` 0 for none. */
+    int32_t styled;
+    int32_t num_fmt;
+    const char* num_fmt_code;
+    kstv_xlsx_style style;
 } kstv_xlsx_row;
 
 /* A merged range, columns before rows; a single cell has last equal to first. */
@@ -167,6 +212,11 @@ typedef struct kstv_xlsx_pagesetup {
     int32_t print_last_row;
     int32_t frozen_rows; /* rows and columns held by a frozen pane of the first sheet view; 0 none */
     int32_t frozen_cols;
+    int32_t fit_to_page; /* 1 when the sheet prints fitted to pages (pageSetUpPr fitToPage) */
+    int32_t fit_width;   /* pages across and down as given, 0 no limit; -1 when not given */
+    int32_t fit_height;
+    int32_t zoom;      /* the first sheet view's zoom in percent, 10 to 400; 0 when not given */
+    int32_t hide_grid; /* 1 when that view hides the gridlines */
 } kstv_xlsx_pagesetup;
 
 /* One picture anchored on a sheet. Cells are clamped to the sheet (columns 0 to 16383, rows 0 to
@@ -306,6 +356,10 @@ KSTV_API kstv_result kstv_fmt_import_xlsx_images(const char* path, kstv_xlsx_ima
 typedef struct kstv_xlsx_book {
     const char* default_font_name; /* typeface of the workbook's first font; "" when it names none */
     double default_font_size;      /* its size in points; 0 when it gives none */
+    /* The theme part (xl/theme/theme1.xml) as stored, when it reads as XML; NULL and 0 otherwise.
+     * Theme colours of the styles name its colours. */
+    const uint8_t* theme_part;
+    int32_t theme_part_size;
 } kstv_xlsx_book;
 
 /* The note of one cell. */
@@ -566,6 +620,9 @@ typedef struct kstv_xlsx_read_callbacks {
     kstv_xlsx_sheet_state_fn sheet_state;
     kstv_xlsx_sheet_print_fn sheet_print;
     kstv_xlsx_sheet_protection_fn sheet_protection;
+    /* Cells that hold no value but a format of their own (a style index other than 0), which the
+     * cell callback does not get: type 0, `text` and `formula` NULL, the style as for cells. */
+    kstv_xlsx_cell_ms_fn blank;
 } kstv_xlsx_read_callbacks;
 
 /* The whole reader, as described above. Results as for the styled reader; KSTV_ERR_INVALID_ARG
@@ -787,6 +844,35 @@ typedef struct kstv_xlsx_hidden_ms {
     int32_t index;
 } kstv_xlsx_hidden_ms;
 
+/* The format a whole row (axis 0) or column (axis 1) gives its cells, written on its <row> or
+ * <col> element; the last entry of a line wins. Cells of the line carry their own formats. */
+typedef struct kstv_xlsx_line_style {
+    int32_t sheet;
+    int32_t axis;
+    int32_t index;
+    int32_t num_fmt;
+    const char* num_fmt_code;
+    kstv_xlsx_style style;
+} kstv_xlsx_line_style;
+
+/* A sheet's view: its zoom in percent (10 to 400; other values are not written) and whether it
+ * hides the gridlines. The last entry of a sheet wins. */
+typedef struct kstv_xlsx_sheet_view {
+    int32_t sheet;
+    int32_t zoom;
+    int32_t hide_grid;
+} kstv_xlsx_sheet_view;
+
+/* A sheet printed fitted to pages: `fit_to_page` non-zero marks it; pages across and down are
+ * written when 0 or more (0: no limit). The last entry of a sheet wins over the page setup's
+ * fit fields. */
+typedef struct kstv_xlsx_fit_ms {
+    int32_t sheet;
+    int32_t fit_to_page;
+    int32_t fit_width;
+    int32_t fit_height;
+} kstv_xlsx_fit_ms;
+
 /* What kstv_fmt_export_xlsx_styled_v5 writes beside the cells and sheet settings; `size` is
  * sizeof(kstv_xlsx_export_extras) as the caller knows it (later members count as absent). Lists
  * follow the rules of the writers above (a record of a sheet outside the workbook is ignored).
@@ -837,6 +923,17 @@ typedef struct kstv_xlsx_export_extras {
     /* Protections as files state them (kstv_xlsx_sheet_protection). */
     const kstv_xlsx_sheet_protection* protections;
     int32_t protection_count;
+    /* Formats of whole rows and columns (kstv_xlsx_line_style), sheet views and page fits. */
+    const kstv_xlsx_line_style* line_styles;
+    int32_t line_style_count;
+    const kstv_xlsx_sheet_view* views;
+    int32_t view_count;
+    const kstv_xlsx_fit_ms* fits;
+    int32_t fit_count;
+    /* The workbook's theme part, written as it is when not empty (a theme a workbook file had,
+     * whose colours the styles' theme colours name). */
+    const uint8_t* theme_part;
+    int32_t theme_part_size;
 } kstv_xlsx_export_extras;
 
 /* kstv_fmt_export_xlsx_styled_v4 with the extras (NULL for none). Also KSTV_ERR_INVALID_ARG

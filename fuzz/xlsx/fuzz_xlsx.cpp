@@ -31,6 +31,21 @@ void check_cell(int32_t row, int32_t col) {
 
 void on_sheet(int32_t, const char* name, void* user) { touch(name, static_cast<Seen*>(user)); }
 
+// The codes beyond the coarse fields stay within their kinds.
+void check_file_style(const kstv_xlsx_style& s) {
+    if (s.fill_pattern != 0 && (s.fill_pattern < 2 || s.fill_pattern > 18)) KSTV_FUZZ_FAIL("pattern kind");
+    if (s.fill_pattern != 0 && s.fill_color != 0) KSTV_FUZZ_FAIL("pattern beside a solid fill");
+    for (const int32_t theme : {s.font_theme, s.fill_theme, s.background_theme, s.border_left_theme, s.border_right_theme,
+                                s.border_top_theme, s.border_bottom_theme})
+        if (theme < 0 || theme > 12) KSTV_FUZZ_FAIL("theme slot");
+    for (const double tint : {s.font_tint, s.fill_tint, s.background_tint, s.border_left_tint, s.border_right_tint,
+                              s.border_top_tint, s.border_bottom_tint})
+        if (!(tint >= -1 && tint <= 1)) KSTV_FUZZ_FAIL("tint");
+    if (s.h_align_file != 0 && (s.h_align_file < 5 || s.h_align_file > 7)) KSTV_FUZZ_FAIL("horizontal kind");
+    if (s.v_align_file != 0 && s.v_align_file != 4 && s.v_align_file != 5) KSTV_FUZZ_FAIL("vertical kind");
+    if (s.stacked != 0 && s.rotation != 90) KSTV_FUZZ_FAIL("stacked");
+}
+
 void on_cell_ms(const kstv_xlsx_cell_ms* c, void* user) {
     auto* seen = static_cast<Seen*>(user);
     check_cell(c->row, c->col);
@@ -44,11 +59,24 @@ void on_cell_ms(const kstv_xlsx_cell_ms* c, void* user) {
                           int64_t{c->row} + c->spill_rows - 1 > 1048575 || int64_t{c->col} + c->spill_cols - 1 > 16383))
         KSTV_FUZZ_FAIL("spill outside the sheet");
     touch(c->num_fmt_code, seen);
+    check_file_style(c->style);
     ++seen->cells;
 }
 
+void on_blank(const kstv_xlsx_cell_ms* c, void* user) {
+    check_cell(c->row, c->col);
+    if (c->text != nullptr || c->formula != nullptr || c->type != 0) KSTV_FUZZ_FAIL("a blank with a value");
+    touch(c->style.font_name, static_cast<Seen*>(user));
+    touch(c->num_fmt_code, static_cast<Seen*>(user));
+    check_file_style(c->style);
+}
+
 void on_cols(int32_t, const kstv_xlsx_col* cols, int32_t count, double, void* user) {
-    for (int32_t i = 0; i < count; ++i) static_cast<Seen*>(user)->bytes += cols[i].first + cols[i].last;
+    for (int32_t i = 0; i < count; ++i) {
+        static_cast<Seen*>(user)->bytes += cols[i].first + cols[i].last;
+        touch(cols[i].style.font_name, static_cast<Seen*>(user));
+        check_file_style(cols[i].style);
+    }
 }
 
 void on_merges(int32_t, const kstv_xlsx_merge* m, int32_t count, void* user) {
@@ -59,11 +87,17 @@ void on_merges(int32_t, const kstv_xlsx_merge* m, int32_t count, void* user) {
 }
 
 void on_rows(int32_t, const kstv_xlsx_row* rows, int32_t count, double, void* user) {
-    for (int32_t i = 0; i < count; ++i) static_cast<Seen*>(user)->bytes += rows[i].row;
+    for (int32_t i = 0; i < count; ++i) {
+        static_cast<Seen*>(user)->bytes += rows[i].row;
+        touch(rows[i].num_fmt_code, static_cast<Seen*>(user));
+        check_file_style(rows[i].style);
+    }
 }
 
 void on_page_setup(int32_t, const kstv_xlsx_pagesetup* p, void*) {
     if (p->scale != 0 && (p->scale < 10 || p->scale > 400)) KSTV_FUZZ_FAIL("unexpected result");
+    if (p->zoom != 0 && (p->zoom < 10 || p->zoom > 400)) KSTV_FUZZ_FAIL("zoom");
+    if (p->fit_width < -1 || p->fit_height < -1) KSTV_FUZZ_FAIL("fit");
 }
 
 void on_cell(int32_t row, int32_t col, int32_t, double, const char* text, void* user) {
@@ -106,6 +140,8 @@ int64_t readable(const uint8_t* data, int32_t size) {
 void on_book(const kstv_xlsx_book* b, void* user) {
     touch(b->default_font_name, static_cast<Seen*>(user));
     if (!(b->default_font_size >= 0) && !std::isnan(b->default_font_size)) KSTV_FUZZ_FAIL("unexpected result");
+    if ((b->theme_part == nullptr) != (b->theme_part_size == 0)) KSTV_FUZZ_FAIL("theme part");
+    for (int32_t i = 0; i < b->theme_part_size; ++i) static_cast<Seen*>(user)->bytes += b->theme_part[i];
 }
 
 void on_note(const kstv_xlsx_note* n, void* user) {
@@ -420,6 +456,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     callbacks.tab_color = on_tab_color;
     callbacks.autofilter = on_autofilter;
     callbacks.sheet_state = on_sheet_state;
+    callbacks.blank = on_blank;
     kstv_result rc = kstv_fmt_import_xlsx_styled_v10(path.c_str(), &callbacks, &seen, &seen.sheets, &err);
     if (rc != KSTV_OK && rc != KSTV_ERR_NOT_FOUND) KSTV_FUZZ_FAIL("unexpected result");
     if (rc == KSTV_ERR_NOT_FOUND) return 0;  // not an archive: the other readers would say the same

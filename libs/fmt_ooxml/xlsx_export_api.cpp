@@ -156,7 +156,8 @@ bool bad_extras(const kstv_xlsx_export_extras& x) {
            bad_list(x.shapes, x.shape_count) || bad_list(x.tab_colors, x.tab_color_count) ||
            bad_list(x.autofilters, x.autofilter_count) || bad_list(x.sheet_states, x.sheet_state_count) ||
            bad_list(x.papers, x.paper_count) || bad_list(x.prints, x.print_count) ||
-           bad_list(x.protections, x.protection_count);
+           bad_list(x.protections, x.protection_count) || bad_list(x.line_styles, x.line_style_count) ||
+           bad_list(x.views, x.view_count) || bad_list(x.fits, x.fit_count);
 }
 
 // The first table of the filter's sheet that shares a cell with it; null when none. A sheet's
@@ -177,6 +178,8 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
     };
     if (x.default_font_name != nullptr) input.default_font_name = x.default_font_name;
     input.default_font_size = x.default_font_size;
+    if (x.theme_part != nullptr && x.theme_part_size > 0)
+        input.theme_part.assign(reinterpret_cast<const char*>(x.theme_part), static_cast<std::size_t>(x.theme_part_size));
     for (int32_t i = 0; i < x.hidden_count; ++i)
         if (in_sheets(x.hidden[i], sheet_count) && x.hidden[i].index >= 0)
             (x.hidden[i].axis == 1 ? settings_of(x.hidden[i].sheet).hidden_cols : settings_of(x.hidden[i].sheet).hidden_rows)
@@ -201,6 +204,18 @@ void distribute_extras(ooxml::XlsxWorkbookInput& input, const kstv_xlsx_export_e
         if (in_sheets(x.prints[i], sheet_count)) settings_of(x.prints[i].sheet).print = &x.prints[i];
     for (int32_t i = 0; i < x.protection_count; ++i)
         if (in_sheets(x.protections[i], sheet_count)) settings_of(x.protections[i].sheet).protection = &x.protections[i];
+    for (int32_t i = 0; i < x.line_style_count; ++i) {
+        const kstv_xlsx_line_style& l = x.line_styles[i];
+        if (!in_sheets(l, sheet_count) || l.index < 0 || (l.axis != 0 && l.axis != 1)) continue;
+        (l.axis == 1 ? settings_of(l.sheet).col_styles : settings_of(l.sheet).row_styles)[l.index] = &l;
+    }
+    for (int32_t i = 0; i < x.view_count; ++i)
+        if (in_sheets(x.views[i], sheet_count)) {
+            settings_of(x.views[i].sheet).zoom = x.views[i].zoom >= 10 && x.views[i].zoom <= 400 ? x.views[i].zoom : 0;
+            settings_of(x.views[i].sheet).hide_grid = x.views[i].hide_grid != 0;
+        }
+    for (int32_t i = 0; i < x.fit_count; ++i)
+        if (in_sheets(x.fits[i], sheet_count)) settings_of(x.fits[i].sheet).fit = &x.fits[i];
     for (int32_t i = 0; i < x.tab_color_count; ++i)
         if (in_sheets(x.tab_colors[i], sheet_count)) settings_of(x.tab_colors[i].sheet).tab_color = x.tab_colors[i].color;
     for (int32_t i = 0; i < x.autofilter_count; ++i) {

@@ -76,9 +76,16 @@ int32_t count_of(std::size_t n) { return n > INT32_MAX ? INT32_MAX : static_cast
 
 class StyledSink final : public CellSink {
 public:
-    StyledSink(int32_t sheet, const XlsxStyles& styles, kstv_xlsx_cell_ms_fn fn, void* user)
-        : sheet_(sheet), styles_(styles), fn_(fn), user_(user) {}
-    void cell(const SheetCell& c) override {
+    StyledSink(int32_t sheet, const XlsxStyles& styles, kstv_xlsx_cell_ms_fn fn, void* user,
+               kstv_xlsx_cell_ms_fn blank_fn = nullptr)
+        : sheet_(sheet), styles_(styles), fn_(fn), blank_fn_(blank_fn), user_(user) {}
+    void cell(const SheetCell& c) override { deliver(c, fn_); }
+    void blank(const SheetCell& c) override {
+        if (blank_fn_ != nullptr) deliver(c, blank_fn_);
+    }
+
+private:
+    void deliver(const SheetCell& c, kstv_xlsx_cell_ms_fn fn) {
         kstv_xlsx_cell_ms out{};
         out.sheet = sheet_;
         out.row = c.row;
@@ -94,13 +101,12 @@ public:
         out.spill_rows = c.spill_rows;
         out.spill_cols = c.spill_cols;
         out.num_fmt_code = style.num_fmt_code;
-        fn_(&out, user_);
+        fn(&out, user_);
     }
 
-private:
     int32_t sheet_;
     const XlsxStyles& styles_;
-    kstv_xlsx_cell_ms_fn fn_;
+    kstv_xlsx_cell_ms_fn fn_, blank_fn_;
     void* user_;
 };
 
@@ -297,7 +303,18 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         s.setup = read_page_setup(worksheet, area);
         read_print_switches(worksheet, s.print_grid_lines, s.print_headings);
     }
-    const WorksheetSettings& s = part.settings;
+    WorksheetSettings& s = part.settings;
+    // Style indices of columns and rows become their formats.
+    const auto resolve_line = [&](auto& line) {
+        const ResolvedStyle r = line.styled > 0 ? lookup_style(styles, line.styled) : ResolvedStyle{};
+        const bool any = line.styled > 0 && static_cast<std::size_t>(line.styled) < styles.resolved.size();
+        line.styled = any ? 1 : 0;
+        line.num_fmt = r.num_fmt;
+        line.num_fmt_code = r.num_fmt_code;
+        line.style = r.style;
+    };
+    for (kstv_xlsx_col& c : s.cols) resolve_line(c);
+    for (kstv_xlsx_row& r : s.rows) resolve_line(r);
     if (cb.cols) cb.cols(i, array_or_null(s.cols), count_of(s.cols.size()), s.default_col_width, cb.user);
     if (cb.merges) cb.merges(i, array_or_null(s.merges), count_of(s.merges.size()), cb.user);
     if (cb.rows) cb.rows(i, array_or_null(s.rows), count_of(s.rows.size()), s.default_row_height, cb.user);
@@ -307,6 +324,11 @@ void deliver_settings(int32_t i, WorksheetPart& part, const StyledCallbacks& cb,
         setup.print_first_row = area.first_row;
         setup.print_last_col = area.last_col;
         setup.print_last_row = area.last_row;
+        pugi::xml_document holder;
+        const pugi::xml_node properties = worksheet_element(part, s.sheet_properties, "sheetPr", holder);
+        const std::string_view fit =
+            child_element(properties, kNsSpreadsheet, "pageSetUpPr").attribute("fitToPage").value();
+        setup.fit_to_page = fit == "1" || fit == "true" ? 1 : 0;
         cb.page_setup(i, &setup, cb.user);
     }
     if (cb.sheet_print) deliver_print(i, part, cb);
@@ -344,7 +366,10 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
     const DynamicArrayMarks marks = read_dynamic_array_marks(package);
     if (cb.book) {
         const XlsxFont* first = styles.fonts.empty() ? nullptr : &styles.fonts[0];
-        const kstv_xlsx_book book{first != nullptr ? first->name.c_str() : "", first != nullptr ? first->size : 0};
+        const kstv_xlsx_book book{first != nullptr ? first->name.c_str() : "", first != nullptr ? first->size : 0,
+                                  styles.theme_part.empty() ? nullptr
+                                                            : reinterpret_cast<const uint8_t*>(styles.theme_part.data()),
+                                  static_cast<int32_t>(styles.theme_part.size())};
         cb.book(&book, cb.user);
     }
     const std::vector<XlsxSheetEntry> sheets = list_sheets(package);
@@ -368,7 +393,7 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
             extras || cb.autofilter || cb.unread ? read_relationships(package, relationships_part_name(sheets[s].part))
                                                  : std::vector<XlsxRelationship>{};
         deliver_tab_and_filter(package, i, sheets[s], part, rels, cb, styles.theme);
-        StyledSink sink(i, styles, cb.cell, cb.user);
+        StyledSink sink(i, styles, cb.cell, cb.user, cb.blank);
         cells += deliver_cells(part, strings, sink, &marks);
         if (extras) deliver_sheet_extras(package, i, sheets[s], part, rels, cb);
     }

@@ -14,15 +14,18 @@ TabColorRead read_tab_color(pugi::xml_node sheet_properties, const ThemeColors& 
     return out;
 }
 
-void append_sheet_properties(std::string& x, uint32_t tab_color, bool filtered) {
-    if (tab_color == 0 && !filtered) return;
+void append_sheet_properties(std::string& x, uint32_t tab_color, bool filtered, bool fit_to_page) {
+    if (tab_color == 0 && !filtered && !fit_to_page) return;
     x += filtered ? "<sheetPr filterMode=\"1\"" : "<sheetPr";
-    if (tab_color == 0) {
+    if (tab_color == 0 && !fit_to_page) {
         x += "/>";
         return;
     }
+    x += '>';
     // The format's colours are ARGB; a tab is always opaque.
-    x += "><tabColor rgb=\"FF" + rgb_hex(tab_color) + "\"/></sheetPr>";
+    if (tab_color != 0) x += "<tabColor rgb=\"FF" + rgb_hex(tab_color) + "\"/>";
+    if (fit_to_page) x += "<pageSetUpPr fitToPage=\"1\"/>";
+    x += "</sheetPr>";
 }
 
 }  // namespace kestova::ooxml

@@ -17,8 +17,9 @@ struct TabColorRead {
 };
 TabColorRead read_tab_color(pugi::xml_node sheet_properties, const ThemeColors& theme);
 
-// <sheetPr> with the tab colour (0 none) and, when `filtered`, the mark of a sheet whose rows a
-// filter hides; nothing when there is neither.
-void append_sheet_properties(std::string& x, uint32_t tab_color, bool filtered);
+// <sheetPr> with the tab colour (0 none), when `filtered` the mark of a sheet whose rows a filter
+// hides, and when `fit_to_page` the mark of a sheet printed fitted to pages; nothing when there is
+// none of them.
+void append_sheet_properties(std::string& x, uint32_t tab_color, bool filtered, bool fit_to_page = false);
 
 }  // namespace kestova::ooxml

@@ -86,7 +86,14 @@ public:
         }
         if (in.has_formula && formula(cell, in)) return;
         if (!spills_.empty() && in_spill(cell.row, cell.col)) cell.spill = 2;
+        const int64_t before = delivered_;
         value(cell, in);
+        if (delivered_ == before && cell.style > 0 && cell.spill == 0) {
+            cell.type = 0;
+            cell.number = 0;
+            cell.text = nullptr;
+            sink_.blank(cell);
+        }
     }
 
     int64_t delivered() const { return delivered_; }

@@ -31,6 +31,8 @@ public:
     virtual ~CellSink() = default;
     // `cell.text` is valid only during the call.
     virtual void cell(const SheetCell& cell) = 0;
+    // A cell with a style index above 0 and nothing to deliver; not counted as delivered.
+    virtual void blank(const SheetCell&) {}
 };
 
 // Delivers every cell of `worksheet` (the root element of a worksheet part) that holds a value

@@ -1,5 +1,6 @@
 #include "xlsx_sheet_settings.hpp"
 
+#include <cstdint>
 #include <string_view>
 
 #include "lenient_number.hpp"
@@ -81,6 +82,8 @@ void add_column(const A& col, std::vector<kstv_xlsx_col>& cols, ColumnCover& cov
     c.width = measure_within(decimal(col, "width"), kMaxColWidth);
     c.hidden = flag(col, "hidden");
     c.outline_level = clamp_to(integer(col, "outlineLevel"), 0, kMaxOutlineLevel);
+    // The style index until the caller resolves it.
+    c.styled = clamp_to(integer(col, "style"), 0, INT32_MAX);
     cols.push_back(c);
 }
 
@@ -102,7 +105,8 @@ void add_row(const A& row, std::vector<kstv_xlsx_row>& rows) {
     if (!row.has("r")) return;
     const int64_t number = integer(row, "r");
     if (number <= 0 || number - 1 > kLastRow) return;
-    if (!row.has("ht") && !row.has("hidden") && !row.has("outlineLevel")) return;
+    const bool formatted = flag(row, "customFormat") != 0 && integer(row, "s") > 0;
+    if (!row.has("ht") && !row.has("hidden") && !row.has("outlineLevel") && !formatted) return;
     // Rows come in order, each once: a sheet has at most one record for each.
     if (rows.size() > static_cast<std::size_t>(kLastRow)) return;
     kstv_xlsx_row out{};
@@ -111,6 +115,8 @@ void add_row(const A& row, std::vector<kstv_xlsx_row>& rows) {
     out.hidden = flag(row, "hidden");
     out.custom_height = flag(row, "customHeight");
     out.outline_level = clamp_to(integer(row, "outlineLevel"), 0, kMaxOutlineLevel);
+    // The style index until the caller resolves it.
+    out.styled = formatted ? clamp_to(integer(row, "s"), 0, INT32_MAX) : 0;
     rows.push_back(out);
 }
 
@@ -122,6 +128,16 @@ void page_setup_from(const A& page, kstv_xlsx_pagesetup& setup) {
     if (scale >= 10 && scale <= 400) setup.scale = static_cast<int32_t>(scale);
     const int64_t paper = integer(page, "paperSize");
     if (paper >= 1 && paper <= 255) setup.paper_size = static_cast<int32_t>(paper);
+    setup.fit_width = page.has("fitToWidth") ? clamp_to(integer(page, "fitToWidth"), 0, 32767) : -1;
+    setup.fit_height = page.has("fitToHeight") ? clamp_to(integer(page, "fitToHeight"), 0, 32767) : -1;
+}
+
+template <class A>
+void view_from(const A& view, kstv_xlsx_pagesetup& setup) {
+    const int64_t zoom = integer(view, "zoomScale");
+    setup.zoom = zoom >= 10 && zoom <= 400 ? static_cast<int32_t>(zoom) : 0;
+    const std::string_view grid = view.get("showGridLines");
+    setup.hide_grid = grid == "0" || grid == "false" ? 1 : 0;
 }
 
 template <class A>
@@ -163,6 +179,12 @@ void pane_from(const A& pane, kstv_xlsx_pagesetup& setup) {
 
 }  // namespace
 
+kstv_xlsx_pagesetup initial_page_setup() {
+    kstv_xlsx_pagesetup setup{};
+    setup.fit_width = setup.fit_height = -1;
+    return setup;
+}
+
 std::vector<kstv_xlsx_col> read_columns(pugi::xml_node worksheet, double& default_width) {
     default_width = measure_within(decimal(DomAttributes{worksheet.child("sheetFormatPr")}, "defaultColWidth"), kMaxColWidth);
     std::vector<kstv_xlsx_col> cols;
@@ -189,8 +211,9 @@ std::vector<kstv_xlsx_row> read_rows(pugi::xml_node worksheet, double& default_h
 }
 
 kstv_xlsx_pagesetup read_page_setup(pugi::xml_node worksheet, const XlsxPrintArea& print_area) {
-    kstv_xlsx_pagesetup setup{};
+    kstv_xlsx_pagesetup setup = initial_page_setup();
     page_setup_from(DomAttributes{worksheet.child("pageSetup")}, setup);
+    view_from(DomAttributes{worksheet.child("sheetViews").child("sheetView")}, setup);
     if (const pugi::xml_node margins = worksheet.child("pageMargins")) margins_from(DomAttributes{margins}, setup);
     print_options_from(DomAttributes{worksheet.child("printOptions")}, setup);
     if (const pugi::xml_node pane = worksheet.child("sheetViews").child("sheetView").child("pane"))
@@ -339,6 +362,7 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
             } else if (inside == Inside::sheet_views && name == "sheetView" && !seen_view) {
                 seen_view = true;
                 in_first_view = true;
+                view_from(a, out.setup);
             }
         } else if (d == 4 && in_first_view && name == "pane" && !seen_pane) {
             seen_pane = true;

@@ -13,7 +13,11 @@
 
 namespace kestova::ooxml {
 
-// `worksheet` is the part's root element.
+// A page setup before anything is read: zeros, pages across and down not given.
+kstv_xlsx_pagesetup initial_page_setup();
+
+// `worksheet` is the part's root element. Column and row records carry their raw style index in
+// `styled` until the caller resolves it.
 std::vector<kstv_xlsx_col> read_columns(pugi::xml_node worksheet, double& default_width);
 std::vector<kstv_xlsx_merge> read_merges(pugi::xml_node worksheet);
 std::vector<kstv_xlsx_row> read_rows(pugi::xml_node worksheet, double& default_height);
@@ -34,7 +38,7 @@ struct WorksheetSettings {
     std::vector<kstv_xlsx_col> cols;
     std::vector<kstv_xlsx_merge> merges;
     std::vector<kstv_xlsx_row> rows;
-    kstv_xlsx_pagesetup setup{};  // print area left to the caller
+    kstv_xlsx_pagesetup setup = initial_page_setup();  // print area left to the caller
     int32_t print_grid_lines = 0, print_headings = 0;
     std::string_view sheet_data;  // content of the first <sheetData>, "" when none
     std::vector<std::string_view> conditional_formats;  // each <conditionalFormatting> element whole

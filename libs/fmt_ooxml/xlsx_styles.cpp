@@ -1,6 +1,7 @@
 #include "xlsx_styles.hpp"
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
 #include "lenient_number.hpp"
@@ -54,6 +55,23 @@ constexpr NamedCode kHorizontal[] = {
 };
 
 constexpr NamedCode kVertical[] = {{"top", 1}, {"center", 2}, {"justify", 2}, {"distributed", 2}, {"bottom", 3}};
+
+// The alignments the codes above hold coarsely, kept by their own codes.
+constexpr NamedCode kHorizontalFile[] = {{"fill", 5}, {"centerContinuous", 6}, {"distributed", 7}};
+constexpr NamedCode kVerticalFile[] = {{"justify", 4}, {"distributed", 5}};
+
+// Pattern types other than none and solid, by their codes 2 to 18.
+constexpr const char* kPatterns[] = {"mediumGray",      "darkGray",      "lightGray",       "darkHorizontal",
+                                     "darkVertical",    "darkDown",      "darkUp",          "darkGrid",
+                                     "darkTrellis",     "lightHorizontal", "lightVertical", "lightDown",
+                                     "lightUp",         "lightGrid",     "lightTrellis",    "gray125",
+                                     "gray0625"};
+
+int32_t pattern_code(std::string_view type) {
+    for (std::size_t i = 0; i < std::size(kPatterns); ++i)
+        if (type == kPatterns[i]) return static_cast<int32_t>(i) + 2;
+    return 0;
+}
 
 template <std::size_t N>
 int32_t code_of(const NamedCode (&table)[N], std::string_view value, int32_t otherwise) {
@@ -124,11 +142,15 @@ XlsxFont read_font(pugi::xml_node font, const ThemeColors& theme) {
     const std::string_view align = font.child("vertAlign").attribute("val").value();
     f.script = align == "superscript" ? 1 : align == "subscript" ? 2 : 0;
     f.color = parse_color(font.child("color"), theme);
+    const ThemeRef ref = theme_ref(font.child("color"));
+    f.color_theme = ref.theme;
+    f.color_tint = ref.tint;
     return f;
 }
 
 XlsxBorderSide border_side(pugi::xml_node side, const ThemeColors& theme) {
-    return {border_code(side.attribute("style").value()), parse_color(side.child("color"), theme)};
+    const ThemeRef ref = theme_ref(side.child("color"));
+    return {border_code(side.attribute("style").value()), parse_color(side.child("color"), theme), ref.theme, ref.tint};
 }
 
 // A differential fill's colour: a solid pattern's background, which it paints, else its
@@ -142,10 +164,22 @@ uint32_t differential_fill(pugi::xml_node fill, const ThemeColors& theme) {
     return background != 0 ? background : parse_color(pattern.child("fgColor"), theme);
 }
 
-uint32_t read_fill(pugi::xml_node fill, const ThemeColors& theme) {
+XlsxFill read_fill(pugi::xml_node fill, const ThemeColors& theme) {
+    XlsxFill out;
     const pugi::xml_node pattern = fill.child("patternFill");
-    if (std::string_view(pattern.attribute("patternType").value()) != "solid") return 0;
-    return parse_color(pattern.child("fgColor"), theme);
+    const std::string_view type = pattern.attribute("patternType").value();
+    if (type == "solid") {
+        out.color = parse_color(pattern.child("fgColor"), theme);
+        if (out.color != 0) out.color_theme = theme_ref(pattern.child("fgColor"));
+        return out;
+    }
+    out.pattern = pattern_code(type);
+    if (out.pattern == 0) return out;
+    out.pattern_color = parse_color(pattern.child("fgColor"), theme);
+    out.background = parse_color(pattern.child("bgColor"), theme);
+    if (out.pattern_color != 0) out.color_theme = theme_ref(pattern.child("fgColor"));
+    if (out.background != 0) out.background_theme = theme_ref(pattern.child("bgColor"));
+    return out;
 }
 
 XlsxCellFormat read_cell_format(pugi::xml_node xf) {
@@ -157,10 +191,16 @@ XlsxCellFormat read_cell_format(pugi::xml_node xf) {
     if (pugi::xml_node align = xf.child("alignment")) {
         f.h_align = code_of(kHorizontal, align.attribute("horizontal").value(), 0);
         f.v_align = code_of(kVertical, align.attribute("vertical").value(), 0);
-        f.wrap = attribute_set(align, "wrapText") || attribute_set(align, "shrinkToFit") ? 1 : 0;
+        f.h_align_file = code_of(kHorizontalFile, align.attribute("horizontal").value(), 0);
+        f.v_align_file = code_of(kVerticalFile, align.attribute("vertical").value(), 0);
+        const bool wrap_text = attribute_set(align, "wrapText");
+        f.shrink = !wrap_text && attribute_set(align, "shrinkToFit") ? 1 : 0;
+        f.wrap = wrap_text || f.shrink ? 1 : 0;
         const int64_t indent = lenient_int64(align.attribute("indent").value());
         f.indent = indent >= 1 && indent <= 254 ? static_cast<int32_t>(indent) : 0;
-        f.rotation = rotation_of(lenient_int64(align.attribute("textRotation").value()));
+        const int64_t rotation = lenient_int64(align.attribute("textRotation").value());
+        f.rotation = rotation_of(rotation);
+        f.stacked = rotation == 255 ? 1 : 0;
     }
     return f;
 }
@@ -200,8 +240,20 @@ ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
         s.strike = font.strike;
         s.script = font.script;
         s.font_color = font.color;
+        s.font_theme = font.color_theme;
+        s.font_tint = font.color_tint;
     }
-    if (inside(styles.fills, f.fill_id)) s.fill_color = styles.fills[static_cast<std::size_t>(f.fill_id)];
+    if (inside(styles.fills, f.fill_id)) {
+        const XlsxFill& fill = styles.fills[static_cast<std::size_t>(f.fill_id)];
+        s.fill_color = fill.color;
+        s.fill_pattern = fill.pattern;
+        s.pattern_color = fill.pattern_color;
+        s.pattern_background = fill.background;
+        s.fill_theme = fill.color_theme.theme;
+        s.fill_tint = fill.color_theme.tint;
+        s.background_theme = fill.background_theme.theme;
+        s.background_tint = fill.background_theme.tint;
+    }
     if (inside(styles.borders, f.border_id)) {
         const auto& b = styles.borders[static_cast<std::size_t>(f.border_id)];
         s.border_left = b[0].style;
@@ -214,23 +266,39 @@ ResolvedStyle resolve(XlsxStyles& styles, const XlsxCellFormat& f) {
         s.border_right_color = b[1].style ? b[1].color : 0;
         s.border_top_color = b[2].style ? b[2].color : 0;
         s.border_bottom_color = b[3].style ? b[3].color : 0;
+        s.border_left_theme = b[0].style ? b[0].theme : 0;
+        s.border_right_theme = b[1].style ? b[1].theme : 0;
+        s.border_top_theme = b[2].style ? b[2].theme : 0;
+        s.border_bottom_theme = b[3].style ? b[3].theme : 0;
+        s.border_left_tint = b[0].style ? b[0].tint : 0;
+        s.border_right_tint = b[1].style ? b[1].tint : 0;
+        s.border_top_tint = b[2].style ? b[2].tint : 0;
+        s.border_bottom_tint = b[3].style ? b[3].tint : 0;
     }
     s.h_align = f.h_align;
     s.v_align = f.v_align;
     s.wrap = f.wrap;
     s.indent = f.indent;
     s.rotation = f.rotation;
+    s.h_align_file = f.h_align_file;
+    s.v_align_file = f.v_align_file;
+    s.shrink = f.shrink;
+    s.stacked = f.stacked;
     return r;
 }
 
 }  // namespace
 
-ThemeColors read_theme_colors(Package& package) {
+ThemeColors read_theme_colors(Package& package, std::string* part) {
     ThemeColors colors{};
     for (const SchemeSlot& slot : kSchemeSlots) colors[static_cast<std::size_t>(slot.index)] = slot.fallback;
     XmlPart theme;
-    package.read_xml("xl/theme/theme1.xml", theme);
+    PartBytes bytes = package.read_part("xl/theme/theme1.xml");
+    // The parse works in place: the bytes as stored are copied first.
+    std::string stored = bytes.ok() ? std::string(bytes.data.get(), bytes.size) : std::string();
+    Package::parse_xml(std::move(bytes), theme);
     if (!theme.ok()) return colors;
+    if (part != nullptr && theme.doc.child("a:theme")) *part = std::move(stored);
     const pugi::xml_node scheme = theme.doc.child("a:theme").child("a:themeElements").child("a:clrScheme");
     for (const SchemeSlot& slot : kSchemeSlots) {
         const pugi::xml_node element = scheme.child(slot.element);
@@ -278,6 +346,20 @@ uint32_t parse_color(pugi::xml_node color, const ThemeColors& theme) {
         return kOpaque | kIndexedPalette[i];
     }
     return 0;
+}
+
+ThemeRef theme_ref(pugi::xml_node color) {
+    if (!color || !std::string_view(color.attribute("rgb").value()).empty()) return {};
+    const pugi::xml_attribute index = color.attribute("theme");
+    if (!index) return {};
+    const int64_t i = lenient_int64(index.value());
+    if (i < 0 || i > 11) return {};
+    ThemeRef ref;
+    ref.theme = static_cast<int32_t>(i) + 1;
+    const double tint = lenient_double(color.attribute("tint").value());
+    // A tint outside -1 to 1 (or not a number) is none.
+    ref.tint = tint >= -1 && tint <= 1 ? tint : 0;
+    return ref;
 }
 
 int32_t classify_format_code(std::string_view code) {
@@ -349,7 +431,7 @@ int32_t number_format_kind(int32_t id, const std::unordered_map<int32_t, std::st
 
 void read_styles(Package& package, XlsxStyles& out) {
     // The palette serves more than the styles (tab colours), so it is read without them too.
-    out.theme = read_theme_colors(package);
+    out.theme = read_theme_colors(package, &out.theme_part);
     XmlPart part;
     package.read_xml("xl/styles.xml", part);
     if (part.status == PartStatus::malformed) package.report().skipped("xl/styles.xml not well-formed");

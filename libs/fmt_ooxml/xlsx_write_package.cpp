@@ -85,6 +85,9 @@ std::vector<NamedPart> leading_parts(const XlsxWorkbookInput& input, const Style
     WorkbookExtraParts extra;
     if (flags.has_dynamic_array)
         extra.push_back({kMetadataPart, kMetadataContentType, kMetadataRelType, build_dynamic_array_metadata()});
+    if (!input.theme_part.empty())
+        extra.push_back({"xl/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml",
+                         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme", input.theme_part});
     ContentOverrides overrides;
     for (const WorkbookExtraPart& part : extra) overrides.emplace_back(part.name, part.content_type);
     for (const SheetAttachments& a : attachments)
@@ -231,7 +234,10 @@ kstv_result write_streamed_parts(const char* path, const XlsxWorkbookInput& inpu
     if (created != KSTV_OK) return KSTV_ERR_IO;  // the zip writer's own code and message stay in the record
     CloseOnThrow guard{zip, writer};
     auto add_leading_parts = [&](WorksheetFlags flags) {
-        for (int32_t j = 1; j < input.sheet_count; ++j) flags |= intern_worksheet_cells(cells_of(j), registry, strings);
+        for (int32_t j = 1; j < input.sheet_count; ++j) {
+            intern_line_styles(sheet_settings(input, j), registry);
+            flags |= intern_worksheet_cells(cells_of(j), registry, strings);
+        }
         std::vector<NamedPart> parts = leading_parts(input, registry, strings, flags, attachments);
         append_attachment_parts(parts, attachments);
         return add_parts(zip, writer, parts);

@@ -38,6 +38,7 @@ struct XlsxWorkbookInput {
     std::vector<WorkbookTable> tables;  // each a table part of its sheet (see take_armed_names)
     std::string default_font_name;  // "" Calibri
     double default_font_size = 0;   // 0 11 points
+    std::string theme_part;         // written as the workbook's theme when not empty
     std::vector<CfLook> cf_looks;   // the highlight formats the sheets' rules name; empty: the light red one
 };
 

@@ -21,6 +21,13 @@ std::size_t mix(std::size_t seed, uint64_t value) {
 
 int32_t flag(int32_t value) { return value != 0 ? 1 : 0; }
 
+}  // namespace
+
+int32_t theme_slot(int32_t theme) { return theme >= 1 && theme <= 12 ? theme : 0; }
+double tint_of(double tint) { return tint >= -1 && tint <= 1 && tint != 0 ? tint : 0; }
+
+namespace {
+
 template <class Entry, class Map>
 int32_t find_or_add(std::vector<Entry>& list, Map& ids, const Entry& entry, int32_t offset = 0) {
     const auto [it, added] = ids.try_emplace(entry, static_cast<int32_t>(list.size()) + offset);
@@ -35,7 +42,18 @@ std::size_t FontEntryHash::operator()(const FontEntry& f) const noexcept {
     h = mix(h, std::hash<double>{}(f.size));
     h = mix(h, static_cast<uint64_t>(f.bold | f.italic << 1 | f.underline << 2 | f.strike << 3));
     h = mix(h, f.color);
+    h = mix(h, static_cast<uint32_t>(f.color_theme));
+    h = mix(h, std::hash<double>{}(f.color_tint));
     return mix(h, static_cast<uint32_t>(f.script));
+}
+
+std::size_t FillEntryHash::operator()(const FillEntry& f) const noexcept {
+    std::size_t h = mix(0, static_cast<uint32_t>(f.pattern));
+    h = mix(h, f.color);
+    h = mix(h, f.background);
+    h = mix(h, static_cast<uint32_t>(f.color_theme) | static_cast<uint64_t>(f.background_theme) << 32);
+    h = mix(h, std::hash<double>{}(f.color_tint));
+    return mix(h, std::hash<double>{}(f.background_tint));
 }
 
 std::size_t BorderEntryHash::operator()(const BorderEntry& b) const noexcept {
@@ -44,6 +62,8 @@ std::size_t BorderEntryHash::operator()(const BorderEntry& b) const noexcept {
     h = mix(h, static_cast<uint32_t>(b.top));
     h = mix(h, static_cast<uint32_t>(b.bottom));
     for (const uint32_t c : {b.left_color, b.right_color, b.top_color, b.bottom_color}) h = mix(h, c);
+    for (const int32_t t : {b.left_theme, b.right_theme, b.top_theme, b.bottom_theme}) h = mix(h, static_cast<uint32_t>(t));
+    for (const double t : {b.left_tint, b.right_tint, b.top_tint, b.bottom_tint}) h = mix(h, std::hash<double>{}(t));
     return h;
 }
 
@@ -66,7 +86,7 @@ StyleRegistry::StyleRegistry() {
 int32_t StyleRegistry::intern_font(const kstv_xlsx_style& s) {
     const bool no_name = s.font_name == nullptr || s.font_name[0] == '\0';
     if (no_name && !(s.font_size > 0) && s.bold == 0 && s.italic == 0 && s.underline == 0 && s.strike == 0 &&
-        s.font_color == 0 && s.script == 0)
+        s.font_color == 0 && s.script == 0 && theme_slot(s.font_theme) == 0)
         return 0;
     FontEntry entry;
     if (!no_name) entry.name = s.font_name;
@@ -77,6 +97,8 @@ int32_t StyleRegistry::intern_font(const kstv_xlsx_style& s) {
     entry.strike = flag(s.strike);
     entry.color = s.font_color;
     entry.script = s.script;
+    entry.color_theme = theme_slot(s.font_theme);
+    entry.color_tint = entry.color_theme != 0 ? tint_of(s.font_tint) : 0;
     return find_or_add(fonts_, font_ids_, entry);
 }
 
@@ -97,7 +119,17 @@ bool same_style(const kstv_xlsx_style& a, const kstv_xlsx_style& b) {
            a.border_top == b.border_top && a.border_bottom == b.border_bottom && a.script == b.script &&
            a.rotation == b.rotation && a.border_left_color == b.border_left_color &&
            a.border_right_color == b.border_right_color && a.border_top_color == b.border_top_color &&
-           a.border_bottom_color == b.border_bottom_color && same_font_name(a.font_name, b.font_name);
+           a.border_bottom_color == b.border_bottom_color && same_font_name(a.font_name, b.font_name) &&
+           a.fill_pattern == b.fill_pattern && a.pattern_color == b.pattern_color &&
+           a.pattern_background == b.pattern_background && a.font_theme == b.font_theme &&
+           a.font_tint == b.font_tint && a.fill_theme == b.fill_theme && a.fill_tint == b.fill_tint &&
+           a.background_theme == b.background_theme && a.background_tint == b.background_tint &&
+           a.h_align_file == b.h_align_file && a.v_align_file == b.v_align_file && a.shrink == b.shrink &&
+           a.stacked == b.stacked && a.border_left_theme == b.border_left_theme &&
+           a.border_right_theme == b.border_right_theme && a.border_top_theme == b.border_top_theme &&
+           a.border_bottom_theme == b.border_bottom_theme && a.border_left_tint == b.border_left_tint &&
+           a.border_right_tint == b.border_right_tint && a.border_top_tint == b.border_top_tint &&
+           a.border_bottom_tint == b.border_bottom_tint;
 }
 
 }  // namespace
@@ -137,20 +169,56 @@ int32_t StyleRegistry::intern_new_cell_style(int32_t num_fmt, const kstv_xlsx_st
     CellFormatEntry format;
     format.num_fmt = format_id(num_fmt, code);
     format.font = intern_font(s);
-    if (s.fill_color != 0) format.fill = find_or_add(fills_, fill_ids_, s.fill_color, 2);
-    BorderEntry border{s.border_left, s.border_right, s.border_top, s.border_bottom, 0, 0, 0, 0};
-    if (border == BorderEntry{} && s.border_all != 0) border = {1, 1, 1, 1, 0, 0, 0, 0};
+    FillEntry fill;
+    if (s.fill_color != 0) {
+        fill.pattern = 1;
+        fill.color = s.fill_color;
+    } else if (s.fill_pattern >= 2 && s.fill_pattern <= 18) {
+        fill.pattern = s.fill_pattern;
+        fill.color = s.pattern_color;
+        fill.background = s.pattern_background;
+    }
+    if (fill.pattern != 0) {
+        fill.color_theme = theme_slot(s.fill_theme);
+        fill.color_tint = fill.color_theme != 0 ? tint_of(s.fill_tint) : 0;
+        if (fill.pattern >= 2) {
+            fill.background_theme = theme_slot(s.background_theme);
+            fill.background_tint = fill.background_theme != 0 ? tint_of(s.background_tint) : 0;
+        }
+        format.fill = find_or_add(fills_, fill_ids_, fill, 2);
+    }
+    BorderEntry border;
+    border.left = s.border_left;
+    border.right = s.border_right;
+    border.top = s.border_top;
+    border.bottom = s.border_bottom;
+    if (border == BorderEntry{} && s.border_all != 0) border.left = border.right = border.top = border.bottom = 1;
     // A colour is kept only on a side that is drawn.
-    if (border.left != 0) border.left_color = s.border_left_color;
-    if (border.right != 0) border.right_color = s.border_right_color;
-    if (border.top != 0) border.top_color = s.border_top_color;
-    if (border.bottom != 0) border.bottom_color = s.border_bottom_color;
+    const auto side = [](int32_t code, uint32_t color, int32_t theme, double tint, uint32_t& out_color,
+                         int32_t& out_theme, double& out_tint) {
+        if (code == 0) return;
+        out_color = color;
+        out_theme = theme_slot(theme);
+        out_tint = out_theme != 0 ? tint_of(tint) : 0;
+    };
+    side(border.left, s.border_left_color, s.border_left_theme, s.border_left_tint, border.left_color, border.left_theme,
+         border.left_tint);
+    side(border.right, s.border_right_color, s.border_right_theme, s.border_right_tint, border.right_color,
+         border.right_theme, border.right_tint);
+    side(border.top, s.border_top_color, s.border_top_theme, s.border_top_tint, border.top_color, border.top_theme,
+         border.top_tint);
+    side(border.bottom, s.border_bottom_color, s.border_bottom_theme, s.border_bottom_tint, border.bottom_color,
+         border.bottom_theme, border.bottom_tint);
     format.border = find_or_add(borders_, border_ids_, border);
+    // The file's own alignments stand where the coarse ones agree with them.
     format.h_align = s.h_align;
+    if (s.h_align_file >= 5 && s.h_align_file <= 7 && s.h_align == (s.h_align_file == 5 ? 1 : 2))
+        format.h_align = s.h_align_file;
     format.v_align = s.v_align;
-    format.wrap = flag(s.wrap);
+    if ((s.v_align_file == 4 || s.v_align_file == 5) && s.v_align == 2) format.v_align = s.v_align_file;
+    format.wrap = s.shrink != 0 ? 2 : flag(s.wrap);
     format.indent = std::max(s.indent, 0);
-    format.rotation = std::clamp(s.rotation, -90, 90);
+    format.rotation = s.stacked != 0 ? 255 : std::clamp(s.rotation, -90, 90);
     return find_or_add(formats_, format_ids_, format);
 }
 
@@ -180,6 +248,46 @@ const char* border_style_name(int32_t code) {
 
 namespace {
 
+// A colour element: the theme colour with its tint when one is named, else the RGB colour.
+void append_color(std::string& x, const char* element, uint32_t rgb, int32_t theme, double tint) {
+    x += '<';
+    x += element;
+    if (theme != 0) {
+        x += " theme=\"";
+        append_int(x, theme - 1);
+        x += '"';
+        if (tint != 0) {
+            x += " tint=\"";
+            append_number_text(x, tint);
+            x += '"';
+        }
+    } else {
+        x += " rgb=\"FF" + rgb_hex(rgb) + "\"";
+    }
+    x += "/>";
+}
+
+constexpr const char* kPatternNames[] = {"none",           "solid",         "mediumGray",     "darkGray",
+                                         "lightGray",      "darkHorizontal", "darkVertical",  "darkDown",
+                                         "darkUp",         "darkGrid",      "darkTrellis",    "lightHorizontal",
+                                         "lightVertical",  "lightDown",     "lightUp",        "lightGrid",
+                                         "lightTrellis",   "gray125",       "gray0625"};
+
+void append_fill(std::string& x, const FillEntry& f) {
+    x += "<fill><patternFill patternType=\"";
+    x += kPatternNames[f.pattern >= 0 && f.pattern <= 18 ? f.pattern : 0];
+    x += "\">";
+    if (f.pattern == 1) {
+        append_color(x, "fgColor", f.color, f.color_theme, f.color_tint);
+        x += "<bgColor indexed=\"64\"/>";
+    } else {
+        if (f.color != 0 || f.color_theme != 0) append_color(x, "fgColor", f.color, f.color_theme, f.color_tint);
+        if (f.background != 0 || f.background_theme != 0)
+            append_color(x, "bgColor", f.background, f.background_theme, f.background_tint);
+    }
+    x += "</patternFill></fill>";
+}
+
 void append_font(std::string& x, const FontEntry& f) {
     x += "<font>";
     if (f.bold) x += "<b/>";
@@ -190,7 +298,7 @@ void append_font(std::string& x, const FontEntry& f) {
     if (f.strike) x += "<strike/>";
     if (f.script == 1) x += "<vertAlign val=\"superscript\"/>";
     if (f.script == 2) x += "<vertAlign val=\"subscript\"/>";
-    if (f.color != 0) x += "<color rgb=\"FF" + rgb_hex(f.color) + "\"/>";
+    if (f.color != 0 || f.color_theme != 0) append_color(x, "color", f.color, f.color_theme, f.color_tint);
     x += "<sz val=\"";
     if (f.size > 0)
         append_number_text(x, f.size);
@@ -204,7 +312,7 @@ void append_font(std::string& x, const FontEntry& f) {
     x += "\"/></font>";
 }
 
-void append_side(std::string& x, const char* side, int32_t code, uint32_t color) {
+void append_side(std::string& x, const char* side, int32_t code, uint32_t color, int32_t theme, double tint) {
     x += '<';
     x += side;
     if (code == 0) {
@@ -213,7 +321,10 @@ void append_side(std::string& x, const char* side, int32_t code, uint32_t color)
     }
     x += " style=\"";
     x += border_style_name(code);
-    x += color != 0 ? "\"><color rgb=\"FF" + rgb_hex(color) + "\"/></" : std::string("\"><color auto=\"1\"/></");
+    x += "\">";
+    if (color != 0 || theme != 0) append_color(x, "color", color, theme, tint);
+    else x += "<color auto=\"1\"/>";
+    x += "</";
     x += side;
     x += '>';
 }
@@ -238,9 +349,10 @@ void append_cell_format(std::string& x, const CellFormatEntry& f) {
     if (f.font != 0) x += " applyFont=\"1\"";
     if (f.fill != 0) x += " applyFill=\"1\"";
     if (f.border != 0) x += " applyBorder=\"1\"";
-    static constexpr const char* kHorizontal[] = {nullptr, "left", "center", "right", "justify"};
-    static constexpr const char* kVertical[] = {nullptr, "top", "center", "bottom"};
-    const bool horizontal = f.h_align >= 1 && f.h_align <= 4, vertical = f.v_align >= 1 && f.v_align <= 3;
+    static constexpr const char* kHorizontal[] = {nullptr, "left", "center", "right", "justify", "fill",
+                                                  "centerContinuous", "distributed"};
+    static constexpr const char* kVertical[] = {nullptr, "top", "center", "bottom", "justify", "distributed"};
+    const bool horizontal = f.h_align >= 1 && f.h_align <= 7, vertical = f.v_align >= 1 && f.v_align <= 5;
     if (!horizontal && !vertical && f.wrap == 0 && f.indent == 0 && f.rotation == 0) {
         x += "/>";
         return;
@@ -248,9 +360,11 @@ void append_cell_format(std::string& x, const CellFormatEntry& f) {
     x += " applyAlignment=\"1\"><alignment";
     if (horizontal) x += std::string(" horizontal=\"") + kHorizontal[f.h_align] + "\"";
     if (vertical) x += std::string(" vertical=\"") + kVertical[f.v_align] + "\"";
-    if (f.wrap) x += " wrapText=\"1\"";
+    if (f.wrap == 1) x += " wrapText=\"1\"";
+    if (f.wrap == 2) x += " shrinkToFit=\"1\"";
     if (f.indent > 0) append_attribute(x, "indent", f.indent);
-    if (f.rotation != 0) append_attribute(x, "textRotation", f.rotation < 0 ? 90 - f.rotation : f.rotation);
+    if (f.rotation != 0)
+        append_attribute(x, "textRotation", f.rotation == 255 ? 255 : f.rotation < 0 ? 90 - f.rotation : f.rotation);
     x += "/></xf>";
 }
 
@@ -279,9 +393,7 @@ std::string build_xlsx_styles_xml(const StyleRegistry& registry, const std::stri
     x += "</fonts><fills";
     append_attribute(x, "count", static_cast<int64_t>(registry.fills().size()) + 2);
     x += "><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
-    for (const uint32_t color : registry.fills())
-        x += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF" + rgb_hex(color) +
-             "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
+    for (const FillEntry& f : registry.fills()) append_fill(x, f);
     x += "</fills><borders";
     append_attribute(x, "count", static_cast<int64_t>(registry.borders().size()));
     x += '>';
@@ -291,10 +403,10 @@ std::string build_xlsx_styles_xml(const StyleRegistry& registry, const std::stri
             continue;
         }
         x += "<border>";
-        append_side(x, "left", b.left, b.left_color);
-        append_side(x, "right", b.right, b.right_color);
-        append_side(x, "top", b.top, b.top_color);
-        append_side(x, "bottom", b.bottom, b.bottom_color);
+        append_side(x, "left", b.left, b.left_color, b.left_theme, b.left_tint);
+        append_side(x, "right", b.right, b.right_color, b.right_theme, b.right_tint);
+        append_side(x, "top", b.top, b.top_color, b.top_theme, b.top_tint);
+        append_side(x, "bottom", b.bottom, b.bottom_color, b.bottom_theme, b.bottom_tint);
         x += "<diagonal/></border>";
     }
     x += "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"

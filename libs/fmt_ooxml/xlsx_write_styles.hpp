@@ -17,17 +17,33 @@ struct FontEntry {
     int32_t bold = 0, italic = 0, underline = 0, strike = 0;  // underline: the kinds of kstv_xlsx_style
     uint32_t color = 0;
     int32_t script = 0;
+    int32_t color_theme = 0;  // theme index + 1 written in place of `color`; 0 none
+    double color_tint = 0;
     bool operator==(const FontEntry&) const = default;
 };
 
-// Side styles, then side colours (0 automatic).
+// A solid fill of `color`, or a pattern (the kinds of kstv_xlsx_style) with its colour (0
+// automatic) and background (0 none); theme colours as in FontEntry.
+struct FillEntry {
+    int32_t pattern = 0;
+    uint32_t color = 0, background = 0;
+    int32_t color_theme = 0, background_theme = 0;
+    double color_tint = 0, background_tint = 0;
+    bool operator==(const FillEntry&) const = default;
+};
+
+// Side styles, then side colours (0 automatic), then the sides' theme colours as in FontEntry.
 struct BorderEntry {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
     uint32_t left_color = 0, right_color = 0, top_color = 0, bottom_color = 0;
+    int32_t left_theme = 0, right_theme = 0, top_theme = 0, bottom_theme = 0;
+    double left_tint = 0, right_tint = 0, top_tint = 0, bottom_tint = 0;
     bool operator==(const BorderEntry&) const = default;
 };
 
-// `num_fmt` is the number format's id as written.
+// `num_fmt` is the number format's id as written; alignments by the codes of kstv_xlsx_style's
+// file fields (h_align 0 to 7, v_align 0 to 5), `wrap` 2 for shrink to fit, `rotation` 255 for
+// stacked letters.
 struct CellFormatEntry {
     int32_t num_fmt = 0, font = 0, fill = 0, border = 0, h_align = 0, v_align = 0, wrap = 0, indent = 0, rotation = 0;
     bool operator==(const CellFormatEntry&) const = default;
@@ -35,6 +51,9 @@ struct CellFormatEntry {
 
 struct FontEntryHash {
     std::size_t operator()(const FontEntry& f) const noexcept;
+};
+struct FillEntryHash {
+    std::size_t operator()(const FillEntry& f) const noexcept;
 };
 struct BorderEntryHash {
     std::size_t operator()(const BorderEntry& b) const noexcept;
@@ -66,7 +85,7 @@ public:
     const std::vector<std::pair<int32_t, std::string>>& custom_formats() const { return custom_formats_; }
 
     const std::vector<FontEntry>& fonts() const { return fonts_; }
-    const std::vector<uint32_t>& fills() const { return fills_; }
+    const std::vector<FillEntry>& fills() const { return fills_; }
     const std::vector<BorderEntry>& borders() const { return borders_; }
     const std::vector<CellFormatEntry>& formats() const { return formats_; }
 
@@ -75,11 +94,11 @@ private:
     int32_t format_id(int32_t num_fmt, const char* code);
 
     std::vector<FontEntry> fonts_;
-    std::vector<uint32_t> fills_;
+    std::vector<FillEntry> fills_;
     std::vector<BorderEntry> borders_;
     std::vector<CellFormatEntry> formats_;
     std::unordered_map<FontEntry, int32_t, FontEntryHash> font_ids_;
-    std::unordered_map<uint32_t, int32_t> fill_ids_;
+    std::unordered_map<FillEntry, int32_t, FillEntryHash> fill_ids_;
     std::unordered_map<BorderEntry, int32_t, BorderEntryHash> border_ids_;
     std::unordered_map<CellFormatEntry, int32_t, CellFormatEntryHash> format_ids_;
     std::vector<std::pair<int32_t, std::string>> custom_formats_;
@@ -92,6 +111,11 @@ private:
     kstv_xlsx_style last_style_{};
     int32_t last_id_ = 0;
 };
+
+// A theme reference as written (index + 1 within 1 to 12, else 0) and a tint within -1 to 1
+// (else 0).
+int32_t theme_slot(int32_t theme);
+double tint_of(double tint);
 
 // Number-format kind to the file's format id: 1 to 2, 2 to 164, 3 to 10, 4 to 165, 5 to 14, 6 to
 // 16, anything else 0.

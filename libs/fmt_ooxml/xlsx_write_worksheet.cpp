@@ -115,8 +115,17 @@ void append_pane(std::string& x, const XlsxSheetSettings& s) {
         rows = 0;
         active = "topRight";
     }
-    if (active == nullptr) return;
-    x += "<sheetViews><sheetView workbookViewId=\"0\"><pane";
+    const bool zoom = s.zoom >= 10 && s.zoom <= 400;
+    if (active == nullptr && !zoom && !s.hide_grid) return;
+    x += "<sheetViews><sheetView";
+    if (s.hide_grid) x += " showGridLines=\"0\"";
+    if (zoom) append_int_attr(x, "zoomScale", s.zoom);
+    x += " workbookViewId=\"0\"";
+    if (active == nullptr) {
+        x += "/></sheetViews>";
+        return;
+    }
+    x += "><pane";
     if (cols > 0) append_int_attr(x, "xSplit", cols);
     if (rows > 0) append_int_attr(x, "ySplit", rows);
     x += " topLeftCell=\"";
@@ -130,23 +139,33 @@ void append_pane(std::string& x, const XlsxSheetSettings& s) {
 struct LineProps {
     double size = 0;  // 0: none given
     bool hidden = false;
+    int32_t style = 0;  // the cell format its cells take; 0 none
     bool operator==(const LineProps&) const = default;
 };
 
+int32_t line_style_id(const kstv_xlsx_line_style& l, StyleRegistry& registry) {
+    return registry.intern_cell_style(l.num_fmt, l.style, l.num_fmt_code);
+}
+
 std::map<int32_t, LineProps> line_props(const std::vector<std::pair<int32_t, double>>& sizes,
-                                        const std::set<int32_t>& hidden, int32_t last) {
+                                        const std::set<int32_t>& hidden,
+                                        const std::map<int32_t, const kstv_xlsx_line_style*>& styles, int32_t last,
+                                        StyleRegistry& registry) {
     std::map<int32_t, LineProps> props;
     for (const auto& [at, size] : sizes)
         if (at >= 0 && at <= last && size > 0 && std::isfinite(size)) props[at].size = size;
     for (const int32_t at : hidden)
         if (at >= 0 && at <= last) props[at].hidden = true;
+    for (const auto& [at, line] : styles)
+        if (at >= 0 && at <= last)
+            if (const int32_t id = line_style_id(*line, registry); id != 0) props[at].style = id;
     return props;
 }
 
 // Runs of neighbouring columns with the same settings share one element: a sheet may hide
 // thousands of columns. Spans never overlap.
-void append_cols(std::string& x, const XlsxSheetSettings& s) {
-    const std::map<int32_t, LineProps> cols = line_props(s.col_widths, s.hidden_cols, kMaxCol);
+void append_cols(std::string& x, const XlsxSheetSettings& s, StyleRegistry& registry) {
+    const std::map<int32_t, LineProps> cols = line_props(s.col_widths, s.hidden_cols, s.col_styles, kMaxCol, registry);
     if (cols.empty()) return;
     x += "<cols>";
     for (auto it = cols.begin(); it != cols.end();) {
@@ -162,6 +181,7 @@ void append_cols(std::string& x, const XlsxSheetSettings& s) {
             x += " customWidth=\"1\"";
         }
         if (it->second.hidden) x += " hidden=\"1\"";
+        if (it->second.style != 0) append_int_attr(x, "style", it->second.style);
         x += "/>";
         it = std::next(last);
     }
@@ -176,6 +196,10 @@ void append_row_start(std::string& x, int32_t row, const LineProps* props, bool 
         x += " customHeight=\"1\"";
     }
     if (props != nullptr && props->hidden) x += " hidden=\"1\"";
+    if (props != nullptr && props->style != 0) {
+        append_int_attr(x, "s", props->style);
+        x += " customFormat=\"1\"";
+    }
     x += empty ? "/>" : ">";
 }
 
@@ -308,7 +332,7 @@ void append_merges(std::string& x, const XlsxSheetSettings& s) {
 }
 
 void append_page(std::string& x, const XlsxSheetSettings& s) {
-    if (!s.page_setup_present && s.paper_size == 0 && s.print == nullptr) return;
+    if (!s.page_setup_present && s.paper_size == 0 && s.print == nullptr && s.fit == nullptr) return;
     const kstv_xlsx_pagesetup_ms p = s.page_setup_present ? s.page_setup : kstv_xlsx_pagesetup_ms{};
     const bool grid_lines = s.print != nullptr && s.print->grid_lines != 0;
     const bool headings = s.print != nullptr && s.print->headings != 0;
@@ -331,13 +355,18 @@ void append_page(std::string& x, const XlsxSheetSettings& s) {
         x += "/>";
     }
     const bool orientation = p.orientation == 1 || p.orientation == 2;
-    if (orientation || p.scale > 0 || p.fit_width > 0 || p.fit_height > 0 || s.paper_size > 0) {
+    // A fit record gives pages across and down as they are, 0 (no limit) included.
+    const int32_t fit_width = s.fit != nullptr ? (s.fit->fit_width >= 0 ? s.fit->fit_width : -1)
+                                               : (p.fit_width > 0 ? p.fit_width : -1);
+    const int32_t fit_height = s.fit != nullptr ? (s.fit->fit_height >= 0 ? s.fit->fit_height : -1)
+                                                : (p.fit_height > 0 ? p.fit_height : -1);
+    if (orientation || p.scale > 0 || fit_width >= 0 || fit_height >= 0 || s.paper_size > 0) {
         x += "<pageSetup";
         if (s.paper_size > 0) append_int_attr(x, "paperSize", s.paper_size);
         if (orientation) append_attr(x, "orientation", p.orientation == 1 ? "portrait" : "landscape");
         if (p.scale > 0) append_int_attr(x, "scale", p.scale);
-        if (p.fit_width > 0) append_int_attr(x, "fitToWidth", p.fit_width);
-        if (p.fit_height > 0) append_int_attr(x, "fitToHeight", p.fit_height);
+        if (fit_width >= 0) append_int_attr(x, "fitToWidth", fit_width);
+        if (fit_height >= 0) append_int_attr(x, "fitToHeight", fit_height);
         x += "/>";
     }
 }
@@ -426,6 +455,12 @@ void append_header_footer(std::string& x, const XlsxSheetSettings& s) {
 
 }  // namespace
 
+void intern_line_styles(const XlsxSheetSettings* settings, StyleRegistry& registry) {
+    if (settings == nullptr) return;
+    for (const auto* styles : {&settings->row_styles, &settings->col_styles})
+        for (const auto& [at, line] : *styles) line_style_id(*line, registry);
+}
+
 WorksheetFlags intern_worksheet_cells(const CellList& cells, StyleRegistry& registry, SharedStringTable& strings) {
     WorksheetFlags flags;
     for (const kstv_xlsx_cell_ms* c : cells) {
@@ -456,13 +491,14 @@ WorksheetText build_worksheet_xml(const std::vector<const kstv_xlsx_cell_ms*>& i
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
     if (settings)
         append_sheet_properties(x, settings->tab_color,
-                                settings->autofilter != nullptr && autofilter_has_conditions(*settings->autofilter));
+                                settings->autofilter != nullptr && autofilter_has_conditions(*settings->autofilter),
+                                settings->fit != nullptr && settings->fit->fit_to_page != 0);
     append_dimension(x, cells);
     std::map<int32_t, LineProps> heights;
     if (settings) {
         append_pane(x, *settings);
-        append_cols(x, *settings);
-        heights = line_props(settings->row_heights, settings->hidden_rows, kMaxRow);
+        append_cols(x, *settings, registry);
+        heights = line_props(settings->row_heights, settings->hidden_rows, settings->row_styles, kMaxRow, registry);
     }
     if (!append_sheet_data(x, cells, heights, registry, strings, out.flags, sink)) {
         out.refused = true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ struct XlsxSheetSettings {
     int32_t state = 0;                                // 0 visible, 1 hidden, 2 very hidden
     int32_t paper_size = 0;                           // the format's code; 0 none
     const kstv_xlsx_autofilter* autofilter = nullptr;  // valid and clear of the sheet's tables
+    // Formats of whole rows and columns, by line (the caller's records).
+    std::map<int32_t, const kstv_xlsx_line_style*> row_styles, col_styles;
+    int32_t zoom = 0;  // 10..400; 0 none
+    bool hide_grid = false;
+    const kstv_xlsx_fit_ms* fit = nullptr;  // fitted to pages; null: the page setup's fit fields
     // The caller's records, read during the export only.
     std::vector<const kstv_xlsx_note*> notes;
     std::vector<const kstv_xlsx_validation*> validations;
@@ -87,6 +93,9 @@ std::vector<const kstv_xlsx_cell_ms*> worksheet_cell_order(const std::vector<con
 // written; what the cells ask of the workbook.
 WorksheetFlags intern_worksheet_cells(const std::vector<const kstv_xlsx_cell_ms*>& cells, StyleRegistry& registry,
                             SharedStringTable& strings);
+
+// Interns the formats of the sheet's whole rows and columns (settings may be null).
+void intern_line_styles(const XlsxSheetSettings* settings, StyleRegistry& registry);
 
 // The worksheet part of one sheet. `cells` point at the caller's records (their `sheet` is not
 // read); `settings` may be null. Cells are written in row and column order, one per position (the

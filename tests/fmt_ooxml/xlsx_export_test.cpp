@@ -204,12 +204,12 @@ TEST(XlsxExportStyles, FontsFormatsAndAlignment) {
     const std::string path = (dir / "fonts.xlsx").string();
     std::vector<kstv_xlsx_cell_ms> cells(6, number_cell(0, 0, 0, 1));
     for (int i = 0; i < 6; ++i) cells[i].row = i;
-    cells[0].style = {"A&B", 10.5, 1, 1, 0x00123456u, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    cells[0].style = {"A&B", 10.5, 1, 1, 0x00123456u, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     cells[1].style.script = 2;
     cells[1].style.font_size = -3;  // counts as the default size
     cells[2].num_fmt = 2;
     cells[3].num_fmt = 7;  // unknown kind: General
-    cells[4].style = {nullptr, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2, 1, -4, 9, 0, 0, 0, 0, 120, 0, 0, 0, 0};
+    cells[4].style = {nullptr, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2, 1, -4, 9, 0, 0, 0, 0, 120, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     cells[5].style.border_bottom = 2;
     ASSERT_EQ(export_multi(path, {"S"}, cells), KSTV_OK);
     const std::string styles = read_part(path, "xl/styles.xml");

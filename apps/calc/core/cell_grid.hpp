@@ -859,6 +859,7 @@ public:
     // it was opened from; "" and 0 for Calibri 11.
     std::string book_font_name;
     float book_font_size = 0;
+    std::string book_theme;  // the theme part of the workbook's file, written back with it; "" none
     float default_font_size() const { return book_font_size > 0 ? book_font_size : 11.0f; }
     const char* default_font_family() const { return book_font_name.empty() ? nullptr : book_font_name.c_str(); }
     // What the workbook's file held that Calc did not read (the reader's codes), named by saves.

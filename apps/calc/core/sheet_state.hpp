@@ -39,6 +39,16 @@ enum NumberFormatKind : int32_t {
     kFormatDayMonth = 6,
 };
 
+// A colour a file named through its theme: the slot (theme index + 1; 0 none), the tint, and the
+// colour it gave. A save names it so again while the style's colour is still that one.
+struct ThemeColor {
+    uint8_t slot = 0;
+    double tint = 0;
+    uint32_t color = 0;
+    bool names(uint32_t shown) const { return slot != 0 && color == shown; }
+    bool operator==(const ThemeColor&) const = default;
+};
+
 // The style of one cell; a style equal to the default in every field is not stored.
 struct CellStyle {
     bool bold = false, italic = false, underline = false, double_underline = false, strike = false;
@@ -47,7 +57,7 @@ struct CellStyle {
     uint8_t h_align = 0;      // 0 general, 1 left, 2 centre, 3 right, 4 justify
     uint8_t v_align = 0;      // 0 default, 1 top, 2 middle, 3 bottom
     bool wrap = false;
-    uint8_t indent = 0;       // 0..15
+    uint8_t indent = 0;       // 0..15 from the ribbon, up to 254 from a file
     uint8_t borders = 0;      // 1 top, 2 right, 4 bottom, 8 left
     uint8_t left_style = 0, right_style = 0, top_style = 0, bottom_style = 0;
     uint32_t border_color = 0;
@@ -59,6 +69,17 @@ struct CellStyle {
     uint8_t script = 0;       // 0 normal, 1 superscript, 2 subscript
     int16_t rotation = 0;     // -90..90 degrees
     bool accounting = false;  // the underline is the accounting kind (a file's), drawn as the plain one
+    // A file's pattern fill (the kinds of kstv_xlsx_style, 2 to 18), drawn where no fill colour
+    // is set: the pattern's colour (0 black) over its background (0 none).
+    uint8_t fill_pattern = 0;
+    uint32_t pattern_color = 0, pattern_background = 0;
+    // Theme colours of the font, of the fill (or the pattern) and of a pattern's background.
+    ThemeColor font_theme, fill_theme, background_theme;
+    ThemeColor top_theme, right_theme, bottom_theme, left_theme;  // of the sides' own colours
+    // A file's alignments that h_align and v_align hold coarsely (kstv_xlsx_style's codes), kept
+    // while those agree; shrink to fit (drawn as wrapped text) and stacked letters (rotation 90).
+    uint8_t h_align_file = 0, v_align_file = 0;
+    bool shrink = false, stacked = false;
 
     void set_underline(bool on) { underline = on; accounting = false; if (on) double_underline = false; }
     void set_double_underline(bool on) { double_underline = on; accounting = false; if (on) underline = false; }
@@ -297,6 +318,15 @@ struct SheetState {
         bool operator==(const FilePrint&) const = default;
     };
     FilePrint file_print;
+    // The file's view of the sheet and its fit to pages, written again as read.
+    struct FileView {
+        int32_t zoom = 0;  // percent; 0 none
+        bool hide_grid = false;
+        bool fit_to_page = false;
+        int32_t fit_width = -1, fit_height = -1;  // -1 not given
+        bool operator==(const FileView&) const = default;
+    };
+    FileView file_view;
     // The protection the file stated (<sheetProtection>'s attributes as read): Calc does not apply
     // it, and a save states it again.
     std::vector<std::pair<std::string, std::string>> file_protection;

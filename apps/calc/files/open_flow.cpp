@@ -60,6 +60,7 @@ void CellGrid::replace_sheets(std::vector<std::unique_ptr<SheetState>> fresh) {
     active_sheet = 0;
     // The workbook's own font and what a file held beyond what was read belong to the old one.
     book_font_name.clear();
+    book_theme.clear();
     book_font_size = 0;
     unread_content.clear();
     load_sheet(0);

@@ -81,6 +81,8 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     extras.size = sizeof extras;
     extras.default_font_name = job.default_font_name.c_str();
     extras.default_font_size = job.default_font_size;
+    extras.theme_part = job.theme_part.empty() ? nullptr : reinterpret_cast<const uint8_t*>(job.theme_part.data());
+    extras.theme_part_size = static_cast<int32_t>(job.theme_part.size());
     extras.hidden = data_or_null(job.hidden);
     extras.hidden_count = count(job.hidden);
     extras.notes = data_or_null(job.notes);
@@ -126,6 +128,12 @@ int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
     }
     extras.protections = data_or_null(protections);
     extras.protection_count = count(protections);
+    extras.line_styles = data_or_null(job.line_styles);
+    extras.line_style_count = count(job.line_styles);
+    extras.views = data_or_null(job.views);
+    extras.view_count = count(job.views);
+    extras.fits = data_or_null(job.fits);
+    extras.fit_count = count(job.fits);
     return kstv_fmt_export_xlsx_styled_v5(
         job.path.c_str(), names.data(), count(names), data_or_null(job.cells), count(job.cells),
         data_or_null(job.merges), count(job.merges), data_or_null(job.col_widths), count(job.col_widths),

@@ -46,6 +46,7 @@ struct SaveXlsxJob {
     std::vector<std::string> format_codes;
     std::string default_font_name;       // the workbook's; "" Calibri
     double default_font_size = 0;        // 0 11 points
+    std::string theme_part;              // the workbook's theme part; "" none
     std::vector<std::string> sheet_names;
     std::vector<std::string> font_names;
     std::vector<kstv_xlsx_range_ms> merges;
@@ -79,6 +80,9 @@ struct SaveXlsxJob {
     std::vector<kstv_xlsx_sheet_state> sheet_states;
     std::vector<kstv_xlsx_paper_ms> papers;
     std::vector<std::pair<int32_t, SheetState::FilePrint>> prints;  // sheet, what its file printed
+    std::vector<kstv_xlsx_line_style> line_styles;  // texts in object_texts
+    std::vector<kstv_xlsx_sheet_view> views;
+    std::vector<kstv_xlsx_fit_ms> fits;
     // Sheet, and the protection its file stated.
     std::vector<std::pair<int32_t, std::vector<std::pair<std::string, std::string>>>> protections;
     // Per filter its columns' conditions, per list condition its values (texts in object_texts).

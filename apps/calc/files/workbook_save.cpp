@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include "app_shell/child_processes.hpp"
@@ -76,7 +77,71 @@ kstv_xlsx_style export_style(const CellStyle& s) {
     if (s.borders & 8) out.border_left_color = color(s.left_color);
     out.script = s.script == 1 || s.script == 2 ? s.script : 0;
     out.rotation = s.rotation >= -90 && s.rotation <= 90 ? s.rotation : 0;
+    // A file's pattern where no fill colour took its place.
+    if (s.fill_color == 0 && s.fill_pattern >= 2 && s.fill_pattern <= 18) {
+        out.fill_pattern = s.fill_pattern;
+        out.pattern_color = s.pattern_color;
+        out.pattern_background = s.pattern_background;
+    }
+    // Theme colours while the colours are the ones they gave.
+    const auto theme = [](const ThemeColor& t, uint32_t shown, int32_t& slot, double& tint) {
+        if (!t.names(shown)) return;
+        slot = t.slot;
+        tint = t.tint;
+    };
+    theme(s.font_theme, s.font_color, out.font_theme, out.font_tint);
+    if (out.fill_pattern != 0) {
+        theme(s.fill_theme, s.pattern_color, out.fill_theme, out.fill_tint);
+        theme(s.background_theme, s.pattern_background, out.background_theme, out.background_tint);
+    } else if (s.fill_color != 0) {
+        theme(s.fill_theme, s.fill_color, out.fill_theme, out.fill_tint);
+    }
+    if (s.borders & 1) theme(s.top_theme, s.side_color(s.top_color), out.border_top_theme, out.border_top_tint);
+    if (s.borders & 2) theme(s.right_theme, s.side_color(s.right_color), out.border_right_theme, out.border_right_tint);
+    if (s.borders & 4) theme(s.bottom_theme, s.side_color(s.bottom_color), out.border_bottom_theme, out.border_bottom_tint);
+    if (s.borders & 8) theme(s.left_theme, s.side_color(s.left_color), out.border_left_theme, out.border_left_tint);
+    out.h_align_file = s.h_align_file;
+    out.v_align_file = s.v_align_file;
+    out.shrink = s.shrink && s.wrap ? 1 : 0;
+    out.stacked = s.stacked && s.rotation == 90 ? 1 : 0;
     return out;
+}
+
+// The formats of a sheet's whole rows and columns, as its lines give them to their empty cells:
+// a line's own style and number format, else the sheet's.
+void add_line_styles(SaveXlsxJob& job, const SheetView& view, int32_t index) {
+    if ((view.layers == nullptr || view.layers->empty()) && (view.format_layers == nullptr || view.format_layers->empty()))
+        return;
+    const StyleLayers none;
+    const FormatLayers no_formats;
+    const StyleLayers& styles = view.layers != nullptr ? *view.layers : none;
+    const FormatLayers& formats = view.format_layers != nullptr ? *view.format_layers : no_formats;
+    const auto add = [&](int32_t axis, int32_t at, const CellStyle& style, const NumberFormat& format) {
+        if (style.is_default() && format.kind == 0 && format.custom.empty()) return;
+        kstv_xlsx_line_style line{};
+        line.sheet = index;
+        line.axis = axis;
+        line.index = at;
+        line.num_fmt = format.kind >= 1 && format.kind <= 6 ? format.kind : 0;
+        if (!format.custom.empty()) line.num_fmt_code = job.object_texts.emplace_back(format.custom).c_str();
+        line.style = export_style(style);
+        if (!style.font_name.empty()) line.style.font_name = job.object_texts.emplace_back(style.font_name).c_str();
+        job.line_styles.push_back(line);
+    };
+    const auto line = [](const auto& layer, int32_t at, const auto& fallback) -> decltype(fallback) {
+        const auto it = layer.find(at);
+        return it != layer.end() ? it->second : fallback;
+    };
+    std::set<int32_t> rows, cols;
+    for (const auto& [r, st] : styles.rows) rows.insert(r);
+    for (const auto& [r, f] : formats.rows) rows.insert(r);
+    for (const auto& [c, st] : styles.cols) cols.insert(c);
+    for (const auto& [c, f] : formats.cols) cols.insert(c);
+    // The sheet's own format reaches every column.
+    if (!styles.sheet.is_default() || !formats.sheet.is_default())
+        for (int32_t c = 0; c <= kMaxCol; ++c) cols.insert(c);
+    for (const int32_t r : rows) add(0, r, line(styles.rows, r, styles.sheet), line(formats.rows, r, formats.sheet));
+    for (const int32_t c : cols) add(1, c, line(styles.cols, c, styles.sheet), line(formats.cols, c, formats.sheet));
 }
 
 }  // namespace
@@ -224,6 +289,7 @@ void CellGrid::save_xlsx(bool save_as) {
         job->sheet_names.push_back(*view.name);
         if (view.sheet == nullptr) continue;
         add_sheet_cells(*job, view, i, font_ids);
+        add_line_styles(*job, view, i);
         add_sheet_cf_rules(*job, view, i);
         add_sheet_objects(*job, view, i, losses);
         for (const auto& [key, m] : *view.merges)
@@ -243,6 +309,10 @@ void CellGrid::save_xlsx(bool save_as) {
         const SheetState& state = *sheets[static_cast<size_t>(i)];
         if (state.file_state != 0) job->sheet_states.push_back(kstv_xlsx_sheet_state{i, state.file_state});
         if (!(state.file_print == SheetState::FilePrint{})) job->prints.emplace_back(i, state.file_print);
+        const SheetState::FileView& fv = state.file_view;
+        if (fv.zoom > 0 || fv.hide_grid) job->views.push_back(kstv_xlsx_sheet_view{i, fv.zoom, fv.hide_grid ? 1 : 0});
+        if (fv.fit_to_page || fv.fit_width >= 0 || fv.fit_height >= 0)
+            job->fits.push_back(kstv_xlsx_fit_ms{i, fv.fit_to_page ? 1 : 0, fv.fit_width, fv.fit_height});
         if (!state.file_protection.empty()) job->protections.emplace_back(i, state.file_protection);
         if (i != active_sheet && (state.frozen_rows > 0 || state.frozen_cols > 0))
             job->other_freezes.push_back(kstv_xlsx_freeze_ms{i, state.frozen_rows, state.frozen_cols});
@@ -251,6 +321,7 @@ void CellGrid::save_xlsx(bool save_as) {
     job->names = gather_workbook_names(*this);
     job->default_font_name = book_font_name;
     job->default_font_size = book_font_size;
+    job->theme_part = book_theme;
     if (orientation != 0 || scale_percent > 0 || custom_margins[0] > 0 || center_horizontally != 0 ||
         center_vertically != 0) {
         kstv_xlsx_pagesetup_ms setup{};

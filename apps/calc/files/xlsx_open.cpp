@@ -76,7 +76,8 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
     style.h_align = s.h_align >= 1 && s.h_align <= 4 ? static_cast<uint8_t>(s.h_align) : 0;
     style.v_align = s.v_align >= 1 && s.v_align <= 3 ? static_cast<uint8_t>(s.v_align) : 0;
     style.wrap = s.wrap != 0;
-    style.indent = s.indent >= 1 && s.indent <= 15 ? static_cast<uint8_t>(s.indent) : (s.indent > 15 && s.indent <= 254 ? 15 : 0);
+    // The ribbon steps up to 15; a file's larger indents stay as they are.
+    style.indent = s.indent >= 1 && s.indent <= 254 ? static_cast<uint8_t>(s.indent) : 0;
     const int32_t sides[4] = {s.border_top, s.border_right, s.border_bottom, s.border_left};
     int32_t widest = 0;
     for (int32_t i = 0; i < 4; ++i) {
@@ -106,8 +107,41 @@ CellStyle style_from_xlsx(const kstv_xlsx_style& s, const ImportedBook& book) {
         style.font_name = s.font_name;
     style.script = s.script == 1 || s.script == 2 ? static_cast<uint8_t>(s.script) : 0;
     style.rotation = s.rotation >= -90 && s.rotation <= 90 ? static_cast<int16_t>(s.rotation) : 0;
+    if (style.fill_color == 0 && s.fill_pattern >= 2 && s.fill_pattern <= 18) {
+        style.fill_pattern = static_cast<uint8_t>(s.fill_pattern);
+        style.pattern_color = s.pattern_color;
+        style.pattern_background = s.pattern_background;
+    }
+    const auto theme = [](int32_t slot, double tint, uint32_t color) {
+        ThemeColor t;
+        if (slot >= 1 && slot <= 12 && color != 0) t = ThemeColor{static_cast<uint8_t>(slot), tint, color};
+        return t;
+    };
+    style.font_theme = theme(s.font_theme, s.font_tint, style.font_color);
+    style.fill_theme = theme(s.fill_theme, s.fill_tint, style.fill_pattern != 0 ? style.pattern_color : style.fill_color);
+    if (style.fill_pattern != 0) style.background_theme = theme(s.background_theme, s.background_tint, style.pattern_background);
+    style.top_theme = theme(s.border_top_theme, s.border_top_tint, style.top_color);
+    style.right_theme = theme(s.border_right_theme, s.border_right_tint, style.right_color);
+    style.bottom_theme = theme(s.border_bottom_theme, s.border_bottom_tint, style.bottom_color);
+    style.left_theme = theme(s.border_left_theme, s.border_left_tint, style.left_color);
+    if (s.h_align_file >= 5 && s.h_align_file <= 7) style.h_align_file = static_cast<uint8_t>(s.h_align_file);
+    if (s.v_align_file == 4 || s.v_align_file == 5) style.v_align_file = static_cast<uint8_t>(s.v_align_file);
+    style.shrink = s.shrink != 0;
+    style.stacked = s.stacked != 0 && style.rotation == 90;
     return style;
 }
+
+namespace {
+
+// The number format a whole line gives, as a cell's kind and code are kept.
+NumberFormat line_format(int32_t kind, const char* code) {
+    NumberFormat f;
+    f.kind = kind >= 1 && kind <= 6 ? kind : 0;
+    if (keeps_format_code(f.kind, code)) f.custom = code;
+    return f;
+}
+
+}  // namespace
 
 void open_xlsx_on_sheet(int32_t index, const char* name, void* user) {
     ImportedSheet* sheet = staged(user, index);
@@ -162,6 +196,25 @@ void open_xlsx_on_columns(int32_t index, const kstv_xlsx_col* cols, int32_t coun
             for (int32_t c = first; c <= last; ++c) sheet->col_widths[c] = static_cast<float>(span.width * 7);
         if (span.hidden != 0) sheet->hidden_cols.insert(first, last);
     }
+    for (int32_t i = 0; i < count; ++i) {
+        const kstv_xlsx_col& span = cols[i];
+        if (span.styled == 0 || span.first < 0 || span.first > kMaxCol) continue;
+        const int32_t last = std::clamp(span.last, span.first, kMaxCol);
+        const CellStyle style = style_from_xlsx(span.style, book_of(user));
+        const NumberFormat format = line_format(span.num_fmt, span.num_fmt_code);
+        if (span.first == 0 && last == kMaxCol) {
+            sheet->all_cols_style = style;
+            sheet->all_cols_format = format;
+            continue;
+        }
+        int64_t& budget = book_of(user).staged_col_formats;
+        if (budget + (last - span.first + 1) > kMaxStagedColFormats) continue;
+        budget += last - span.first + 1;
+        for (int32_t c = span.first; c <= last; ++c) {
+            if (!style.is_default()) sheet->col_styles[c] = style;
+            if (!format.is_default()) sheet->col_formats[c] = format;
+        }
+    }
 }
 
 void open_xlsx_on_merges(int32_t index, const kstv_xlsx_merge* merges, int32_t count, void* user) {
@@ -185,6 +238,11 @@ void open_xlsx_on_rows(int32_t index, const kstv_xlsx_row* rows, int32_t count, 
         if (rows[i].row < 0 || rows[i].row > kMaxRow) continue;
         if (rows[i].height > 0) sheet->row_heights[rows[i].row] = static_cast<float>(rows[i].height * kXlsxPointsToPixels);
         if (rows[i].hidden != 0) sheet->hidden_rows.insert(rows[i].row);
+        if (rows[i].styled == 0) continue;
+        const CellStyle style = style_from_xlsx(rows[i].style, book_of(user));
+        const NumberFormat format = line_format(rows[i].num_fmt, rows[i].num_fmt_code);
+        if (!style.is_default()) sheet->row_styles[rows[i].row] = style;
+        if (!format.is_default()) sheet->row_formats[rows[i].row] = format;
     }
 }
 
@@ -216,6 +274,8 @@ void open_xlsx_on_book(const kstv_xlsx_book* book, void* user) {
     // Calibri 11 is what an empty name and no size stand for.
     if (same_name_ignoring_case(staging.default_font_name.c_str(), "Calibri")) staging.default_font_name.clear();
     staging.default_font_size = book->default_font_size > 0 && book->default_font_size != 11 ? book->default_font_size : 0;
+    if (book->theme_part != nullptr && book->theme_part_size > 0)
+        staging.theme_part.assign(reinterpret_cast<const char*>(book->theme_part), static_cast<size_t>(book->theme_part_size));
 }
 
 void store_imported_cell(kstv_sheet* sheet, const ImportedSheet& from, const ImportedCell& cell) {
@@ -304,9 +364,21 @@ bool CellGrid::open_xlsx(const std::string& path) {
         ImportedSheet& in = staging[i];
         SheetState& out = *fresh[i];
         kstv_sheet_begin_bulk(out.sheet);
+        // A cell of a formatted row or column has its own format in the file, the default one
+        // included: it does not show the line's.
+        const bool all_styled = !in.all_cols_style.is_default(), all_formatted = !in.all_cols_format.is_default();
+        const bool styled_lines = !in.col_styles.empty() || !in.row_styles.empty() || all_styled;
+        const bool formatted_lines = !in.col_formats.empty() || !in.row_formats.empty() || all_formatted;
+        const auto on_line = [](const auto& cols, const auto& rows, const ImportedCell& cell) {
+            return cols.count(cell.col) != 0 || rows.count(cell.row) != 0;
+        };
         for (const ImportedCell& cell : in.cells) {
             store_imported_cell(out.sheet, in, cell);
             const uint64_t key = cell_key(cell.col, cell.row);
+            if (formatted_lines && (all_formatted || on_line(in.col_formats, in.row_formats, cell))) {
+                out.number_formats[key] = cell.number_format;
+                if (cell.code < 0) out.custom_formats[key] = "";
+            }
             if (cell.number_format != 0) {
                 out.number_formats[key] = cell.number_format;
                 ++formats;
@@ -314,9 +386,17 @@ bool CellGrid::open_xlsx(const std::string& path) {
             if (cell.style >= 0) {
                 out.cell_styles[key] = in.styles[static_cast<size_t>(cell.style)];
                 ++styles;
+            } else if (styled_lines && (all_styled || on_line(in.col_styles, in.row_styles, cell))) {
+                out.cell_styles[key] = CellStyle{};
             }
             if (cell.code >= 0) out.custom_formats[key] = in.codes[static_cast<size_t>(cell.code)];
         }
+        out.style_layers.sheet = in.all_cols_style;
+        out.format_layers.sheet = in.all_cols_format;
+        for (auto& [c, style] : in.col_styles) out.style_layers.cols[c] = std::move(style);
+        for (auto& [r, style] : in.row_styles) out.style_layers.rows[r] = std::move(style);
+        for (auto& [c, format] : in.col_formats) out.format_layers.cols[c] = std::move(format);
+        for (auto& [r, format] : in.row_formats) out.format_layers.rows[r] = std::move(format);
         out.col_widths = std::move(in.col_widths);
         out.row_heights = std::move(in.row_heights);
         out.hidden_rows = std::move(in.hidden_rows);
@@ -329,6 +409,8 @@ bool CellGrid::open_xlsx(const std::string& path) {
             out.frozen_cols = std::clamp(in.page.frozen_cols, 0, kMaxCol);
             out.scroll_row = out.frozen_rows;
             out.scroll_col = out.frozen_cols;
+            out.file_view = SheetState::FileView{in.page.zoom, in.page.hide_grid != 0, in.page.fit_to_page != 0,
+                                                 in.page.fit_width, in.page.fit_height};
         }
         out.objects = std::move(in.objects);
         out.charts = std::move(in.charts);
@@ -343,6 +425,7 @@ bool CellGrid::open_xlsx(const std::string& path) {
     replace_sheets(std::move(fresh));
     give_filtered_rows_to_filters(*this, staging);
     book_font_name = book.default_font_name;
+    book_theme = std::move(book.theme_part);
     book_font_size = static_cast<float>(book.default_font_size);
     unread_content = book.unread;
 

@@ -490,6 +490,8 @@ kstv_xlsx_read_callbacks open_xlsx_callbacks() {
     cb.sheet_state = open_xlsx_on_sheet_state;
     cb.sheet_print = open_xlsx_on_sheet_print;
     cb.sheet_protection = open_xlsx_on_sheet_protection;
+    // A formatted empty cell is staged as a cell without a value.
+    cb.blank = open_xlsx_on_cell;
     return cb;
 }
 

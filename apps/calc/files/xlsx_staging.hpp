@@ -62,6 +62,11 @@ struct ImportedSheet {
     uint32_t tab_color = 0;  // 0 none
     int32_t state = 0;       // 1 hidden, 2 very hidden
     SheetState::FilePrint print;
+    // Formats of whole columns and rows, and of every column (a span over the whole sheet).
+    std::map<int32_t, CellStyle> col_styles, row_styles;
+    std::map<int32_t, NumberFormat> col_formats, row_formats;
+    CellStyle all_cols_style;
+    NumberFormat all_cols_format;
     std::vector<std::pair<std::string, std::string>> protection;
     bool has_autofilter = false;
     FilterRange autofilter_range;
@@ -75,10 +80,16 @@ struct ImportedBook {
     std::string default_font_name;  // "" Calibri
     double default_font_size = 0;   // 0 11 points
     std::set<int32_t> unread;       // what the file holds that is not read (the reader's codes)
+    std::string theme_part;         // the theme part as stored; "" none
+    int64_t staged_col_formats = 0;  // columns given a format of their own, over all sheets
 };
 
 // Drawing objects are placed in EMU in a workbook, 9525 to a pixel of Calc's.
 inline constexpr double kEmuPerPixel = 9525.0;
+
+// Columns an open gives formats of their own, over all sheets (a span in a file names thousands
+// at once; one over the whole sheet counts as none).
+inline constexpr int64_t kMaxStagedColFormats = 1 << 20;
 
 // Cells one sheet's validations and links may cover, each: Calc keeps a rule and a link per cell.
 inline constexpr int64_t kMaxStagedRuleCells = 200000;

@@ -18,6 +18,7 @@
 #include "kstv_io.h"
 #include "kstv_pdf.h"
 #include "kstv_runtime.h"
+#include "fill_patterns.hpp"
 #include "number_fit.hpp"
 #include "page_setup.hpp"
 #include "ui_language.hpp"
@@ -291,14 +292,25 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
         if (ch > 0 && avail_h > 0) f = std::min(f, avail_h / ch);
         return f;
     };
-    if (scale_percent >= 10 && scale_percent <= 400) {
+    // The sheet's file may print it fitted to pages across and down (0 no limit, not given 1):
+    // shrunk until it fits them, never enlarged, and down to 10 %.
+    const SheetState::FileView* view =
+        active_sheet >= 0 && static_cast<size_t>(active_sheet) < sheets.size() ? &sheets[static_cast<size_t>(active_sheet)]->file_view
+                                                                                : nullptr;
+    if (view != nullptr && view->fit_to_page) {
+        const int32_t wide = view->fit_width < 0 ? 1 : view->fit_width, tall = view->fit_height < 0 ? 1 : view->fit_height;
+        s = 1;
+        if (wide > 0 && cw > 0 && avail_w > 0) s = std::min(s, avail_w * wide / cw * 0.99);
+        if (tall > 0 && ch > 0 && avail_h > 0) s = std::min(s, avail_h * tall / ch * 0.99);
+        s = std::max(s, 0.1);
+    } else if (scale_percent >= 10 && scale_percent <= 400) {
         s = scale_percent / 100.0;
         const double f = fit(s);
         if (s > f) s = f * 0.99;
+        s = std::max(s, 0.4);
     } else {
-        s = fit(1.0) * 0.97;
+        s = std::max(fit(1.0) * 0.97, 0.4);
     }
-    s = std::max(s, 0.4);
 
     // Bands, with room kept for the titles on every band that repeats them.
     const Span4& titles = print_titles;  // first row, last row, first col, last col
@@ -557,19 +569,28 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
             for (size_t i = 0; i < nr; ++i)
                 for (size_t j = 0; j < nc; ++j) {
                     const Cell& cell = cells[i * nc + j];
-                    if (cell.covered || cell.style.fill_color == 0) continue;
+                    if (cell.covered || (cell.style.fill_color == 0 && cell.style.fill_pattern == 0)) continue;
                     double x, y, w, h;
                     cell_box(i, j, cell, &x, &y, &w, &h);
-                    kstv_pdf_rect(pdf, x, y, w, h, 1, rgb(cell.style.fill_color), 0, 0, 0);
+                    if (cell.style.fill_color != 0) {
+                        kstv_pdf_rect(pdf, x, y, w, h, 1, rgb(cell.style.fill_color), 0, 0, 0);
+                        continue;
+                    }
+                    const PatternLook look = pattern_look(cell.style, x, y, w, h, 3.0 * std::max(s, 0.4));
+                    if (look.background != 0) kstv_pdf_rect(pdf, x, y, w, h, 1, rgb(look.background), 0, 0, 0);
+                    if (look.shade != 0) kstv_pdf_rect(pdf, x, y, w, h, 1, rgb(look.shade), 0, 0, 0);
+                    for (const PatternLine& l : look.lines) kstv_pdf_line(pdf, l.x0, l.y0, l.x1, l.y1, look.width, rgb(look.color));
                 }
             for (const Continued& e : continued) {
                 const CellStyle st = cell_style(e.merge->first_col, e.merge->first_row);
                 if (st.fill_color != 0) kstv_pdf_rect(pdf, e.vx, e.vy, e.vw, e.vh, 1, rgb(st.fill_color), 0, 0, 0);
             }
 
-            // Light grid lines.
-            const double gl = 0.25;
-            const uint32_t gc = 0xE0E0E0;
+            // Light grid lines; the gridlines the sheet's file asks to print, plainly.
+            const bool printed_grid = active_sheet >= 0 && static_cast<size_t>(active_sheet) < sheets.size() &&
+                                      sheets[static_cast<size_t>(active_sheet)]->file_print.grid_lines;
+            const double gl = printed_grid ? 0.5 : 0.25;
+            const uint32_t gc = printed_grid ? 0x808080 : 0xE0E0E0;
             kstv_pdf_line(pdf, page.xs.front(), page.ys.front(), page.xs.back(), page.ys.front(), gl, gc);
             kstv_pdf_line(pdf, page.xs.front(), page.ys.front(), page.xs.front(), page.ys.back(), gl, gc);
             for (size_t i = 0; i < nr; ++i)

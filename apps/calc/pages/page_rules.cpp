@@ -37,6 +37,13 @@ const char* margin_preset_label(int32_t preset, bool spanish) {
     }
 }
 
+void drop_file_fit(CellGrid& grid) {
+    if (grid.active_sheet < 0 || static_cast<size_t>(grid.active_sheet) >= grid.sheets.size()) return;
+    SheetState::FileView& view = grid.sheets[static_cast<size_t>(grid.active_sheet)]->file_view;
+    view.fit_to_page = false;
+    view.fit_width = view.fit_height = -1;
+}
+
 double effective_margin(const CellGrid& grid, int32_t side) {
     const double custom = grid.custom_margins[side];
     return custom > 0 ? custom : preset_margin(grid.margin_preset);

@@ -35,7 +35,9 @@ void read_paper_rows(CellGrid& g, const DialogForm& form) {
     const int32_t o = form.selected(0), p = form.selected(1);
     g.orientation = o >= 0 && o <= 2 ? o : 0;
     g.paper_size = p >= 0 && p <= 2 ? p : 0;
-    g.scale_percent = read_scale(form.text_of(2));
+    const int32_t scale = read_scale(form.text_of(2));
+    if (scale != g.scale_percent) drop_file_fit(g);
+    g.scale_percent = scale;
 }
 
 void add_paper_rows(CellGrid& g, DialogForm& form) {
@@ -246,6 +248,7 @@ void CellGrid::set_scale() {
 
 void CellGrid::apply_scale_text(const std::string& text) {
     scale_percent = read_scale(text);
+    drop_file_fit(*this);
     if (scale_percent == 0) set_status(ui_text(spanish, "scale_auto_fit"));
     else set_status(std::string(ui_text_c(spanish, "scale")) + std::to_string(scale_percent) + "%");
 }

@@ -54,6 +54,8 @@ const char* margin_preset_label(int32_t preset, bool spanish);
 
 // The effective margin of a side: its custom value when above 0, else the preset's.
 double effective_margin(const CellGrid& grid, int32_t side);
+// A print scale chosen in Calc takes the place of the active sheet's fit to pages from its file.
+void drop_file_fit(CellGrid& grid);
 
 // The page as laid out: its size in the chosen orientation and its four margins, in points.
 struct PageBox {

@@ -206,6 +206,7 @@ bool CellGrid::fit_to_pages(int64_t wide, int64_t tall) {
         if (std::ceil(across * static_cast<double>(p) / 100.0 - 0.000001) <= static_cast<double>(wide) &&
             std::ceil(down * static_cast<double>(p) / 100.0 - 0.000001) <= static_cast<double>(tall)) {
             scale_percent = static_cast<int32_t>(p);
+            drop_file_fit(*this);
             char text[128];
             std::snprintf(text, sizeof text, ui_text_c(spanish, "fit_to_pages"),
                           static_cast<long long>(wide), static_cast<long long>(tall), static_cast<int>(p));

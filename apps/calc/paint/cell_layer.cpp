@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cell_grid.hpp"
+#include "fill_patterns.hpp"
 #include "grid_frame.hpp"
 #include "number_fit.hpp"
 #include "proofing_words.hpp"
@@ -109,6 +110,20 @@ bool CellGrid::shows_general_number(int32_t col, int32_t row, const std::string&
     return std::fabs(shown - value) <= 1e-12 * std::max(1.0, std::fabs(value));
 }
 
+namespace {
+
+// A file's pattern fill inside the cell's rectangle.
+void paint_pattern(kstv_canvas* canvas, const CellStyle& st, float x, float y, float w, float h, float s) {
+    const PatternLook look = pattern_look(st, x, y, w, h, 4.0 * std::max(s, 1.0f));
+    if (look.background != 0) kstv_canvas_fill_rect(canvas, x, y, w, h, look.background);
+    if (look.shade != 0) kstv_canvas_fill_rect(canvas, x, y, w, h, look.shade);
+    for (const PatternLine& l : look.lines)
+        kstv_canvas_draw_line(canvas, static_cast<float>(l.x0), static_cast<float>(l.y0), static_cast<float>(l.x1),
+                              static_cast<float>(l.y1), look.color, static_cast<float>(look.width), 0);
+}
+
+}  // namespace
+
 void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
     const float s = f.s;
     const float default_size = default_font_size() * kPointsToPixels * f.z * s;
@@ -186,6 +201,7 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 kstv_canvas_fill_rect(canvas, left, top, cw, rh, 0x140E76FF);
             const CellStyle st = cell_style(c, r);
             if (st.fill_color != 0) kstv_canvas_fill_rect(canvas, left, top, W - s, H - s, st.fill_color);
+            else if (st.fill_pattern != 0) paint_pattern(canvas, st, left, top, W - s, H - s, s);
             if (st.borders != 0) {
                 // Each side in its own line and colour, within the strip the thickest line takes.
                 const int32_t k = st.border_line >= 3 ? 3 : st.border_line == 2 ? 2 : 1;

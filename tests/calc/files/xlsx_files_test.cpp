@@ -260,7 +260,7 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     EXPECT_TRUE(style_from_xlsx(calibri).is_default());
     // With another default font, that one is the default and Calibri 11 a font of its own.
     ImportedBook arial;
-    const kstv_xlsx_book arial_10{"Arial", 10};
+    const kstv_xlsx_book arial_10{"Arial", 10, nullptr, 0};
     open_xlsx_on_book(&arial_10, &arial);
     EXPECT_FALSE(style_from_xlsx(calibri, arial).is_default());
     EXPECT_EQ(style_from_xlsx(calibri, arial).font_name, "CALIBRI");
@@ -269,7 +269,7 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     arial_cell.font_name = "arial";
     arial_cell.font_size = 10;
     EXPECT_TRUE(style_from_xlsx(arial_cell, arial).is_default());
-    const kstv_xlsx_book calibri_11{"Calibri", 11};
+    const kstv_xlsx_book calibri_11{"Calibri", 11, nullptr, 0};
     open_xlsx_on_book(&calibri_11, &arial);
     EXPECT_EQ(arial.default_font_name, "");
     EXPECT_EQ(arial.default_font_size, 0);
@@ -293,7 +293,10 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     all.border_all = 1;
     EXPECT_EQ(style_from_xlsx(all).borders, 15);
 
-    const kstv_xlsx_col cols[] = {{3, 20000, 10, 0, 0}, {20000, 20001, 10, 0, 0}, {0, 0, 0, 0, 0}, {1, 2, 0, 1, 0}};
+    const kstv_xlsx_col cols[] = {{3, 20000, 10, 0, 0, 0, 0, nullptr, {}},
+                                  {20000, 20001, 10, 0, 0, 0, 0, nullptr, {}},
+                                  {0, 0, 0, 0, 0, 0, 0, nullptr, {}},
+                                  {1, 2, 0, 1, 0, 0, 0, nullptr, {}}};
     open_xlsx_on_columns(0, cols, 4, 0, &book);
     EXPECT_EQ(list[0].col_widths.size(), 16381u);
     EXPECT_FLOAT_EQ(list[0].col_widths[3], 70);
@@ -303,7 +306,9 @@ TEST_F(XlsxFiles, StagingFollowsTheReadersRecords) {
     ASSERT_EQ(list[0].merges.size(), 1u);
     EXPECT_EQ(list[0].merges[0].last_row, 1048575);
     EXPECT_EQ(list[0].merges[0].last_col, 16383);
-    const kstv_xlsx_row rows[] = {{0, 15, 0, 1, 0}, {3, 0, 1, 0, 0}, {1048576, 0, 1, 0, 0}};
+    const kstv_xlsx_row rows[] = {{0, 15, 0, 1, 0, 0, 0, nullptr, {}},
+                                  {3, 0, 1, 0, 0, 0, 0, nullptr, {}},
+                                  {1048576, 0, 1, 0, 0, 0, 0, nullptr, {}}};
     open_xlsx_on_rows(0, rows, 3, 0, &book);
     EXPECT_FLOAT_EQ(list[0].row_heights[0], 20);
     EXPECT_EQ(list[0].hidden_rows, (LineRuns{3}));
