@@ -484,10 +484,17 @@ typedef struct kstv_pptx_cell_format {
     double border_widths[4];     /* points; 0 not given */
 } kstv_pptx_cell_format;
 
-/* The cell layouts of a table, rows x cols of them in row order. */
+/* The cell layouts of a table, rows x cols of them in row order, and its grid: column widths
+ * (a:gridCol w) and row heights (a:tr h) as fractions of the slide's width and height. Import:
+ * cols and rows of them, 0 where the file gives none. Export: written in place of the even split
+ * when the counts are the table's and every value is above 0. */
 typedef struct kstv_pptx_table_format {
     const kstv_pptx_cell_format* cells;
     int32_t count;
+    const double* column_widths;
+    int32_t column_count;
+    const double* row_heights;
+    int32_t row_count;
 } kstv_pptx_table_format;
 
 /* One stored package part, kept as it was read. */

@@ -448,10 +448,21 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
     append_xfrm_body(out, table.x, table.y, table.cx, table.cy, size);
     out += "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl>"
            "<a:tblPr firstRow=\"1\"/><a:tblGrid>";
-    for (int c = 0; c < table.cols; ++c) out += "<a:gridCol w=\"" + num(w) + "\"/>";
+    // The table's own grid when it gives one for every column (row), else the even split.
+    const auto own = [](const double* values, int32_t count, int32_t want) {
+        if (values == nullptr || count != want) return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!(values[i] > 0) || !std::isfinite(values[i])) return false;
+        return true;
+    };
+    const bool own_columns = formats != nullptr && own(formats->column_widths, formats->column_count, table.cols);
+    const bool own_rows = formats != nullptr && own(formats->row_heights, formats->row_count, table.rows);
+    for (int c = 0; c < table.cols; ++c)
+        out += "<a:gridCol w=\"" +
+               num(own_columns ? fraction_to_emu_size(formats->column_widths[c], size.cx) : w) + "\"/>";
     out += "</a:tblGrid>";
     for (int r = 0; r < table.rows; ++r) {
-        out += "<a:tr h=\"" + num(h) + "\">";
+        out += "<a:tr h=\"" + num(own_rows ? fraction_to_emu_size(formats->row_heights[r], size.cy) : h) + "\">";
         for (int c = 0; c < table.cols; ++c) {
             const kstv_pptx_cell* cell =
                 table.cells ? &table.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(table.cols) +

@@ -345,14 +345,14 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         b->bold = b->italic = b->underline = b->strike = b->has_color = false;
     }
     b->paragraphs.clear();
-    // Spacing is the box's: its first paragraph's.
+    // The box's spacing is its first paragraph's; a later paragraph keeps what differs from it.
+    const auto multiple_of = [](double v) { return v > 0 && std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.01, 10.0)) : 0.0f; };
     if (rec->paragraphs != nullptr && rec->paragraph_count > 0) {
         const kstv_pptx_paragraph& first = rec->paragraphs[0];
         b->space_before = clamped_points(first.space_before);
         b->space_after = clamped_points(first.space_after);
         b->line_points = clamped_points(first.line_points);
-        if (first.line_spacing > 0 && std::isfinite(first.line_spacing))
-            b->line_spacing = static_cast<float>(std::clamp(first.line_spacing, 0.01, 10.0));
+        if (multiple_of(first.line_spacing) > 0) b->line_spacing = multiple_of(first.line_spacing);
     }
     // Paragraphs aligned alike take the box's alignment; where they differ each keeps its own, and
     // one the file leaves unaligned is left-aligned.
@@ -368,6 +368,16 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         p.number_scheme = std::clamp(in.number_scheme, 0, 7);
         p.start_at = std::clamp(in.start_at, 1, 32767);
         if (mixed_align) p.align = model_align(in.align);
+        if (const float before = clamped_points(in.space_before); before != b->space_before) p.space_before = before;
+        if (const float after = clamped_points(in.space_after); after != b->space_after) p.space_after = after;
+        const float points = clamped_points(in.line_points), multiple = multiple_of(in.line_spacing);
+        if (points > 0 && points != b->line_points) {
+            p.line_points = points;
+        } else if (points <= 0 && b->line_points > 0) {
+            p.line_spacing = multiple > 0 ? multiple : 1;
+        } else if (points <= 0 && (multiple > 0 ? multiple : 1) != (b->line_spacing > 0 ? b->line_spacing : 1)) {
+            p.line_spacing = multiple > 0 ? multiple : 1;
+        }
         b->paragraphs.push_back(p);
     }
 }
@@ -440,6 +450,19 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
     Slide* s = rec != nullptr ? owner(c, c->last_table_slide) : nullptr;
     if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
     Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
+    // The grid a file gives for every column (row) sizes the table, as it is drawn.
+    const auto grid = [](const double* values, int32_t count, int32_t want, float& side, std::vector<float>& shares) {
+        if (values == nullptr || count != want || want < 1) return;
+        double total = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            if (!(values[k] > 0) || !std::isfinite(values[k])) return;
+            total += values[k];
+        }
+        shares.assign(values, values + count);
+        side = static_cast<float>(std::min(total, 64.0));
+    };
+    grid(rec->column_widths, rec->column_count, t.cols, t.w, t.column_widths);
+    grid(rec->row_heights, rec->row_count, t.rows, t.h, t.row_heights);
     for (size_t i = 0; rec->cells != nullptr && i < t.cells.size() && i < static_cast<size_t>(std::max(rec->count, 0)); ++i) {
         const kstv_pptx_cell_format& in = rec->cells[i];
         TableCell& cell = t.cells[i];

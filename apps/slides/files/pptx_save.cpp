@@ -141,6 +141,7 @@ struct PptxExportJob {
     std::vector<kstv_pptx_picture_style> picture_styles;
     std::vector<std::vector<kstv_pptx_cell_format>> cell_formats;
     std::vector<kstv_pptx_table_format> table_formats;
+    std::vector<std::vector<double>> grid_columns, grid_rows;  // in the slide's fractions
     std::vector<int32_t> slide_layouts;  // per slide: 0 the plain layout, k layout k of its own
     int32_t layout_count = 0;
     std::vector<kstv_pptx_box_text> box_texts;
@@ -355,13 +356,14 @@ void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text)
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     for (size_t k = 0; k < lines; ++k) {
         const Paragraph p = b.paragraph(k);
-        // Spacing is the box's, on every paragraph; single spacing is not written.
-        const double multiple = b.line_spacing > 0 && std::fabs(b.line_spacing - 1.0f) > 1e-4f ? b.line_spacing : 0.0;
+        // Each paragraph's spacing as it is drawn (its own, else the box's); single spacing is not
+        // written.
+        const TextBox::LineRule rule = b.line_rule(k);
+        const double multiple = std::fabs(rule.multiple - 1.0f) > 1e-4f ? rule.multiple : 0.0;
         paragraphs.push_back({std::clamp(p.level, 0, 8), p.list_style == 1 || p.list_style == 2 ? p.list_style : 0,
                               p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767),
-                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0,
-                              b.space_before > 0 ? b.space_before : 0.0, b.space_after > 0 ? b.space_after : 0.0,
-                              b.line_points > 0 ? 0.0 : multiple, b.line_points > 0 ? b.line_points : 0.0});
+                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0, b.line_space_before(k),
+                              b.line_space_after(k), rule.points > 0 ? 0.0 : multiple, rule.points > 0 ? rule.points : 0.0});
     }
     std::vector<kstv_pptx_run> runs;
     const auto add_run = [&](const std::string& run_text, const TextRun* r) {
@@ -761,8 +763,20 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
                 formats.push_back(f);
             }
             job->cell_formats.push_back(std::move(formats));
+            // The grid as drawn: each column's and row's share of the table's frame.
+            const auto grid = [](const std::vector<float>& starts, float side) {
+                std::vector<double> out;
+                for (size_t k = 0; k + 1 < starts.size(); ++k) out.push_back((starts[k + 1] - starts[k]) * double{side});
+                return out;
+            };
+            job->grid_columns.push_back(grid(t.column_starts(), t.w));
+            job->grid_rows.push_back(grid(t.row_starts(), t.h));
+            const std::vector<double>& columns = job->grid_columns.back();
+            const std::vector<double>& rows = job->grid_rows.back();
             job->table_formats.push_back({job->cell_formats.back().empty() ? nullptr : job->cell_formats.back().data(),
-                                          static_cast<int32_t>(job->cell_formats.back().size())});
+                                          static_cast<int32_t>(job->cell_formats.back().size()),
+                                          columns.empty() ? nullptr : columns.data(), static_cast<int32_t>(columns.size()),
+                                          rows.empty() ? nullptr : rows.data(), static_cast<int32_t>(rows.size())});
             job->cell_colors.push_back(std::move(colors));
             job->table_texts.push_back({job->cell_colors.back().empty() ? nullptr : job->cell_colors.back().data(),
                                         static_cast<int32_t>(job->cell_colors.back().size())});

@@ -131,7 +131,8 @@ void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float
         const Table& t = slide.tables[k];
         if ((only >= 0 && static_cast<size_t>(only) != k) || t.rows <= 0 || t.cols <= 0) continue;
         const Px r = pixel_rect(*this, t);
-        const float cw = r.w / static_cast<float>(t.cols), rh = r.h / static_cast<float>(t.rows);
+        const std::vector<float> xs = t.column_starts(), ys = t.row_starts();
+        if (xs.empty() || ys.empty()) continue;
         const float px_per_point = slide_w / 1280.0f * 96.0f / 72.0f;
         for (int32_t row = 0; row < t.rows; ++row) {
             for (int32_t col = 0; col < t.cols; ++col) {
@@ -139,10 +140,11 @@ void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float
                 const TableCell* cell = index < t.cells.size() ? &t.cells[index] : nullptr;
                 // A merged cell is drawn by the cell that spans it.
                 if (cell != nullptr && (cell->h_merge || cell->v_merge)) continue;
-                const float cx = r.x + static_cast<float>(col) * cw, cy = r.y + static_cast<float>(row) * rh;
+                const float cx = r.x + r.w * xs[static_cast<size_t>(col)], cy = r.y + r.h * ys[static_cast<size_t>(row)];
                 const int32_t span_c = cell != nullptr ? std::clamp(cell->grid_span, 1, t.cols - col) : 1;
                 const int32_t span_r = cell != nullptr ? std::clamp(cell->row_span, 1, t.rows - row) : 1;
-                const float w = cw * static_cast<float>(span_c), h = rh * static_cast<float>(span_r);
+                const float w = r.x + r.w * xs[static_cast<size_t>(col + span_c)] - cx;
+                const float h = r.y + r.h * ys[static_cast<size_t>(row + span_r)] - cy;
                 if (cell != nullptr && cell->has_fill)
                     kstv_canvas_fill_rect(c, cx, cy, w, h, scale_alpha(cell->fill_color, opacity));
                 if (cell != nullptr && cell->has_sides) {
