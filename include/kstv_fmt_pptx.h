@@ -557,6 +557,9 @@ typedef void (*kstv_pptx_table_format_fn)(const kstv_pptx_table_format* format, 
  * than placeholders, through the usual callbacks with the slide's number; then a call with
  * `begin` 0. A slide that hides its master's and layout's shapes (showMasterSp="0") gets no call. */
 typedef void (*kstv_pptx_layout_fn)(int slide, const char* layout, int begin, void* user);
+/* The name (p:cSld name; "" none) and background (solid, or the theme colour it names; 0 none) of
+ * a layout, the first time a slide names it: right after its `begin` call. */
+typedef void (*kstv_pptx_layout_info_fn)(const char* name, uint32_t background, void* user);
 typedef void (*kstv_pptx_chart_fn)(const kstv_pptx_chart* chart, void* user);
 typedef void (*kstv_pptx_look_fn)(const kstv_pptx_look* look, void* user);
 typedef void (*kstv_pptx_background_fn)(int slide, uint32_t color, void* user);
@@ -585,6 +588,7 @@ typedef struct kstv_pptx_rich_import {
     kstv_pptx_picture_style_fn picture_style; /* after each picture */
     kstv_pptx_table_format_fn table_format;   /* after each table's text */
     kstv_pptx_layout_fn layout;               /* per slide, before its own shape tree */
+    kstv_pptx_layout_info_fn layout_info;     /* once per layout named, with `layout` */
 } kstv_pptx_rich_import;
 
 /* Export arrays, each matched by position (box texts and frames to the boxes, shape styles to the
@@ -620,12 +624,19 @@ typedef struct kstv_pptx_rich_export {
     int32_t picture_style_count;
     const kstv_pptx_table_format* table_formats;   /* by position, to the armed tables */
     int32_t table_format_count;
-    /* Layouts of their own, 1 to layout_count, each with art (boxes, shapes and pictures whose
-     * `slide` is minus the layout's number, in the export's arrays) and written after the plain
-     * layout; slide_layouts gives each slide its layout (0 or out of range: the plain one). */
+    /* Layouts of their own, 1 to layout_count, each with art (boxes, shapes, pictures, armed tables
+     * and charts whose `slide` is minus the layout's number, in the export's arrays) and written
+     * after the plain layout; slide_layouts gives each slide its layout (0 or out of range: the
+     * plain one). */
     int32_t layout_count;
     const int32_t* slide_layouts;
     int32_t slide_layout_count;
+    /* Name and background of layout k + 1 at k: NULL or "" names it "Layout k + 1", 0 gives no
+     * background of its own. Past the counts, layouts take those defaults. */
+    const char* const* layout_names;
+    int32_t layout_name_count;
+    const uint32_t* layout_backgrounds;
+    int32_t layout_background_count;
 } kstv_pptx_rich_export;
 
 /* The rich callbacks for later imports on this thread (the record is copied; NULL disarms). Only

@@ -810,11 +810,31 @@ std::string write_layout_art(const SlideContent& content, int number, const Slid
     const ExportSlots& slots = export_slots();
     std::string out;
     out += kXmlDeclaration;
-    out += "<p:sldLayout" + slide_root_namespaces() + " preserve=\"1\"><p:cSld name=\"Layout " + num(number) + "\"><p:spTree>";
+    const kstv_pptx_rich_export& rich = slots.rich;
+    const int k = number - 1;
+    const char* own_name = slots.rich_in_force && rich.layout_names != nullptr && k >= 0 && k < rich.layout_name_count
+                               ? rich.layout_names[k]
+                               : nullptr;
+    const uint32_t background = slots.rich_in_force && rich.layout_backgrounds != nullptr && k >= 0 &&
+                                        k < rich.layout_background_count
+                                    ? rich.layout_backgrounds[k]
+                                    : 0;
+    const std::string name = own_name != nullptr && own_name[0] != '\0' ? xml_escape(own_name) : "Layout " + num(number);
+    out += "<p:sldLayout" + slide_root_namespaces() + " preserve=\"1\"><p:cSld name=\"" + name + "\">";
+    if (background != 0) out += "<p:bg><p:bgPr>" + solid_fill(background) + "<a:effectLst/></p:bgPr></p:bg>";
+    out += "<p:spTree>";
     out += kGroupHeader;
     int id = 2;
     for (const Element& e : drawing_order(content, pictures_base)) {
-        if (e.kind == 0) {
+        if (e.kind == 3) {
+            out += write_table(*content.tables[e.k], id++, size);
+        } else if (e.kind == 4) {
+            const ChartEntry& chart = *content.charts[e.k];
+            const std::string rel_id = rels.add(rel_type("chart"), target_from_slide(chart.part), false);
+            const kstv_pptx_chart& c = *chart.chart;
+            out += write_chart_frame(id++, rel_id, fraction_to_emu(c.x, size.cx), fraction_to_emu(c.y, size.cy),
+                                     fraction_to_emu_size(c.cx, size.cx), fraction_to_emu_size(c.cy, size.cy));
+        } else if (e.kind == 0) {
             out += write_text_box(*content.boxes[e.k], id++, size, rels);
         } else if (e.kind == 1) {
             out += write_shape(*content.shapes[e.k], id++, size, rels);

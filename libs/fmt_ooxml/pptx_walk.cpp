@@ -6,6 +6,7 @@
 #include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 #include "pptx_geometry.hpp"
+#include "pptx_import.hpp"
 
 namespace kestova::ooxml::pptx {
 
@@ -313,6 +314,9 @@ void deliver_layout(pugi::xml_node sld, const SlideContext& slide, std::set<std:
         XmlPart layout;
         package.read_xml(name, layout);
         const pugi::xml_node root = layout.ok() ? layout.doc.child("p:sldLayout") : pugi::xml_node();
+        if (rich.layout_info != nullptr)
+            rich.layout_info(root.child("p:cSld").attribute("name").value(),
+                             slide.theme != nullptr ? background_of(root.child("p:cSld"), *slide.theme) : 0, rich.user);
         const RelationshipMap layout_rels = read_part_relationships(package, name);
         SlideContext c = slide;
         c.placeholders = nullptr;

@@ -495,6 +495,15 @@ void on_import_layout(int slide, const char* layout, int begin, void* user) {
     if (added) c->collecting = at->second;
 }
 
+void on_import_layout_info(const char* name, uint32_t background, void* user) {
+    PptxImportContext* c = ctx(user);
+    if (c->collecting < 0 || static_cast<size_t>(c->collecting) >= c->deck.backdrops.size()) return;
+    Slide& art = c->deck.backdrops[static_cast<size_t>(c->collecting)];
+    art.name = name != nullptr ? name : "";
+    art.has_background = background != 0;
+    if (art.has_background) art.background = background;
+}
+
 void on_import_chart(const kstv_pptx_chart* rec, void* user) {
     if (rec == nullptr) return;
     PptxImportContext* c = ctx(user);
@@ -692,7 +701,7 @@ bool read_slides_for_reuse(const std::string& path, Presentation& out, std::stri
     kstv_error err{};
     // Only the shapes' presets: the reused slides take their geometry, nothing else rich.
     const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr};
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
                                                   on_reuse_slide, &c, &slide_count, &err);
@@ -753,7 +762,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
                                      on_import_chart,     on_import_look,      on_import_background,  c.get(),
                                      on_import_hidden,    on_import_background_picture, on_import_picture_style,
-                                     on_import_table_format, on_import_layout};
+                                     on_import_table_format, on_import_layout, on_import_layout_info};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,

@@ -144,6 +144,9 @@ struct PptxExportJob {
     std::vector<std::vector<double>> grid_columns, grid_rows;  // in the slide's fractions
     std::vector<int32_t> slide_layouts;  // per slide: 0 the plain layout, k layout k of its own
     int32_t layout_count = 0;
+    std::vector<std::string> layout_names;
+    std::vector<const char*> layout_name_ptrs;
+    std::vector<uint32_t> layout_backgrounds;
     std::vector<kstv_pptx_box_text> box_texts;
     std::vector<kstv_pptx_box_frame> box_frames;
     std::vector<kstv_pptx_shape_style> shape_styles;
@@ -264,7 +267,9 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(background_pictures), n(background_pictures),
                                      ptr(picture_styles), n(picture_styles),
                                      ptr(table_formats), n(table_formats),
-                                     layout_count, ptr(slide_layouts), n(slide_layouts)};
+                                     layout_count, ptr(slide_layouts), n(slide_layouts),
+                                     ptr(layout_name_ptrs), n(layout_name_ptrs),
+                                     ptr(layout_backgrounds), n(layout_backgrounds)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -510,7 +515,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         int32_t k = 0;
         if (s.backdrop >= 0 && static_cast<size_t>(s.backdrop) < deck.backdrops.size()) {
             const Slide& b = deck.backdrops[static_cast<size_t>(s.backdrop)];
-            if (!b.boxes.empty() || !b.shapes.empty() || !b.pictures.empty()) {
+            if (!b.boxes.empty() || !b.shapes.empty() || !b.pictures.empty() || !b.tables.empty() ||
+                !b.charts.empty() || !b.name.empty() || b.has_background) {
                 int32_t& number = layout_of[static_cast<size_t>(s.backdrop)];
                 if (number == 0) {
                     art.push_back(&b);
@@ -522,6 +528,11 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         job->slide_layouts.push_back(k);
     }
     job->layout_count = static_cast<int32_t>(art.size());
+    for (const Slide* a : art) {
+        job->layout_names.push_back(a->name);
+        job->layout_backgrounds.push_back(a->has_background ? a->background | 0xFF000000u : 0);
+    }
+    for (const std::string& name : job->layout_names) job->layout_name_ptrs.push_back(name.c_str());
     const size_t count = deck.slides.size();
     const auto source = [&](size_t si) -> const Slide& { return si < count ? deck.slides[si] : *art[si - count]; };
 
@@ -530,6 +541,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         item_count += a->boxes.size();
         shape_count += a->shapes.size();
         picture_count += a->pictures.size();
+        table_count += a->tables.size();
+        for (const Table& t : a->tables) cell_count += t.cells.size();
     }
     for (const Slide& s : deck.slides) {
         item_count += s.boxes.size() + s.word_arts.size();
@@ -558,8 +571,11 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->cells.reserve(cell_count);
     job->tables.reserve(table_count);
     size_t run_count = 0, chart_count = 0, element_count = 0;
-    for (const Slide* a : art)
+    for (const Slide* a : art) {
         for (const TextBox& b : a->boxes) run_count += b.runs.size() + 1;
+        chart_count += a->charts.size();
+        element_count += a->drawing_order().size();
+    }
     for (const Slide& s : deck.slides) {
         for (const TextBox& b : s.boxes) run_count += b.runs.size() + 1;
         chart_count += s.charts.size();
@@ -687,7 +703,6 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->picture_styles.push_back({static_cast<int32_t>(degrees * 60000 + 0.5) % 21600000, pic.flip_h ? 1 : 0,
                                            pic.flip_v ? 1 : 0, or_null(job->picture_links.back())});
         }
-        if (si >= count) continue;  // a layout's art: no charts, order, notes or motion
         const size_t first_chart = job->charts.size();
         for (const Chart& chart : s.charts) add_chart(*job, chart, i);
         // The drawing order, in the export's own numbering of each kind.
@@ -708,6 +723,7 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             }
         }
         table_base += s.tables.size();
+        if (si >= count) continue;  // a layout's art: no notes or motion
         job->slide_notes.push_back(s.notes);
         job->slide_records.push_back(
             {i, s.transition >= 1 && s.transition <= 3 ? s.transition : 0, or_null(job->slide_notes.back())});
@@ -739,8 +755,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         job->custom_shows.push_back(
             {job->show_names.back().c_str(), kept.empty() ? nullptr : kept.data(), static_cast<int32_t>(kept.size())});
     }
-    for (size_t si = 0; si < count; ++si)
-        for (const Table& t : deck.slides[si].tables) {
+    for (size_t si = 0; si < count + art.size(); ++si)
+        for (const Table& t : source(si).tables) {
             const size_t first = job->cells.size();
             std::vector<uint32_t> colors;
             std::vector<kstv_pptx_cell_format> formats;
@@ -781,7 +797,7 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->table_texts.push_back({job->cell_colors.back().empty() ? nullptr : job->cell_colors.back().data(),
                                         static_cast<int32_t>(job->cell_colors.back().size())});
             kstv_pptx_table r{};
-            r.slide = static_cast<int32_t>(si);
+            r.slide = si < count ? static_cast<int32_t>(si) : -1 - static_cast<int32_t>(si - count);
             r.x = t.x;
             r.y = t.y;
             r.cx = t.w;
