@@ -459,7 +459,7 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
             total += values[k];
         }
         shares.assign(values, values + count);
-        side = static_cast<float>(std::min(total, 64.0));
+        if (total <= 64) side = static_cast<float>(total);  // else the frame's, the shares kept
     };
     grid(rec->column_widths, rec->column_count, t.cols, t.w, t.column_widths);
     grid(rec->row_heights, rec->row_count, t.rows, t.h, t.row_heights);
