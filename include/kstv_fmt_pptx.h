@@ -444,6 +444,8 @@ typedef struct kstv_pptx_box_frame {
     const char* preset; /* the geometry's prst; NULL or "" a rectangle */
     int32_t has_insets; /* 1 when the four insets are given (a side the file leaves out has its default) */
     double inset_left, inset_top, inset_right, inset_bottom; /* bodyPr lIns..bIns in points */
+    int32_t autofit;    /* 0 none, 1 the text shrinks to the box (normAutofit), 2 the box grows to
+                           the text (spAutoFit); export writes normAutofit for a font_scale below 1 */
 } kstv_pptx_box_frame;
 
 /* The preset and dash of one shape. Dash codes: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 long dash,

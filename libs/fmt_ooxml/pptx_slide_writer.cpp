@@ -389,6 +389,10 @@ std::string write_text_box(const kstv_pptx_box& box, int id, const SlideSize& si
     if (frame == nullptr) out += "<a:spAutoFit/>";
     else if (frame->font_scale > 0 && frame->font_scale < 1)
         out += "<a:normAutofit fontScale=\"" + num(std::max<int64_t>(static_cast<int64_t>(frame->font_scale * 100000 + 0.5), 1000)) + "\"/>";
+    else if (frame->autofit == 1)
+        out += "<a:normAutofit/>";
+    else if (frame->autofit == 2)
+        out += "<a:spAutoFit/>";
     out += "</a:bodyPr><a:lstStyle/>";
     const char* algn = align_name(box.align);
     const std::string paragraph_props = algn ? std::string("<a:pPr algn=\"") + algn + "\"/>" : std::string();

@@ -112,7 +112,8 @@ struct TextBox : Animation {
     std::vector<Paragraph> paragraphs{};
     // The frame: the geometry the text sits in (a shape kind, 0 rectangle; `preset` the file's
     // name for it), its fill and outline (alpha 0: none), the rotation in degrees clockwise,
-    // whether words wrap at the box's width, and the shrink a file's autofit asked for.
+    // whether words wrap at the box's width, and the shrink a file's autofit asked for (kept with
+    // the kind of autofit for writing back).
     int32_t geometry = 0;
     std::string preset{};
     uint32_t fill = 0, outline = 0;
@@ -121,6 +122,7 @@ struct TextBox : Animation {
     float rotation = 0;
     bool wrap = true;
     float font_scale = 1;
+    int32_t autofit = 0;  // a file's: 0 none, 1 the text shrinks to the box, 2 the box grows to it
 
     // Editing the text across the runs (editing/run_list.cpp). Offsets are bytes, clamped to the
     // text; with runs, `text` is their concatenation again afterwards.

@@ -390,6 +390,7 @@ void on_import_box_frame(const kstv_pptx_box_frame* rec, void* user) {
     b->anchor = std::clamp(rec->anchor, 0, 2);
     b->wrap = rec->wrap != 0;
     b->font_scale = std::isfinite(rec->font_scale) ? std::clamp(static_cast<float>(rec->font_scale), 0.01f, 1.0f) : 1.0f;
+    b->autofit = rec->autofit == 1 || rec->autofit == 2 ? rec->autofit : 0;
     b->fill = rec->fill;
     b->outline = rec->line;
     b->outline_width = rec->line_width > 0 && rec->line_width < 1584 ? static_cast<float>(rec->line_width) : 0;

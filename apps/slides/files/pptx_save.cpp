@@ -418,6 +418,7 @@ void add_box_frame(PptxExportJob& job, const TextBox& b) {
     f.anchor = std::clamp(b.anchor, 0, 2);
     f.wrap = b.wrap ? 1 : 0;
     f.font_scale = std::clamp(b.font_scale, 0.01f, 1.0f);
+    f.autofit = b.autofit == 1 || b.autofit == 2 ? b.autofit : 0;
     f.fill = (b.fill >> 24) != 0 ? b.fill : 0;
     f.line = (b.outline >> 24) != 0 ? b.outline : 0;
     f.line_width = b.outline_width > 0 ? b.outline_width : 0;

@@ -144,7 +144,7 @@ protected:
         frames = {{}, {}};
         frames[0].wrap = 1;
         frames[0].font_scale = 1;
-        frames[1] = {5400000, 1, 0, 0.625, 0xFF1F4E79, 0xFF000000, 2, 1, "roundRect", 0, 0, 0, 0, 0};
+        frames[1] = {5400000, 1, 0, 0.625, 0xFF1F4E79, 0xFF000000, 2, 1, "roundRect", 0, 0, 0, 0, 0, 0};
 
         kstv_pptx_shape line{};
         line.slide = 0;

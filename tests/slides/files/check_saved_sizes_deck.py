@@ -112,6 +112,14 @@ def layout_chart(deck):
     return out
 
 
+def autofits(deck):
+    out = []
+    for body in deck.slide(5).iterfind(".//p:txBody/a:bodyPr", NS):
+        fit = [etree.QName(n).localname for n in body if etree.QName(n).localname.endswith(("Autofit", "AutoFit"))]
+        out.append(fit[0] if fit else None)
+    return out
+
+
 def main():
     if sys.argv[1] == "--add-layout-table":
         add_layout_table(sys.argv[2])
@@ -130,6 +138,7 @@ def main():
     same("the layout's name and background", layout_look)
     same("the layout's table", lambda d: grid(d.xml(layout_of(d, 4))))
     same("the layout's chart", layout_chart)
+    same("each box's autofit", autofits)
     same("slide 4 holds only its own text", lambda d: len(d.slide(4).findall("p:cSld/p:spTree/*", NS)))
 
     for line in failures:

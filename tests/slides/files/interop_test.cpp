@@ -191,7 +191,7 @@ TEST_F(RichInterop, LinksTurnsMergesAndSpacingComeBackFromASave) {
 }
 
 // The deck of sizes and places: spacing of single paragraphs, a table's grid, legend positions,
-// and a named layout with a background, a chart and a table of its own.
+// a named layout with a background, a chart and a table of its own, and text autofit.
 class SizesInterop : public PptxgenjsDeck {
 protected:
     void SetUp() override {
@@ -209,7 +209,7 @@ protected:
 
 TEST_F(SizesInterop, ParagraphSpacingGridsLegendsAndLayoutsComeBackFromASave) {
     ASSERT_TRUE(w.open_presentation_file(at("source.pptx")));
-    ASSERT_EQ(w.deck.slides.size(), 4u);
+    ASSERT_EQ(w.deck.slides.size(), 5u);
     ASSERT_EQ(w.deck.slides[0].boxes.size(), 1u);
     const TextBox& b = w.deck.slides[0].boxes[0];
     // Drawn spacing of each paragraph: before, after, exact points, multiple.
@@ -251,6 +251,9 @@ TEST_F(SizesInterop, ParagraphSpacingGridsLegendsAndLayoutsComeBackFromASave) {
     ASSERT_EQ(layout.tables.size(), 1u);
     EXPECT_EQ(layout.tables[0].cells.at(3).text, "L4");
     EXPECT_TRUE(s4.tables.empty() && s4.charts.empty()) << "the layout's art stays off the slide";
+    std::vector<int32_t> fits;
+    for (const TextBox& fitted : w.deck.slides[4].boxes) fits.push_back(fitted.autofit);
+    EXPECT_EQ(fits, (std::vector<int32_t>{1, 2, 0}));
 
     w.export_pptx(at("saved.pptx"))->wait();
     const kstv::test::ToolRun check =
@@ -260,7 +263,7 @@ TEST_F(SizesInterop, ParagraphSpacingGridsLegendsAndLayoutsComeBackFromASave) {
 
     // And once more through our own reader: what the save wrote opens as it was.
     ASSERT_TRUE(w.open_presentation_file(at("saved.pptx")));
-    ASSERT_EQ(w.deck.slides.size(), 4u);
+    ASSERT_EQ(w.deck.slides.size(), 5u);
     EXPECT_NEAR(w.deck.slides[0].boxes.at(0).line_rule(4).points, 40, 1e-3);
     EXPECT_NEAR(w.deck.slides[1].tables.at(0).column_starts().at(2), 0.5f, 1e-4);
     ASSERT_GE(w.deck.slides[3].backdrop, 0);

@@ -1,4 +1,4 @@
-// Builds the four-slide deck of sizes and places, with pptxgenjs (a writer that shares no code
+// Builds the five-slide deck of sizes and places, with pptxgenjs (a writer that shares no code
 // with ours). Run by the interop test:
 //   node make_pptxgenjs_sizes_deck.mjs NODE_MODULES OUT.pptx
 import { createRequire } from "node:module";
@@ -50,5 +50,11 @@ s3.addChart(pptx.ChartType.bar, data, { x: 5, y: 3, w: 4.5, h: 2.5, showLegend: 
 // 4: on the named layout.
 const s4 = pptx.addSlide({ masterName: "GRID MASTER" });
 s4.addText("On the grid layout", { x: 0.5, y: 0.5, w: 5, h: 1 });
+
+// 5: text that shrinks to its box, a box that grows to its text, and a box that does neither.
+const s5 = pptx.addSlide();
+s5.addText("Shrinks to fit its small box", { x: 0.5, y: 0.5, w: 2, h: 1, fontSize: 28, fit: "shrink" });
+s5.addText("Grows", { x: 3, y: 0.5, w: 2, h: 1, fontSize: 20, fit: "resize" });
+s5.addText("Stays", { x: 6, y: 0.5, w: 2, h: 1, fontSize: 20 });
 
 await pptx.writeFile({ fileName: out });
