@@ -106,6 +106,10 @@ typedef struct kstv_pptx_shape_ext {
     int32_t dash;
     int32_t arrow_start;
     int32_t arrow_end;
+    /* The group the shape stands in: import, the outermost p:grpSp around it, numbered from 1 in
+     * the order the file gives them (0 none); export, shapes of one slide with the same number
+     * above 0 are written in one p:grpSp where the first of them stands in the drawing order. */
+    int32_t group;
 } kstv_pptx_shape_ext;
 
 /* A picture. */

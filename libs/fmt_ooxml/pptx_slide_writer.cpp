@@ -765,16 +765,55 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
     out += kGroupHeader;
     int id = 2;
     std::vector<int> shape_ids(content.shapes.size(), 1), box_ids(content.boxes.size(), 1);
-    for (const Element& e : drawing_order(content, pictures_base)) {
+    const std::vector<Element> order = drawing_order(content, pictures_base);
+    // Shapes of one group go out together where its first member stands.
+    const ExportSlots& group_slots = export_slots();
+    Companions<kstv_pptx_shape, kstv_pptx_shape_ext> ext_lookup{group_slots.ext_elements, group_slots.ext_element_count,
+                                                               group_slots.exts, group_slots.ext_count};
+    std::vector<int32_t> group_of(content.shapes.size(), 0);
+    for (std::size_t k = 0; k < content.shapes.size(); ++k)
+        if (const kstv_pptx_shape_ext* ext = ext_lookup.find(content.shapes[k]); ext != nullptr && ext->group > 0)
+            group_of[k] = ext->group;
+    std::vector<bool> shape_written(content.shapes.size(), false);
+    for (const Element& e : order) {
         switch (e.kind) {
         case 0:
             box_ids[e.k] = id;
             out += write_text_box(*content.boxes[e.k], id++, size, rels);
             break;
-        case 1:
-            shape_ids[e.k] = id;
-            out += write_shape(*content.shapes[e.k], id++, size, rels);
+        case 1: {
+            if (shape_written[e.k]) break;
+            std::vector<std::size_t> members{e.k};
+            if (group_of[e.k] > 0)
+                for (const Element& m : order)
+                    if (m.kind == 1 && m.k != e.k && group_of[m.k] == group_of[e.k]) members.push_back(m.k);
+            if (members.size() > 1) {
+                double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+                for (const std::size_t k : members) {
+                    const kstv_pptx_shape& sh = *content.shapes[k];
+                    x0 = std::min(x0, sh.x);
+                    y0 = std::min(y0, sh.y);
+                    x1 = std::max(x1, sh.x + sh.cx);
+                    y1 = std::max(y1, sh.y + sh.cy);
+                }
+                const int64_t gx = fraction_to_emu(x0, size.cx), gy = fraction_to_emu(y0, size.cy);
+                const int64_t gcx = fraction_to_emu_size(x1 - x0, size.cx), gcy = fraction_to_emu_size(y1 - y0, size.cy);
+                const std::string off = "<a:off x=\"" + num(gx) + "\" y=\"" + num(gy) + "\"/>";
+                const std::string ext = "<a:ext cx=\"" + num(gcx) + "\" cy=\"" + num(gcy) + "\"/>";
+                out += "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"" + num(id) + "\" name=\"Group " + num(id) +
+                       "\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm>" + off + ext +
+                       "<a:chOff x=\"" + num(gx) + "\" y=\"" + num(gy) + "\"/><a:chExt cx=\"" + num(gcx) + "\" cy=\"" +
+                       num(gcy) + "\"/></a:xfrm></p:grpSpPr>";
+                ++id;
+            }
+            for (const std::size_t k : members) {
+                shape_ids[k] = id;
+                shape_written[k] = true;
+                out += write_shape(*content.shapes[k], id++, size, rels);
+            }
+            if (members.size() > 1) out += "</p:grpSp>";
             break;
+        }
         case 2: {
             const MediaEntry* media = content.media[e.k];
             const std::string rel_id =

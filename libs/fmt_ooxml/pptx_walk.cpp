@@ -100,6 +100,7 @@ void deliver_shape(pugi::xml_node element, kstv_pptx_shape& shape, bool connecto
     if (slots.shape_ext != nullptr) {
         kstv_pptx_shape_ext ext = read_shape_ext(element);
         if (connector) ext.shape = 0;
+        ext.group = c.group;
         slots.shape_ext(&ext, slots.shape_ext_user);
     }
     if (rich.shape_style != nullptr) {
@@ -177,7 +178,10 @@ void walk(pugi::xml_node tree, const Transform& t, int depth, const SlideContext
             read_table(child, t, c);
             read_chart(child, t, c);
         } else if (is(child, "p:grpSp")) {
-            if (depth < kMaxGroupDepth) walk(child, compose_group(child, t), depth + 1, c);
+            if (depth >= kMaxGroupDepth) continue;
+            SlideContext inner = c;
+            if (depth == 0) inner.group = ++c.counters->groups;
+            walk(child, compose_group(child, t), depth + 1, inner);
         }
     }
 }

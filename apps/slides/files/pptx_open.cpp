@@ -172,6 +172,8 @@ void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
     if (rec->dash >= 0 && rec->dash <= 4) sh.dash = rec->dash;
     if (rec->arrow_start >= 0 && rec->arrow_start <= 4) sh.arrow_start = rec->arrow_start;
     if (rec->arrow_end >= 0 && rec->arrow_end <= 4) sh.arrow_end = rec->arrow_end;
+    // A file's group stands for one of ours on its slide (the number cut into our range).
+    sh.group_id = rec->group > 0 ? 1 + (rec->group - 1) % 1000000 : 0;
     // A file's line with ends is a line with those ends, not this program's block arrow, unless
     // the file names it as one.
     if (sh.kind == 2 && rec->shape != 2 && (sh.arrow_start != 0 || sh.arrow_end != 0)) sh.kind = 3;

@@ -664,7 +664,7 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             double deg = std::fmod(static_cast<double>(sh.rotation), 360.0);
             if (deg < 0) deg += 360;
             job->shape_xfrms.push_back({static_cast<int32_t>(deg * 60000 + 0.5), sh.flip_h, sh.flip_v});
-            job->shape_exts.push_back({sh.kind, sh.dash, sh.arrow_start, sh.arrow_end});
+            job->shape_exts.push_back({sh.kind, sh.dash, sh.arrow_start, sh.arrow_end, std::max(sh.group_id, 0)});
             add_shape_style(*job, sh);
         }
         const size_t first_item = job->items.size() - s.boxes.size() - s.word_arts.size();
