@@ -488,6 +488,11 @@ typedef struct kstv_pptx_cell_format {
     double margins[4];           /* points */
     uint32_t borders[4];         /* 0 none */
     double border_widths[4];     /* points; 0 not given */
+    /* The text's: its first paragraph's alignment (as kstv_pptx_box.align), and the size and
+     * slant of its first run (of the paragraph's end without runs). */
+    int32_t align;
+    double font_size;            /* points; 0 not given */
+    int32_t italic;
 } kstv_pptx_cell_format;
 
 /* The cell layouts of a table, rows x cols of them in row order, and its grid: column widths

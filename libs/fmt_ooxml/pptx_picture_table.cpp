@@ -86,6 +86,14 @@ kstv_pptx_cell_format read_cell_format(pugi::xml_node tc, const ThemeColors& the
     }
     static const char* const sides[] = {"a:lnL", "a:lnR", "a:lnT", "a:lnB"};
     for (int k = 0; k < 4; ++k) read_cell_side(pr.child(sides[k]), theme, out.borders[k], out.border_widths[k]);
+    const pugi::xml_node p = tc.child("a:txBody").child("a:p");
+    const std::string algn = p.child("a:pPr").attribute("algn").value();
+    out.align = algn == "l" ? 1 : algn == "ctr" ? 2 : algn == "r" ? 3 : algn == "just" ? 4 : 0;
+    pugi::xml_node run_pr = p.child("a:r").child("a:rPr");
+    if (!p.child("a:r")) run_pr = p.child("a:endParaRPr");
+    const double size = parse_double(run_pr.attribute("sz").value()) / 100.0;
+    out.font_size = std::isfinite(size) && size > 0 ? std::clamp(size, 1.0, 4000.0) : 0;
+    out.italic = xml_true(run_pr.attribute("i").value()) ? 1 : 0;
     return out;
 }
 

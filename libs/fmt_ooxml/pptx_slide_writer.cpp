@@ -486,8 +486,15 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
                 if (format->v_merge != 0) out += " vMerge=\"1\"";
             }
             out += "><a:txBody><a:bodyPr/><a:lstStyle/><a:p>";
+            const char* cell_align = format != nullptr ? align_name(format->align) : nullptr;
+            if (cell_align != nullptr) out += std::string("<a:pPr algn=\"") + cell_align + "\"/>";
+            // The text's own size and slant, on its run or on the paragraph's end.
+            std::string look;
+            if (format != nullptr && format->font_size > 0 && std::isfinite(format->font_size))
+                look += " sz=\"" + num(static_cast<int64_t>(std::clamp(format->font_size, 1.0, 4000.0) * 100 + 0.5)) + "\"";
+            if (format != nullptr && format->italic != 0) look += " i=\"1\"";
             if (cell && cell->text && *cell->text) {
-                out += "<a:r><a:rPr lang=\"en-US\"";
+                out += "<a:r><a:rPr lang=\"en-US\"" + look;
                 if (cell->bold) out += " b=\"1\"";
                 const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(table.cols) + static_cast<std::size_t>(c);
                 const uint32_t color = text_colors != nullptr && text_colors->colors != nullptr &&
@@ -499,7 +506,7 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
                 append_xml_escaped(out, cell->text);
                 out += "</a:t></a:r>";
             } else {
-                out += "<a:endParaRPr lang=\"en-US\"/>";
+                out += "<a:endParaRPr lang=\"en-US\"" + look + "/>";
             }
             out += "</a:p></a:txBody><a:tcPr";
             if (format != nullptr && format->has_margins != 0) {

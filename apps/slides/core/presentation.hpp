@@ -224,6 +224,11 @@ struct TableCell {
     bool has_sides = false;
     uint32_t side_colors[4] = {0, 0, 0, 0};
     float side_widths[4] = {0, 0, 0, 0};  // points; 0 one point
+    // The text's alignment (-1 none given: left; else as TextBox::align), size in points (0: the
+    // table's 14) and slant, as a file gave them.
+    int32_t align = -1;
+    float font_size = 0;
+    bool italic = false;
 };
 
 struct Table {

@@ -476,6 +476,9 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
         cell.h_merge = in.h_merge != 0;
         cell.v_merge = in.v_merge != 0;
         cell.anchor = std::clamp(in.anchor, 0, 2);
+        cell.align = in.align >= 1 && in.align <= 4 ? model_align(in.align) : -1;
+        cell.font_size = file_font_points(in.font_size);
+        cell.italic = in.italic != 0;
         cell.has_margins = in.has_margins != 0;
         for (int k = 0; k < 4; ++k) {
             if (cell.has_margins) cell.margins[k] = clamped_points(in.margins[k]);

@@ -771,6 +771,9 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
                 f.h_merge = c.h_merge ? 1 : 0;
                 f.v_merge = c.v_merge ? 1 : 0;
                 f.anchor = std::clamp(c.anchor, 0, 2);
+                f.align = c.align >= 0 && c.align <= 3 ? file_align(c.align) : 0;
+                f.font_size = c.font_size > 0 ? std::min(c.font_size, 4000.0f) : 0;
+                f.italic = c.italic ? 1 : 0;
                 f.has_margins = c.has_margins ? 1 : 0;
                 for (int k = 0; k < 4; ++k) {
                     f.margins[k] = c.margins[k];

@@ -73,6 +73,19 @@ def grid(root):
             for t in root.iterfind(".//a:tbl", NS)]
 
 
+def cell_text_formats(deck):
+    """Each cell's alignment, and the size and slant of its first run."""
+    out = []
+    for tc in deck.slide(2).iterfind(".//a:tbl/a:tr/a:tc", NS):
+        p = tc.find("a:txBody/a:p", NS)
+        ppr = p.find("a:pPr", NS)
+        rpr = p.find("a:r/a:rPr", NS)
+        out.append((ppr.get("algn") if ppr is not None else None,
+                    rpr.get("sz") if rpr is not None else None,
+                    rpr.get("i") in ("1", "true") if rpr is not None else False))
+    return out
+
+
 def chart_parts(deck, part):
     rels = deck.rels(part)
     root = deck.xml(part)
@@ -134,6 +147,7 @@ def main():
 
     same("each paragraph's own spacing", paragraphs)
     same("column widths and row heights", lambda d: grid(d.slide(2)))
+    same("cell text alignment, size and slant", cell_text_formats)
     same("legend positions", lambda d: legends(d, d.slides[2]))
     same("the layout's name and background", layout_look)
     same("the layout's table", lambda d: grid(d.xml(layout_of(d, 4))))

@@ -235,6 +235,13 @@ TEST_F(SizesInterop, ParagraphSpacingGridsLegendsAndLayoutsComeBackFromASave) {
     ASSERT_EQ(ys.size(), 3u);
     EXPECT_NEAR(ys[1], 0.25f, 1e-4);
     EXPECT_NEAR(t.h, 1.6f / 5.625f, 1e-4) << "the rows' height, not the frame's";
+    ASSERT_EQ(t.cells.size(), 6u);
+    EXPECT_EQ(t.cells[0].align, 1);
+    EXPECT_NEAR(t.cells[0].font_size, 20, 1e-3);
+    EXPECT_TRUE(t.cells[0].italic);
+    EXPECT_EQ(t.cells[1].align, 2);
+    EXPECT_NEAR(t.cells[1].font_size, 12, 1e-3);
+    EXPECT_FALSE(t.cells[1].italic);
 
     std::vector<int32_t> legends;
     for (const Chart& c : w.deck.slides[2].charts) legends.push_back(c.legend);

@@ -32,9 +32,16 @@ s1.addText(
   { x: 0.5, y: 0.5, w: 5, h: 4.5, fontSize: 16, valign: "top" },
 );
 
-// 2: columns 1, 2 and 3 inches wide, rows 0.4 and 1.2 inches high.
+// 2: columns 1, 2 and 3 inches wide, rows 0.4 and 1.2 inches high; cells with text centred at
+// 20 pt in italics, and right-aligned.
 const s2 = pptx.addSlide();
-s2.addTable([["a", "b", "c"], ["d", "e", "f"]], { x: 0.5, y: 0.5, w: 6, colW: [1, 2, 3], rowH: [0.4, 1.2], fontSize: 12 });
+s2.addTable(
+  [
+    [{ text: "a", options: { align: "center", fontSize: 20, italic: true } }, { text: "b", options: { align: "right" } }, "c"],
+    ["d", "e", "f"],
+  ],
+  { x: 0.5, y: 0.5, w: 6, colW: [1, 2, 3], rowH: [0.4, 1.2], fontSize: 12 },
+);
 
 // 3: legends below, above, left and none.
 const s3 = pptx.addSlide();

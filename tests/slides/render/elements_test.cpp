@@ -286,6 +286,29 @@ TEST_F(Elements, ColumnWidthsAndRowHeightsPlaceTheCells) {
     EXPECT_EQ(t.column_at(-3), 0);
     EXPECT_EQ(t.column_at(7), 1);
 
+    // Cell text in its own alignment, size and slant: centred and right-aligned within the margins.
+    Table texts = t;
+    texts.column_widths.clear();  // two columns of 320 px
+    texts.cells[0].text = "mid";
+    texts.cells[0].align = 1;
+    texts.cells[0].font_size = 30;
+    texts.cells[0].italic = true;
+    texts.cells[1].text = "end";
+    texts.cells[1].align = 2;
+    texts.cells[2].text = "start";
+    slide().tables = {texts};
+    const Calls drawn = paint();
+    ASSERT_EQ(drawn.texts("mid").size(), 1u);
+    ASSERT_EQ(drawn.texts("end").size(), 1u);
+    ASSERT_EQ(drawn.texts("start").size(), 1u);
+    const Call mid = drawn.texts("mid")[0];
+    EXPECT_GT(mid.x(), 5 + 20);
+    EXPECT_LT(mid.x(), 160);
+    EXPECT_EQ(mid.style, 2) << "italic";
+    EXPECT_NEAR(mid.v.at(2), 30 * 96 / 72.0f, 1e-3) << "its own size";
+    EXPECT_GT(drawn.texts("end")[0].x(), 320 + 200) << "against the right margin";
+    EXPECT_NEAR(drawn.texts("start")[0].x(), 5, 1e-3) << "left, as before";
+
     Table grown = t;
     grown.cols = 4;
     grown.resize_cells();
