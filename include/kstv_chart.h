@@ -40,6 +40,16 @@ typedef int32_t kstv_chart_legend_position;
 #define KSTV_CHART_LEGEND_TOP    3
 #define KSTV_CHART_LEGEND_LEFT   4
 
+/* How the series of a column, bar or point chart stand: side by side (the default), stacked
+ * (each value from the sum of the category's earlier values of its sign, in one bar the width of
+ * the whole group; points at the running sum), or stacked to 100% (the same with each value as
+ * its share, in percent, of the sum of the category's absolute values). The value range and the
+ * ticks follow the stacks. */
+typedef int32_t kstv_chart_grouping;
+#define KSTV_CHART_GROUPING_SIDE_BY_SIDE 0
+#define KSTV_CHART_GROUPING_STACKED      1
+#define KSTV_CHART_GROUPING_PERCENT      2
+
 typedef int32_t kstv_chart_primitive;
 #define KSTV_CHART_PRIM_BARS    0
 #define KSTV_CHART_PRIM_POINTS  1
@@ -119,6 +129,8 @@ KSTV_API int32_t kstv_chart_add_series(kstv_chart* chart, const char* name, cons
 
 /* Stores the legend position; a value outside 0..4 gives KSTV_CHART_LEGEND_RIGHT. */
 KSTV_API void kstv_chart_set_legend(kstv_chart* chart, kstv_chart_legend_position position);
+/* Stores the grouping; a value outside 0..2 gives KSTV_CHART_GROUPING_SIDE_BY_SIDE. */
+KSTV_API void kstv_chart_set_grouping(kstv_chart* chart, kstv_chart_grouping grouping);
 /* Removes every series. */
 KSTV_API void kstv_chart_clear_series(kstv_chart* chart);
 

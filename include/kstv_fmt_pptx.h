@@ -538,6 +538,7 @@ typedef struct kstv_pptx_chart {
     int32_t series_count;
     const kstv_pptx_stored_part* parts; /* import: always the chart part and its related parts */
     int32_t part_count;
+    int32_t grouping; /* kinds 0..2: 0 side by side (clustered, standard), 1 stacked, 2 stacked to 100% */
 } kstv_pptx_chart;
 
 /* The theme and the master background. */

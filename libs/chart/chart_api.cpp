@@ -56,6 +56,10 @@ KSTV_API void kstv_chart_set_legend(kstv_chart* chart, kstv_chart_legend_positio
     if (chart != nullptr) chart->impl.set_legend(position);
 }
 
+KSTV_API void kstv_chart_set_grouping(kstv_chart* chart, kstv_chart_grouping grouping) {
+    if (chart != nullptr) chart->impl.set_grouping(grouping);
+}
+
 KSTV_API void kstv_chart_set_categories(kstv_chart* chart, const char* const* names, int32_t count) {
     if (chart == nullptr) return;
     try {

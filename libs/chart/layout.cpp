@@ -51,19 +51,6 @@ bool has_values(const Chart& c) {
     return std::any_of(c.series().begin(), c.series().end(), [](const Series& s) { return !s.values.empty(); });
 }
 
-Range value_range(const Chart& c) {
-    Range r;
-    for (const Series& s : c.series())
-        for (double v : s.values) {
-            r.min = std::min(r.min, static_cast<long double>(v));
-            r.max = std::max(r.max, static_cast<long double>(v));
-        }
-    if (r.max == r.min) r.max = r.min + 1;
-    r.span = r.max - r.min;
-    if (!(r.span > 0)) r.span = 1;
-    return r;
-}
-
 double value_at(const Series& s, std::size_t j) { return j < s.values.size() ? s.values[j] : 0.0; }
 
 // Room a legend above or below the plot takes from it, and the column of one on its left.
@@ -137,6 +124,53 @@ void ticks(Chart& c, bool horizontal, double origin, double length, const Range&
     }
 }
 
+// Where each series' value of each category lies, from `low` to `high` (series s, category j at
+// s * n + j): from 0 side by side; stacked, on the values before it of its sign (a share of the
+// category's absolute total, in percent, when stacked to 100%).
+struct Spans {
+    std::vector<double> low, high;
+};
+
+Spans spans(const Chart& c, std::size_t n) {
+    const std::size_t series = c.series().size();
+    Spans out;
+    out.low.assign(n * series, 0.0);
+    out.high.assign(n * series, 0.0);
+    const int32_t grouping = c.grouping();
+    for (std::size_t j = 0; j < n; ++j) {
+        long double total = 0, up = 0, down = 0;
+        for (std::size_t s = 0; s < series; ++s) total += std::fabs(static_cast<long double>(value_at(c.series()[s], j)));
+        for (std::size_t s = 0; s < series; ++s) {
+            long double v = value_at(c.series()[s], j);
+            if (grouping == KSTV_CHART_GROUPING_PERCENT) v = total > 0 ? v / total * 100 : 0;
+            const std::size_t at = s * n + j;
+            if (grouping == KSTV_CHART_GROUPING_SIDE_BY_SIDE) {
+                out.high[at] = static_cast<double>(v);
+            } else if (v >= 0) {
+                out.low[at] = Range::clamp_double(up);
+                out.high[at] = Range::clamp_double(up += v);
+            } else {
+                out.low[at] = Range::clamp_double(down);
+                out.high[at] = Range::clamp_double(down += v);
+            }
+        }
+    }
+    return out;
+}
+
+Range span_range(const Spans& sp) {
+    Range r;
+    for (const std::vector<double>* list : {&sp.low, &sp.high})
+        for (double v : *list) {
+            r.min = std::min(r.min, static_cast<long double>(v));
+            r.max = std::max(r.max, static_cast<long double>(v));
+        }
+    if (r.max == r.min) r.max = r.min + 1;
+    r.span = r.max - r.min;
+    if (!(r.span > 0)) r.span = 1;
+    return r;
+}
+
 // Bars or points beyond the cap would be a hostile request, not a chart.
 bool fits_cap(std::size_t n, std::size_t series) {
     return n == 0 || series <= KSTV_CHART_MAX_PRIMITIVES / n;
@@ -150,28 +184,30 @@ void vertical(Chart& c) {
     const std::size_t n = category_count(c);
     const std::size_t series = c.series().size();
     if (!fits_cap(n, series)) return;
-    const Range r = value_range(c);
+    const Spans sp = spans(c, n);
+    const Range r = span_range(sp);
     const double zero = plot_y + static_cast<double>(r.max / r.span) * plot_h;
     c.layout = {plot_x, plot_y, plot_w, plot_h, static_cast<double>(r.min), static_cast<double>(r.max), zero};
     ticks(c, false, plot_y, plot_h, r);
 
     const double slot = plot_w / static_cast<double>(n);
     auto y_of = [&](double v) { return r.to_max(v) * plot_h + plot_y; };
+    const bool stacked = c.grouping() != KSTV_CHART_GROUPING_SIDE_BY_SIDE;
     if (c.kind() == KSTV_CHART_COLUMN) {
         const double group = slot * kGroupShare;
-        const double bw = group / static_cast<double>(std::max<std::size_t>(series, 1));
+        const double bw = stacked ? group : group / static_cast<double>(std::max<std::size_t>(series, 1));
         c.bars.reserve(n * series);
         for (std::size_t s = 0; s < series; ++s)
             for (std::size_t j = 0; j < n; ++j) {
-                const double yv = y_of(value_at(c.series()[s], j));
-                c.bars.push_back({j * slot + plot_x + (slot - group) * 0.5 + s * bw, std::min(zero, yv), bw,
-                                  std::max(1.0, std::fabs(yv - zero))});
+                const double from = y_of(sp.low[s * n + j]), to = y_of(sp.high[s * n + j]);
+                c.bars.push_back({j * slot + plot_x + (slot - group) * 0.5 + (stacked ? 0.0 : s * bw), std::min(from, to), bw,
+                                  std::max(1.0, std::fabs(to - from))});
             }
     } else {
         c.points.reserve(n * series);
         for (std::size_t s = 0; s < series; ++s)
             for (std::size_t j = 0; j < n; ++j)
-                c.points.push_back({(j + 0.5) * slot + plot_x, y_of(value_at(c.series()[s], j))});
+                c.points.push_back({(j + 0.5) * slot + plot_x, y_of(sp.high[s * n + j])});
     }
     series_legend(c);
     c.valid = !c.bars.empty() || !c.points.empty();
@@ -185,20 +221,23 @@ void horizontal(Chart& c) {
     const std::size_t n = category_count(c);
     const std::size_t series = c.series().size();
     if (!fits_cap(n, series)) return;
-    const Range r = value_range(c);
+    const Spans sp = spans(c, n);
+    const Range r = span_range(sp);
     const double zero = plot_x + r.from_min(0.0) * plot_w;
     c.layout = {plot_x, plot_y, plot_w, plot_h, static_cast<double>(r.min), static_cast<double>(r.max), zero};
     ticks(c, true, plot_x, plot_w, r);
 
     const double slot = plot_h / static_cast<double>(n);
     const double group = slot * kGroupShare;
-    const double bh = group / static_cast<double>(std::max<std::size_t>(series, 1));
+    const bool stacked = c.grouping() != KSTV_CHART_GROUPING_SIDE_BY_SIDE;
+    const double bh = stacked ? group : group / static_cast<double>(std::max<std::size_t>(series, 1));
     c.bars.reserve(n * series);
     for (std::size_t s = 0; s < series; ++s)
         for (std::size_t j = 0; j < n; ++j) {
-            const double xv = r.from_min(value_at(c.series()[s], j)) * plot_w + plot_x;
-            c.bars.push_back({std::min(zero, xv), j * slot + plot_y + (slot - group) * 0.5 + s * bh,
-                              std::max(1.0, std::fabs(xv - zero)), bh});
+            const double from = r.from_min(sp.low[s * n + j]) * plot_w + plot_x;
+            const double to = r.from_min(sp.high[s * n + j]) * plot_w + plot_x;
+            c.bars.push_back({std::min(from, to), j * slot + plot_y + (slot - group) * 0.5 + (stacked ? 0.0 : s * bh),
+                              std::max(1.0, std::fabs(to - from)), bh});
         }
     series_legend(c);
     c.valid = !c.bars.empty();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <algorithm>
 #include <string>
 
@@ -294,5 +295,70 @@ TEST(ChartLegend, RowSlotsShrinkAndUnknownPositionsAreTheRight) {
         const auto lg = legend(c.get());
         ASSERT_EQ(lg.size(), 16u);
         EXPECT_DOUBLE_EQ(lg[0].x, 8 + 284 - 134) << odd;
+    }
+}
+
+// Stacked series share one bar per category, each from the sum of the earlier values of its sign;
+// stacked to 100% they are shares of the category's absolute total; points stand at the running
+// sums. The value range follows the stacks. Column chart 1000 x 562, no legend (plot 54, 44,
+// 926 x 476), series {1, 2} and {3, -2}.
+TEST(ChartGrouping, StacksSumEachCategory) {
+    struct Case {
+        kstv_chart_grouping grouping;
+        double min, max;
+        double low[4], high[4];  // series 0 then 1, category 0 then 1
+    } cases[] = {
+        {KSTV_CHART_GROUPING_STACKED, -2, 4, {0, 0, 1, 0}, {1, 2, 4, -2}},
+        {KSTV_CHART_GROUPING_PERCENT, -50, 100, {0, 0, 25, 0}, {25, 50, 100, -50}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.grouping);
+        auto c = make_chart(KSTV_CHART_COLUMN, 1000, 562);
+        add(c.get(), {1, 2});
+        add(c.get(), {3, -2});
+        kstv_chart_set_legend(c.get(), KSTV_CHART_LEGEND_NONE);
+        kstv_chart_set_grouping(c.get(), k.grouping);
+        kstv_chart_layout l{};
+        ASSERT_EQ(kstv_chart_get_layout(c.get(), &l), 1);
+        EXPECT_DOUBLE_EQ(l.value_min, k.min);
+        EXPECT_DOUBLE_EQ(l.value_max, k.max);
+        const auto y_of = [&](double v) { return 44 + (l.value_max - v) / (l.value_max - l.value_min) * 476; };
+        const auto b = bars(c.get());
+        ASSERT_EQ(b.size(), 4u);
+        const double slot = 926.0 / 2, group = slot * 0.62;
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(b[i].x, (i % 2) * slot + 54 + (slot - group) / 2, 1e-9) << "one bar per category";
+            EXPECT_NEAR(b[i].width, group, 1e-9);
+            EXPECT_NEAR(b[i].y, std::min(y_of(k.low[i]), y_of(k.high[i])), 1e-9);
+            EXPECT_NEAR(b[i].height, std::fabs(y_of(k.high[i]) - y_of(k.low[i])), 1e-9);
+        }
+        auto line = make_chart(KSTV_CHART_POINTS, 1000, 562);
+        add(line.get(), {1, 2});
+        add(line.get(), {3, -2});
+        kstv_chart_set_grouping(line.get(), k.grouping);
+        const auto p = points(line.get());
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_GT(p[0].y, p[2].y) << "the second series stands on the first";
+    }
+    // Side by side and unknown groupings keep the default layout; every value of zero still
+    // gives a range and bars one unit high.
+    for (const kstv_chart_grouping g : {KSTV_CHART_GROUPING_SIDE_BY_SIDE, -1, 3}) {
+        auto c = make_chart(KSTV_CHART_COLUMN, 1000, 562);
+        add(c.get(), {0, 0});
+        add(c.get(), {0, 0});
+        kstv_chart_set_grouping(c.get(), g);
+        const auto b = bars(c.get());
+        ASSERT_EQ(b.size(), 4u);
+        EXPECT_NEAR(b[1].width, 926.0 / 2 * 0.62 / 2, 1e-9) << g;
+        EXPECT_DOUBLE_EQ(b[1].height, 1);
+    }
+    // Huge values stack without overflowing into infinities.
+    auto huge = make_chart(KSTV_CHART_BAR, 1000, 562);
+    add(huge.get(), {1e308});
+    add(huge.get(), {1e308});
+    kstv_chart_set_grouping(huge.get(), KSTV_CHART_GROUPING_STACKED);
+    for (const kstv_chart_bar& bar : bars(huge.get())) {
+        EXPECT_TRUE(std::isfinite(bar.x) && std::isfinite(bar.width)) << bar.x << " " << bar.width;
     }
 }

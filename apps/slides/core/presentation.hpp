@@ -277,6 +277,7 @@ struct Chart {
     int32_t kind = 0;
     std::string title;
     int32_t legend = 0;  // 0 none, 1 right, 2 bottom, 3 top, 4 left
+    int32_t grouping = 0;  // columns, bars and lines: 0 side by side, 1 stacked, 2 stacked to 100%
     std::vector<std::string> categories;
     std::vector<ChartSeries> series;
     std::shared_ptr<const std::vector<StoredPart>> parts;

@@ -523,6 +523,7 @@ void on_import_chart(const kstv_pptx_chart* rec, void* user) {
     chart.kind = rec->kind >= 0 && rec->kind <= 3 ? rec->kind : -1;
     chart.title = rec->title != nullptr ? rec->title : "";
     chart.legend = std::clamp(rec->legend, 0, 4);
+    chart.grouping = chart.kind >= 0 && chart.kind <= 2 && rec->grouping >= 1 && rec->grouping <= 2 ? rec->grouping : 0;
     for (int32_t i = 0; rec->categories != nullptr && i < rec->category_count; ++i)
         chart.categories.emplace_back(rec->categories[i] != nullptr ? rec->categories[i] : "");
     for (int32_t i = 0; rec->series != nullptr && i < rec->series_count; ++i) {

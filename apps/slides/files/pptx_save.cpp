@@ -475,6 +475,7 @@ void add_chart(PptxExportJob& job, const Chart& chart, int32_t slide) {
     r.kind = chart.kind >= 0 && chart.kind <= 3 ? chart.kind : -1;
     r.title = or_null(data->title);
     r.legend = std::clamp(chart.legend, 0, 4);
+    r.grouping = chart.grouping >= 1 && chart.grouping <= 2 ? chart.grouping : 0;
     r.categories = job.chart_categories.back().empty() ? nullptr : job.chart_categories.back().data();
     r.category_count = static_cast<int32_t>(job.chart_categories.back().size());
     r.series = job.chart_series.back().empty() ? nullptr : job.chart_series.back().data();

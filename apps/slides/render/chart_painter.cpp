@@ -88,6 +88,7 @@ void MainWindow::paint_chart(kstv_canvas* c, const Chart& chart, float s, float 
     kstv_chart_set_kind(layout.get(), layout_kind(chart.kind));
     kstv_chart_set_rect(layout.get(), w / f, h / f);
     kstv_chart_set_legend(layout.get(), std::clamp(chart.legend, 0, 4));
+    kstv_chart_set_grouping(layout.get(), chart.grouping);
     std::vector<const char*> names;
     for (const std::string& name : chart.categories) names.push_back(name.c_str());
     kstv_chart_set_categories(layout.get(), names.data(), static_cast<int32_t>(names.size()));

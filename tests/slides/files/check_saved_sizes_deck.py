@@ -107,6 +107,22 @@ def legends(deck, part):
     return out
 
 
+def groupings(deck, part):
+    """Each chart's grouping and bar overlap, in the order of the frames."""
+    out = []
+    for name in chart_parts(deck, part):
+        chart = deck.xml(name)
+        node = chart.find("c:chart/c:plotArea/*/c:grouping", NS)
+        kind = next((etree.QName(n).localname for n in chart.find("c:chart/c:plotArea", NS)
+                     if etree.QName(n).localname.endswith("Chart")), None)
+        # A grouping left out is the schema's default for the chart's type.
+        default = {"barChart": "clustered", "lineChart": "standard"}.get(kind)
+        grouping = default if node is None else node.get("val")
+        overlap = chart.find("c:chart/c:plotArea/c:barChart/c:overlap", NS)
+        out.append((kind, grouping, None if overlap is None or grouping == "clustered" else overlap.get("val")))
+    return out
+
+
 def layout_look(deck):
     layout = layout_of(deck, 4)
     c_sld = deck.xml(layout).find("p:cSld", NS)
@@ -149,6 +165,7 @@ def main():
     same("column widths and row heights", lambda d: grid(d.slide(2)))
     same("cell text alignment, size and slant", cell_text_formats)
     same("legend positions", lambda d: legends(d, d.slides[2]))
+    same("chart groupings", lambda d: groupings(d, d.slides[2]))
     same("the layout's name and background", layout_look)
     same("the layout's table", lambda d: grid(d.xml(layout_of(d, 4))))
     same("the layout's chart", layout_chart)

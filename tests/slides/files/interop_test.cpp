@@ -246,6 +246,8 @@ TEST_F(SizesInterop, ParagraphSpacingGridsLegendsAndLayoutsComeBackFromASave) {
     std::vector<int32_t> legends;
     for (const Chart& c : w.deck.slides[2].charts) legends.push_back(c.legend);
     EXPECT_EQ(legends, (std::vector<int32_t>{2, 3, 4, 0}));
+    EXPECT_EQ(w.deck.slides[2].charts.back().grouping, 1) << "stacked";
+    EXPECT_EQ(w.deck.slides[2].charts.front().grouping, 0);
 
     const Slide& s4 = w.deck.slides[3];
     ASSERT_GE(s4.backdrop, 0);

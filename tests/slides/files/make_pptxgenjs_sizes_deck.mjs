@@ -43,7 +43,7 @@ s2.addTable(
   { x: 0.5, y: 0.5, w: 6, colW: [1, 2, 3], rowH: [0.4, 1.2], fontSize: 12 },
 );
 
-// 3: legends below, above, left and none.
+// 3: legends below, above, left and none (the last chart stacked).
 const s3 = pptx.addSlide();
 const data = [
   { name: "One", labels: ["x", "y", "z"], values: [1, 2, 3] },
@@ -52,7 +52,7 @@ const data = [
 s3.addChart(pptx.ChartType.bar, data, { x: 0.2, y: 0.2, w: 4.5, h: 2.5, showLegend: true, legendPos: "b" });
 s3.addChart(pptx.ChartType.line, data, { x: 5, y: 0.2, w: 4.5, h: 2.5, showLegend: true, legendPos: "t" });
 s3.addChart(pptx.ChartType.pie, [data[0]], { x: 0.2, y: 3, w: 4.5, h: 2.5, showLegend: true, legendPos: "l" });
-s3.addChart(pptx.ChartType.bar, data, { x: 5, y: 3, w: 4.5, h: 2.5, showLegend: false });
+s3.addChart(pptx.ChartType.bar, data, { x: 5, y: 3, w: 4.5, h: 2.5, showLegend: false, barGrouping: "stacked" });
 
 // 4: on the named layout.
 const s4 = pptx.addSlide({ masterName: "GRID MASTER" });
