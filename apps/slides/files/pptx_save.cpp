@@ -517,8 +517,9 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         int32_t k = 0;
         if (s.backdrop >= 0 && static_cast<size_t>(s.backdrop) < deck.backdrops.size()) {
             const Slide& b = deck.backdrops[static_cast<size_t>(s.backdrop)];
+            // A layout with nothing but the plain layout's name is the plain layout.
             if (!b.boxes.empty() || !b.shapes.empty() || !b.pictures.empty() || !b.tables.empty() ||
-                !b.charts.empty() || !b.name.empty() || b.has_background) {
+                !b.charts.empty() || (!b.name.empty() && b.name != "Blank") || b.has_background) {
                 int32_t& number = layout_of[static_cast<size_t>(s.backdrop)];
                 if (number == 0) {
                     art.push_back(&b);
