@@ -27,6 +27,29 @@ typedef int32_t kstv_chart_kind;
 #define KSTV_CHART_POINTS     2 /* points, one per category and series; kinds 3 and 5 lay out alike */
 #define KSTV_CHART_PIE        4 /* wedges of the first series */
 
+/* Where the legend stands: none, right of the plot (the default), below, above or left of it.
+ * Right: entries down the box's right side, 134 in from its right edge, over the plot's right part
+ * (the pie leaves its room). Left: entries down the left side, 6 in, the plot moved 140 right.
+ * Below and above: one row across the box, each entry in a slot of min(140, box width / entries),
+ * the row centred, at 16 above the chart's bottom or at the box's top (36), the plot 24 shorter
+ * on that side. None: no entries, and the pie takes the whole box. */
+typedef int32_t kstv_chart_legend_position;
+#define KSTV_CHART_LEGEND_NONE   0
+#define KSTV_CHART_LEGEND_RIGHT  1
+#define KSTV_CHART_LEGEND_BOTTOM 2
+#define KSTV_CHART_LEGEND_TOP    3
+#define KSTV_CHART_LEGEND_LEFT   4
+
+/* How the series of a column, bar or point chart stand: side by side (the default), stacked
+ * (each value from the sum of the category's earlier values of its sign, in one bar the width of
+ * the whole group; points at the running sum), or stacked to 100% (the same with each value as
+ * its share, in percent, of the sum of the category's absolute values). The value range and the
+ * ticks follow the stacks. */
+typedef int32_t kstv_chart_grouping;
+#define KSTV_CHART_GROUPING_SIDE_BY_SIDE 0
+#define KSTV_CHART_GROUPING_STACKED      1
+#define KSTV_CHART_GROUPING_PERCENT      2
+
 typedef int32_t kstv_chart_primitive;
 #define KSTV_CHART_PRIM_BARS    0
 #define KSTV_CHART_PRIM_POINTS  1
@@ -104,6 +127,10 @@ KSTV_API void kstv_chart_set_categories(kstv_chart* chart, const char* const* na
  * is negative or memory is exhausted. */
 KSTV_API int32_t kstv_chart_add_series(kstv_chart* chart, const char* name, const double* values, int32_t count);
 
+/* Stores the legend position; a value outside 0..4 gives KSTV_CHART_LEGEND_RIGHT. */
+KSTV_API void kstv_chart_set_legend(kstv_chart* chart, kstv_chart_legend_position position);
+/* Stores the grouping; a value outside 0..2 gives KSTV_CHART_GROUPING_SIDE_BY_SIDE. */
+KSTV_API void kstv_chart_set_grouping(kstv_chart* chart, kstv_chart_grouping grouping);
 /* Removes every series. */
 KSTV_API void kstv_chart_clear_series(kstv_chart* chart);
 

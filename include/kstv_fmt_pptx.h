@@ -106,6 +106,10 @@ typedef struct kstv_pptx_shape_ext {
     int32_t dash;
     int32_t arrow_start;
     int32_t arrow_end;
+    /* The group the shape stands in: import, the outermost p:grpSp around it, numbered from 1 in
+     * the order the file gives them (0 none); export, shapes of one slide with the same number
+     * above 0 are written in one p:grpSp where the first of them stands in the drawing order. */
+    int32_t group;
 } kstv_pptx_shape_ext;
 
 /* A picture. */
@@ -444,6 +448,8 @@ typedef struct kstv_pptx_box_frame {
     const char* preset; /* the geometry's prst; NULL or "" a rectangle */
     int32_t has_insets; /* 1 when the four insets are given (a side the file leaves out has its default) */
     double inset_left, inset_top, inset_right, inset_bottom; /* bodyPr lIns..bIns in points */
+    int32_t autofit;    /* 0 none, 1 the text shrinks to the box (normAutofit), 2 the box grows to
+                           the text (spAutoFit); export writes normAutofit for a font_scale below 1 */
 } kstv_pptx_box_frame;
 
 /* The preset and dash of one shape. Dash codes: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 long dash,
@@ -482,12 +488,24 @@ typedef struct kstv_pptx_cell_format {
     double margins[4];           /* points */
     uint32_t borders[4];         /* 0 none */
     double border_widths[4];     /* points; 0 not given */
+    /* The text's: its first paragraph's alignment (as kstv_pptx_box.align), and the size and
+     * slant of its first run (of the paragraph's end without runs). */
+    int32_t align;
+    double font_size;            /* points; 0 not given */
+    int32_t italic;
 } kstv_pptx_cell_format;
 
-/* The cell layouts of a table, rows x cols of them in row order. */
+/* The cell layouts of a table, rows x cols of them in row order, and its grid: column widths
+ * (a:gridCol w) and row heights (a:tr h) as fractions of the slide's width and height. Import:
+ * cols and rows of them, 0 where the file gives none. Export: written in place of the even split
+ * when the counts are the table's and every value is above 0. */
 typedef struct kstv_pptx_table_format {
     const kstv_pptx_cell_format* cells;
     int32_t count;
+    const double* column_widths;
+    int32_t column_count;
+    const double* row_heights;
+    int32_t row_count;
 } kstv_pptx_table_format;
 
 /* One stored package part, kept as it was read. */
@@ -520,6 +538,7 @@ typedef struct kstv_pptx_chart {
     int32_t series_count;
     const kstv_pptx_stored_part* parts; /* import: always the chart part and its related parts */
     int32_t part_count;
+    int32_t grouping; /* kinds 0..2: 0 side by side (clustered, standard), 1 stacked, 2 stacked to 100% */
 } kstv_pptx_chart;
 
 /* The theme and the master background. */
@@ -550,6 +569,9 @@ typedef void (*kstv_pptx_table_format_fn)(const kstv_pptx_table_format* format, 
  * than placeholders, through the usual callbacks with the slide's number; then a call with
  * `begin` 0. A slide that hides its master's and layout's shapes (showMasterSp="0") gets no call. */
 typedef void (*kstv_pptx_layout_fn)(int slide, const char* layout, int begin, void* user);
+/* The name (p:cSld name; "" none) and background (solid, or the theme colour it names; 0 none) of
+ * a layout, the first time a slide names it: right after its `begin` call. */
+typedef void (*kstv_pptx_layout_info_fn)(const char* name, uint32_t background, void* user);
 typedef void (*kstv_pptx_chart_fn)(const kstv_pptx_chart* chart, void* user);
 typedef void (*kstv_pptx_look_fn)(const kstv_pptx_look* look, void* user);
 typedef void (*kstv_pptx_background_fn)(int slide, uint32_t color, void* user);
@@ -578,6 +600,7 @@ typedef struct kstv_pptx_rich_import {
     kstv_pptx_picture_style_fn picture_style; /* after each picture */
     kstv_pptx_table_format_fn table_format;   /* after each table's text */
     kstv_pptx_layout_fn layout;               /* per slide, before its own shape tree */
+    kstv_pptx_layout_info_fn layout_info;     /* once per layout named, with `layout` */
 } kstv_pptx_rich_import;
 
 /* Export arrays, each matched by position (box texts and frames to the boxes, shape styles to the
@@ -613,12 +636,19 @@ typedef struct kstv_pptx_rich_export {
     int32_t picture_style_count;
     const kstv_pptx_table_format* table_formats;   /* by position, to the armed tables */
     int32_t table_format_count;
-    /* Layouts of their own, 1 to layout_count, each with art (boxes, shapes and pictures whose
-     * `slide` is minus the layout's number, in the export's arrays) and written after the plain
-     * layout; slide_layouts gives each slide its layout (0 or out of range: the plain one). */
+    /* Layouts of their own, 1 to layout_count, each with art (boxes, shapes, pictures, armed tables
+     * and charts whose `slide` is minus the layout's number, in the export's arrays) and written
+     * after the plain layout; slide_layouts gives each slide its layout (0 or out of range: the
+     * plain one). */
     int32_t layout_count;
     const int32_t* slide_layouts;
     int32_t slide_layout_count;
+    /* Name and background of layout k + 1 at k: NULL or "" names it "Layout k + 1", 0 gives no
+     * background of its own. Past the counts, layouts take those defaults. */
+    const char* const* layout_names;
+    int32_t layout_name_count;
+    const uint32_t* layout_backgrounds;
+    int32_t layout_background_count;
 } kstv_pptx_rich_export;
 
 /* The rich callbacks for later imports on this thread (the record is copied; NULL disarms). Only

@@ -116,7 +116,7 @@ std::string written_presentation(bool rich) {
     anims[0] = {0, 1, 0, 0, 100, 500, 3, 2, 2, {{0, 0}, {0.5f, 0.25f}}};
     const int32_t show_slides[] = {1, 0};
     kstv_pptx_custom_show shows[1] = {{"Short", show_slides, 2}};
-    kstv_pptx_shape_ext exts[3] = {{0, 1, 0, 2}, {0, 0, 1, 1}, {7, 0, 0, 0}};
+    kstv_pptx_shape_ext exts[3] = {{0, 1, 0, 2, 0}, {0, 0, 1, 1, 0}, {7, 0, 0, 0, 0}};
     if (rich) {
         kstv_pptx_export_features_arm(bodies, 2, nullptr, 0, tables, 1, nullptr, 0, nullptr, 0);
         kstv_pptx_export_motion_arm(transitions, 2, anims, 1, shows, 1);

@@ -23,6 +23,18 @@ void Chart::set_rect(double width, double height) {
     dirty_ = true;
 }
 
+void Chart::set_legend(int32_t position) {
+    legend_ = position >= KSTV_CHART_LEGEND_NONE && position <= KSTV_CHART_LEGEND_LEFT ? position : KSTV_CHART_LEGEND_RIGHT;
+    dirty_ = true;
+}
+
+void Chart::set_grouping(int32_t grouping) {
+    grouping_ = grouping == KSTV_CHART_GROUPING_STACKED || grouping == KSTV_CHART_GROUPING_PERCENT
+                    ? grouping
+                    : KSTV_CHART_GROUPING_SIDE_BY_SIDE;
+    dirty_ = true;
+}
+
 void Chart::set_categories(const char* const* names, int32_t count) {
     dirty_ = true;
     categories_.clear();

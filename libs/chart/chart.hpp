@@ -18,6 +18,8 @@ public:
     void set_kind(int32_t kind);
     void set_rect(double width, double height);
     void set_categories(const char* const* names, int32_t count);
+    void set_legend(int32_t position);
+    void set_grouping(int32_t grouping);
     int32_t add_series(const char* name, const double* values, int32_t count);
     void clear_series();
 
@@ -28,6 +30,8 @@ public:
     int32_t kind() const { return kind_; }
     double width() const { return width_; }
     double height() const { return height_; }
+    int32_t legend_position() const { return legend_; }
+    int32_t grouping() const { return grouping_; }
     const std::vector<std::string>& categories() const { return categories_; }
     const std::vector<Series>& series() const { return series_; }
 
@@ -44,6 +48,8 @@ private:
     int32_t kind_ = 0;
     double width_ = 0;
     double height_ = 0;
+    int32_t legend_ = KSTV_CHART_LEGEND_RIGHT;
+    int32_t grouping_ = KSTV_CHART_GROUPING_SIDE_BY_SIDE;
     std::vector<std::string> categories_;
     std::vector<Series> series_;
     bool dirty_ = true;

@@ -52,6 +52,14 @@ KSTV_API void kstv_chart_set_rect(kstv_chart* chart, double width, double height
     if (chart != nullptr) chart->impl.set_rect(width, height);
 }
 
+KSTV_API void kstv_chart_set_legend(kstv_chart* chart, kstv_chart_legend_position position) {
+    if (chart != nullptr) chart->impl.set_legend(position);
+}
+
+KSTV_API void kstv_chart_set_grouping(kstv_chart* chart, kstv_chart_grouping grouping) {
+    if (chart != nullptr) chart->impl.set_grouping(grouping);
+}
+
 KSTV_API void kstv_chart_set_categories(kstv_chart* chart, const char* const* names, int32_t count) {
     if (chart == nullptr) return;
     try {

@@ -253,6 +253,8 @@ void read_chart(pugi::xml_node frame, const Transform& t, const SlideContext& c)
         values.title = chart_title(chart_node);
         chart.title = values.title.empty() ? nullptr : values.title.c_str();
         chart.legend = legend_code(chart_node);
+        const std::string grouping = type_node.child("c:grouping").attribute("val").value();
+        if (chart.kind <= 2) chart.grouping = grouping == "stacked" ? 1 : grouping == "percentStacked" ? 2 : 0;
         chart.categories = values.category_ptrs.empty() ? nullptr : values.category_ptrs.data();
         chart.category_count = static_cast<int32_t>(values.category_ptrs.size());
         chart.series = values.series.empty() ? nullptr : values.series.data();
@@ -262,6 +264,14 @@ void read_chart(pugi::xml_node frame, const Transform& t, const SlideContext& c)
     chart.part_count = static_cast<int32_t>(kept.records.size());
     rich.chart(&chart, rich.user);
 }
+
+namespace {
+
+const char* grouping_name(int32_t grouping, const char* side_by_side) {
+    return grouping == 1 ? "stacked" : grouping == 2 ? "percentStacked" : side_by_side;
+}
+
+}  // namespace
 
 bool writes_own_chart(const kstv_pptx_chart& chart) { return chart.kind >= 0 && chart.kind <= 3; }
 
@@ -284,14 +294,18 @@ std::string write_chart_part(const kstv_pptx_chart& chart) {
         out += "<c:firstSliceAng val=\"0\"/></c:pieChart>";
     } else {
         if (kind == 2) {
-            out += "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/>";
+            out += std::string("<c:lineChart><c:grouping val=\"") + grouping_name(chart.grouping, "standard") +
+                   "\"/><c:varyColors val=\"0\"/>";
             append_series(out, chart, kind);
             out += "<c:marker val=\"1\"/><c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart>";
         } else {
             out += std::string("<c:barChart><c:barDir val=\"") + (kind == 1 ? "bar" : "col") +
-                   "\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/>";
+                   "\"/><c:grouping val=\"" + grouping_name(chart.grouping, "clustered") + "\"/><c:varyColors val=\"0\"/>";
             append_series(out, chart, kind);
-            out += "<c:gapWidth val=\"150\"/><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>";
+            // Stacked bars lie on one another.
+            out += std::string("<c:gapWidth val=\"150\"/>") +
+                   (chart.grouping == 1 || chart.grouping == 2 ? "<c:overlap val=\"100\"/>" : "") +
+                   "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>";
         }
         const char* cat_pos = kind == 1 ? "l" : "b";
         const char* val_pos = kind == 1 ? "b" : "l";

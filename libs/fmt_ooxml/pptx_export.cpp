@@ -103,9 +103,13 @@ void plan_charts(Plan& plan) {
     for (const MediaEntry& m : plan.media) taken.insert("ppt/media/image" + num(m.number) + "." + m.ext);
     std::vector<bool> kept(static_cast<std::size_t>(rich.chart_count), false);
     plan.charts.reserve(static_cast<std::size_t>(rich.chart_count));
+    // A chart stands on a slide, or on layout k of its own at slide -k.
+    const auto placed = [&plan](int slide) {
+        return (slide >= 0 && slide < plan.slides) || (slide < 0 && slide >= -static_cast<int>(plan.layouts.size()));
+    };
     for (int32_t i = 0; i < rich.chart_count; ++i) {
         const kstv_pptx_chart& chart = rich.charts[i];
-        if (chart.slide < 0 || chart.slide >= plan.slides || writes_own_chart(chart)) continue;
+        if (!placed(chart.slide) || writes_own_chart(chart)) continue;
         if (chart.parts == nullptr || chart.part_count < 1 || chart.parts[0].name == nullptr ||
             chart.parts[0].data == nullptr || chart.parts[0].size < 0)
             continue;
@@ -124,7 +128,7 @@ void plan_charts(Plan& plan) {
     int next = 1;
     for (int32_t i = 0; i < rich.chart_count; ++i) {
         const kstv_pptx_chart& chart = rich.charts[i];
-        if (chart.slide < 0 || chart.slide >= plan.slides) continue;
+        if (!placed(chart.slide)) continue;
         ChartEntry entry;
         entry.chart = &chart;
         if (writes_own_chart(chart)) {
@@ -138,8 +142,12 @@ void plan_charts(Plan& plan) {
         }
         plan.charts.push_back(std::move(entry));
     }
-    for (const ChartEntry& entry : plan.charts)
-        plan.content[static_cast<std::size_t>(entry.chart->slide)].charts.push_back(&entry);
+    for (const ChartEntry& entry : plan.charts) {
+        const int slide = entry.chart->slide;
+        SlideContent& on = slide >= 0 ? plan.content[static_cast<std::size_t>(slide)]
+                                      : plan.layouts[static_cast<std::size_t>(-1 - slide)];
+        on.charts.push_back(&entry);
+    }
 }
 
 Plan make_plan(const ExportRequest& r) {
@@ -172,9 +180,12 @@ Plan make_plan(const ExportRequest& r) {
             plan.content[static_cast<std::size_t>(r.shapes[i].slide)].shapes.push_back(&r.shapes[i]);
         else if (SlideContent* art = art_of(r.shapes[i].slide)) art->shapes.push_back(&r.shapes[i]);
     if (slots.tables != nullptr)
-        for (int i = 0; i < slots.table_count; ++i)
+        for (int i = 0; i < slots.table_count; ++i) {
             if (in_range(slots.tables[i].slide))
                 plan.content[static_cast<std::size_t>(slots.tables[i].slide)].tables.push_back(&slots.tables[i]);
+            else if (SlideContent* art = art_of(slots.tables[i].slide))
+                art->tables.push_back(&slots.tables[i]);
+        }
     for (int i = 0; i < r.slide_record_count; ++i)
         if (in_range(r.slides[i].slide)) plan.content[static_cast<std::size_t>(r.slides[i].slide)].record = &r.slides[i];
     for (int i = 0; i < r.picture_count; ++i) {

@@ -1,5 +1,6 @@
 // Pictures and tables on import.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,14 @@ kstv_pptx_cell_format read_cell_format(pugi::xml_node tc, const ThemeColors& the
     }
     static const char* const sides[] = {"a:lnL", "a:lnR", "a:lnT", "a:lnB"};
     for (int k = 0; k < 4; ++k) read_cell_side(pr.child(sides[k]), theme, out.borders[k], out.border_widths[k]);
+    const pugi::xml_node p = tc.child("a:txBody").child("a:p");
+    const std::string algn = p.child("a:pPr").attribute("algn").value();
+    out.align = algn == "l" ? 1 : algn == "ctr" ? 2 : algn == "r" ? 3 : algn == "just" ? 4 : 0;
+    pugi::xml_node run_pr = p.child("a:r").child("a:rPr");
+    if (!p.child("a:r")) run_pr = p.child("a:endParaRPr");
+    const double size = parse_double(run_pr.attribute("sz").value()) / 100.0;
+    out.font_size = std::isfinite(size) && size > 0 ? std::clamp(size, 1.0, 4000.0) : 0;
+    out.italic = xml_true(run_pr.attribute("i").value()) ? 1 : 0;
     return out;
 }
 
@@ -220,8 +229,22 @@ void read_table(pugi::xml_node frame, const Transform& t, const SlideContext& c)
         rich.table_text(&text, rich.user);
     }
     if (rich.table_format != nullptr) {
+        // The grid in the slide's fractions, through the transform of the groups around it.
+        std::vector<double> widths, heights;
+        const auto extent = [](const char* v, double scale, double side) {
+            const double e = parse_double(v) * scale / side;
+            return std::isfinite(e) && e > 0 ? std::min(e, 64.0) : 0.0;
+        };
+        for (pugi::xml_node g = tbl.child("a:tblGrid").child("a:gridCol"); g; g = g.next_sibling("a:gridCol"))
+            widths.push_back(extent(g.attribute("w").value(), t.sx, c.width));
+        for (pugi::xml_node r = tbl.child("a:tr"); r; r = r.next_sibling("a:tr"))
+            heights.push_back(extent(r.attribute("h").value(), t.sy, c.height));
         const kstv_pptx_table_format format{formats.empty() ? nullptr : formats.data(),
-                                            static_cast<int32_t>(formats.size())};
+                                            static_cast<int32_t>(formats.size()),
+                                            widths.empty() ? nullptr : widths.data(),
+                                            static_cast<int32_t>(widths.size()),
+                                            heights.empty() ? nullptr : heights.data(),
+                                            static_cast<int32_t>(heights.size())};
         rich.table_format(&format, rich.user);
     }
 }

@@ -389,6 +389,10 @@ std::string write_text_box(const kstv_pptx_box& box, int id, const SlideSize& si
     if (frame == nullptr) out += "<a:spAutoFit/>";
     else if (frame->font_scale > 0 && frame->font_scale < 1)
         out += "<a:normAutofit fontScale=\"" + num(std::max<int64_t>(static_cast<int64_t>(frame->font_scale * 100000 + 0.5), 1000)) + "\"/>";
+    else if (frame->autofit == 1)
+        out += "<a:normAutofit/>";
+    else if (frame->autofit == 2)
+        out += "<a:spAutoFit/>";
     out += "</a:bodyPr><a:lstStyle/>";
     const char* algn = align_name(box.align);
     const std::string paragraph_props = algn ? std::string("<a:pPr algn=\"") + algn + "\"/>" : std::string();
@@ -448,10 +452,21 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
     append_xfrm_body(out, table.x, table.y, table.cx, table.cy, size);
     out += "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl>"
            "<a:tblPr firstRow=\"1\"/><a:tblGrid>";
-    for (int c = 0; c < table.cols; ++c) out += "<a:gridCol w=\"" + num(w) + "\"/>";
+    // The table's own grid when it gives one for every column (row), else the even split.
+    const auto own = [](const double* values, int32_t count, int32_t want) {
+        if (values == nullptr || count != want) return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (!(values[i] > 0) || !std::isfinite(values[i])) return false;
+        return true;
+    };
+    const bool own_columns = formats != nullptr && own(formats->column_widths, formats->column_count, table.cols);
+    const bool own_rows = formats != nullptr && own(formats->row_heights, formats->row_count, table.rows);
+    for (int c = 0; c < table.cols; ++c)
+        out += "<a:gridCol w=\"" +
+               num(own_columns ? fraction_to_emu_size(formats->column_widths[c], size.cx) : w) + "\"/>";
     out += "</a:tblGrid>";
     for (int r = 0; r < table.rows; ++r) {
-        out += "<a:tr h=\"" + num(h) + "\">";
+        out += "<a:tr h=\"" + num(own_rows ? fraction_to_emu_size(formats->row_heights[r], size.cy) : h) + "\">";
         for (int c = 0; c < table.cols; ++c) {
             const kstv_pptx_cell* cell =
                 table.cells ? &table.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(table.cols) +
@@ -471,8 +486,15 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
                 if (format->v_merge != 0) out += " vMerge=\"1\"";
             }
             out += "><a:txBody><a:bodyPr/><a:lstStyle/><a:p>";
+            const char* cell_align = format != nullptr ? align_name(format->align) : nullptr;
+            if (cell_align != nullptr) out += std::string("<a:pPr algn=\"") + cell_align + "\"/>";
+            // The text's own size and slant, on its run or on the paragraph's end.
+            std::string look;
+            if (format != nullptr && format->font_size > 0 && std::isfinite(format->font_size))
+                look += " sz=\"" + num(static_cast<int64_t>(std::clamp(format->font_size, 1.0, 4000.0) * 100 + 0.5)) + "\"";
+            if (format != nullptr && format->italic != 0) look += " i=\"1\"";
             if (cell && cell->text && *cell->text) {
-                out += "<a:r><a:rPr lang=\"en-US\"";
+                out += "<a:r><a:rPr lang=\"en-US\"" + look;
                 if (cell->bold) out += " b=\"1\"";
                 const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(table.cols) + static_cast<std::size_t>(c);
                 const uint32_t color = text_colors != nullptr && text_colors->colors != nullptr &&
@@ -484,7 +506,7 @@ std::string write_table(const kstv_pptx_table& table, int id, const SlideSize& s
                 append_xml_escaped(out, cell->text);
                 out += "</a:t></a:r>";
             } else {
-                out += "<a:endParaRPr lang=\"en-US\"/>";
+                out += "<a:endParaRPr lang=\"en-US\"" + look + "/>";
             }
             out += "</a:p></a:txBody><a:tcPr";
             if (format != nullptr && format->has_margins != 0) {
@@ -750,16 +772,55 @@ std::string write_slide(const SlideContent& content, const SlideSize& size, Rela
     out += kGroupHeader;
     int id = 2;
     std::vector<int> shape_ids(content.shapes.size(), 1), box_ids(content.boxes.size(), 1);
-    for (const Element& e : drawing_order(content, pictures_base)) {
+    const std::vector<Element> order = drawing_order(content, pictures_base);
+    // Shapes of one group go out together where its first member stands.
+    const ExportSlots& group_slots = export_slots();
+    Companions<kstv_pptx_shape, kstv_pptx_shape_ext> ext_lookup{group_slots.ext_elements, group_slots.ext_element_count,
+                                                               group_slots.exts, group_slots.ext_count};
+    std::vector<int32_t> group_of(content.shapes.size(), 0);
+    for (std::size_t k = 0; k < content.shapes.size(); ++k)
+        if (const kstv_pptx_shape_ext* ext = ext_lookup.find(content.shapes[k]); ext != nullptr && ext->group > 0)
+            group_of[k] = ext->group;
+    std::vector<bool> shape_written(content.shapes.size(), false);
+    for (const Element& e : order) {
         switch (e.kind) {
         case 0:
             box_ids[e.k] = id;
             out += write_text_box(*content.boxes[e.k], id++, size, rels);
             break;
-        case 1:
-            shape_ids[e.k] = id;
-            out += write_shape(*content.shapes[e.k], id++, size, rels);
+        case 1: {
+            if (shape_written[e.k]) break;
+            std::vector<std::size_t> members{e.k};
+            if (group_of[e.k] > 0)
+                for (const Element& m : order)
+                    if (m.kind == 1 && m.k != e.k && group_of[m.k] == group_of[e.k]) members.push_back(m.k);
+            if (members.size() > 1) {
+                double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+                for (const std::size_t k : members) {
+                    const kstv_pptx_shape& sh = *content.shapes[k];
+                    x0 = std::min(x0, sh.x);
+                    y0 = std::min(y0, sh.y);
+                    x1 = std::max(x1, sh.x + sh.cx);
+                    y1 = std::max(y1, sh.y + sh.cy);
+                }
+                const int64_t gx = fraction_to_emu(x0, size.cx), gy = fraction_to_emu(y0, size.cy);
+                const int64_t gcx = fraction_to_emu_size(x1 - x0, size.cx), gcy = fraction_to_emu_size(y1 - y0, size.cy);
+                const std::string off = "<a:off x=\"" + num(gx) + "\" y=\"" + num(gy) + "\"/>";
+                const std::string ext = "<a:ext cx=\"" + num(gcx) + "\" cy=\"" + num(gcy) + "\"/>";
+                out += "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"" + num(id) + "\" name=\"Group " + num(id) +
+                       "\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm>" + off + ext +
+                       "<a:chOff x=\"" + num(gx) + "\" y=\"" + num(gy) + "\"/><a:chExt cx=\"" + num(gcx) + "\" cy=\"" +
+                       num(gcy) + "\"/></a:xfrm></p:grpSpPr>";
+                ++id;
+            }
+            for (const std::size_t k : members) {
+                shape_ids[k] = id;
+                shape_written[k] = true;
+                out += write_shape(*content.shapes[k], id++, size, rels);
+            }
+            if (members.size() > 1) out += "</p:grpSp>";
             break;
+        }
         case 2: {
             const MediaEntry* media = content.media[e.k];
             const std::string rel_id =
@@ -799,11 +860,31 @@ std::string write_layout_art(const SlideContent& content, int number, const Slid
     const ExportSlots& slots = export_slots();
     std::string out;
     out += kXmlDeclaration;
-    out += "<p:sldLayout" + slide_root_namespaces() + " preserve=\"1\"><p:cSld name=\"Layout " + num(number) + "\"><p:spTree>";
+    const kstv_pptx_rich_export& rich = slots.rich;
+    const int k = number - 1;
+    const char* own_name = slots.rich_in_force && rich.layout_names != nullptr && k >= 0 && k < rich.layout_name_count
+                               ? rich.layout_names[k]
+                               : nullptr;
+    const uint32_t background = slots.rich_in_force && rich.layout_backgrounds != nullptr && k >= 0 &&
+                                        k < rich.layout_background_count
+                                    ? rich.layout_backgrounds[k]
+                                    : 0;
+    const std::string name = own_name != nullptr && own_name[0] != '\0' ? xml_escape(own_name) : "Layout " + num(number);
+    out += "<p:sldLayout" + slide_root_namespaces() + " preserve=\"1\"><p:cSld name=\"" + name + "\">";
+    if (background != 0) out += "<p:bg><p:bgPr>" + solid_fill(background) + "<a:effectLst/></p:bgPr></p:bg>";
+    out += "<p:spTree>";
     out += kGroupHeader;
     int id = 2;
     for (const Element& e : drawing_order(content, pictures_base)) {
-        if (e.kind == 0) {
+        if (e.kind == 3) {
+            out += write_table(*content.tables[e.k], id++, size);
+        } else if (e.kind == 4) {
+            const ChartEntry& chart = *content.charts[e.k];
+            const std::string rel_id = rels.add(rel_type("chart"), target_from_slide(chart.part), false);
+            const kstv_pptx_chart& c = *chart.chart;
+            out += write_chart_frame(id++, rel_id, fraction_to_emu(c.x, size.cx), fraction_to_emu(c.y, size.cy),
+                                     fraction_to_emu_size(c.cx, size.cx), fraction_to_emu_size(c.cy, size.cy));
+        } else if (e.kind == 0) {
             out += write_text_box(*content.boxes[e.k], id++, size, rels);
         } else if (e.kind == 1) {
             out += write_shape(*content.shapes[e.k], id++, size, rels);

@@ -389,8 +389,11 @@ void deliver_box_rich(pugi::xml_node sp, pugi::xml_node tx_body, const SlideCont
         frame.wrap = std::strcmp(body_pr.attribute("wrap").value(), "none") == 0 ? 0 : 1;
         frame.font_scale = 1;
         if (const pugi::xml_node fit = body_pr.child("a:normAutofit")) {
+            frame.autofit = 1;
             if (const pugi::xml_attribute scale = fit.attribute("fontScale"))
                 frame.font_scale = std::clamp(parse_double(scale.value()) / 100000.0, 0.01, 1.0);
+        } else if (body_pr.child("a:spAutoFit")) {
+            frame.autofit = 2;
         }
         if (sp_pr && !sp_pr.child("a:noFill")) frame.fill = read_solid_fill(sp_pr, *c.theme);
         const pugi::xml_node ln = sp_pr.child("a:ln");

@@ -6,6 +6,7 @@
 #include "pptx_bounds.hpp"
 #include "pptx_common.hpp"
 #include "pptx_geometry.hpp"
+#include "pptx_import.hpp"
 
 namespace kestova::ooxml::pptx {
 
@@ -99,6 +100,7 @@ void deliver_shape(pugi::xml_node element, kstv_pptx_shape& shape, bool connecto
     if (slots.shape_ext != nullptr) {
         kstv_pptx_shape_ext ext = read_shape_ext(element);
         if (connector) ext.shape = 0;
+        ext.group = c.group;
         slots.shape_ext(&ext, slots.shape_ext_user);
     }
     if (rich.shape_style != nullptr) {
@@ -176,7 +178,10 @@ void walk(pugi::xml_node tree, const Transform& t, int depth, const SlideContext
             read_table(child, t, c);
             read_chart(child, t, c);
         } else if (is(child, "p:grpSp")) {
-            if (depth < kMaxGroupDepth) walk(child, compose_group(child, t), depth + 1, c);
+            if (depth >= kMaxGroupDepth) continue;
+            SlideContext inner = c;
+            if (depth == 0) inner.group = ++c.counters->groups;
+            walk(child, compose_group(child, t), depth + 1, inner);
         }
     }
 }
@@ -313,6 +318,9 @@ void deliver_layout(pugi::xml_node sld, const SlideContext& slide, std::set<std:
         XmlPart layout;
         package.read_xml(name, layout);
         const pugi::xml_node root = layout.ok() ? layout.doc.child("p:sldLayout") : pugi::xml_node();
+        if (rich.layout_info != nullptr)
+            rich.layout_info(root.child("p:cSld").attribute("name").value(),
+                             slide.theme != nullptr ? background_of(root.child("p:cSld"), *slide.theme) : 0, rich.user);
         const RelationshipMap layout_rels = read_part_relationships(package, name);
         SlideContext c = slide;
         c.placeholders = nullptr;

@@ -27,6 +27,7 @@ struct ImportCounters {
     int boxes = 0;
     int shapes = 0;
     int pictures = 0;
+    int groups = 0;  // outermost groups entered
 };
 
 struct SlideContext {
@@ -42,6 +43,7 @@ struct SlideContext {
     ImportCounters* counters = nullptr;
     const ContentTypes* content_types = nullptr;  // read only when charts are asked for
     bool skip_placeholders = false;               // a layout's or master's tree
+    int group = 0;                                // the outermost group being walked; 0 none
 };
 
 void walk_shape_tree(pugi::xml_node tree, const SlideContext& context);

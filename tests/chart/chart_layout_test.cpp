@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <algorithm>
 #include <string>
 
 #include "chart_fixture.hpp"
@@ -217,4 +219,146 @@ TEST(ChartLayout, SettersInvalidateEarlierLayout) {
     kstv_chart_clear_series(c.get());
     EXPECT_EQ(kstv_chart_compute(c.get()), 0);
     EXPECT_EQ(kstv_chart_primitive_count(c.get(), KSTV_CHART_PRIM_TICKS), 0);
+}
+
+// The legend where the chart asks for it: entries down a side or in a centred row, the plot
+// giving up the room they take; none leaves no entries and gives the pie the whole box. A column
+// chart 1000 x 562 (box 8, 36, 984, 518) with two series, and a pie of three values.
+TEST(ChartLegend, PositionsPlaceTheEntriesAndMoveThePlot) {
+    struct Case {
+        kstv_chart_legend_position at;
+        size_t entries;
+        double first_x, first_y, second_dx, second_dy;  // entry 0, and entry 1 from it
+        double plot_x, plot_y, plot_w, plot_h;          // column chart
+        double pie_x, pie_y, pie_w, pie_h;              // pie plot
+    } cases[] = {
+        {KSTV_CHART_LEGEND_RIGHT, 2, 8 + 984 - 134, 42, 0, 16, 54, 44, 926, 476, 8, 36, 834, 518},
+        {KSTV_CHART_LEGEND_LEFT, 2, 14, 42, 0, 16, 194, 44, 786, 476, 158, 36, 834, 518},
+        {KSTV_CHART_LEGEND_TOP, 2, 8 + (984 - 280) / 2.0, 36, 140, 0, 54, 68, 926, 452, 8, 60, 984, 494},
+        {KSTV_CHART_LEGEND_BOTTOM, 2, 8 + (984 - 280) / 2.0, 536, 140, 0, 54, 44, 926, 452, 8, 36, 984, 494},
+        {KSTV_CHART_LEGEND_NONE, 0, 0, 0, 0, 0, 54, 44, 926, 476, 8, 36, 984, 518},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.at);
+        auto c = make_chart(KSTV_CHART_COLUMN, 1000, 562);
+        add(c.get(), {1, 2}, "A");
+        add(c.get(), {2, 1}, "B");
+        kstv_chart_set_legend(c.get(), k.at);
+        kstv_chart_layout l{};
+        ASSERT_EQ(kstv_chart_get_layout(c.get(), &l), 1);
+        EXPECT_DOUBLE_EQ(l.plot_x, k.plot_x);
+        EXPECT_DOUBLE_EQ(l.plot_y, k.plot_y);
+        EXPECT_DOUBLE_EQ(l.plot_width, k.plot_w);
+        EXPECT_DOUBLE_EQ(l.plot_height, k.plot_h);
+        const auto b = bars(c.get());
+        ASSERT_EQ(b.size(), 4u);
+        EXPECT_GE(b[0].x, k.plot_x);
+        EXPECT_LE(b[0].y + b[0].height, k.plot_y + k.plot_h + kEps) << "bars stay in the plot";
+        const auto lg = legend(c.get());
+        ASSERT_EQ(lg.size(), k.entries);
+        if (k.entries == 2) {
+            EXPECT_DOUBLE_EQ(lg[0].x, k.first_x);
+            EXPECT_DOUBLE_EQ(lg[0].y, k.first_y);
+            EXPECT_DOUBLE_EQ(lg[1].x - lg[0].x, k.second_dx);
+            EXPECT_DOUBLE_EQ(lg[1].y - lg[0].y, k.second_dy);
+            EXPECT_STREQ(lg[1].label, "B");
+        }
+
+        auto pie = make_chart(KSTV_CHART_PIE, 1000, 562);
+        add(pie.get(), {1, 1, 2});
+        kstv_chart_set_legend(pie.get(), k.at);
+        ASSERT_EQ(kstv_chart_get_layout(pie.get(), &l), 1);
+        EXPECT_DOUBLE_EQ(l.plot_x, k.pie_x);
+        EXPECT_DOUBLE_EQ(l.plot_y, k.pie_y);
+        EXPECT_DOUBLE_EQ(l.plot_width, k.pie_w);
+        EXPECT_DOUBLE_EQ(l.plot_height, k.pie_h);
+        kstv_chart_wedge w{};
+        ASSERT_EQ(kstv_chart_get_wedge(pie.get(), 0, &w), 1);
+        EXPECT_DOUBLE_EQ(w.center_x, k.pie_x + k.pie_w / 2);
+        EXPECT_DOUBLE_EQ(w.radius, std::min(k.pie_w, k.pie_h) / 2 - 6);
+        EXPECT_EQ(legend(pie.get()).size(), k.entries == 0 ? 0u : 3u);
+    }
+}
+
+// A row of many entries shares the box's width; values outside the range stand for the right.
+TEST(ChartLegend, RowSlotsShrinkAndUnknownPositionsAreTheRight) {
+    auto c = make_chart(KSTV_CHART_POINTS, 300, 200);
+    for (int i = 0; i < 16; ++i) add(c.get(), {1.0 + i});
+    kstv_chart_set_legend(c.get(), KSTV_CHART_LEGEND_BOTTOM);
+    const auto row = legend(c.get());
+    ASSERT_EQ(row.size(), 16u);
+    EXPECT_DOUBLE_EQ(row[0].x, 8);
+    EXPECT_DOUBLE_EQ(row[15].x, 8 + 15 * (284.0 / 16));
+    EXPECT_DOUBLE_EQ(row[15].y, 200 - 26);
+    for (const kstv_chart_legend_position odd : {-1, 5, 1 << 30}) {
+        kstv_chart_set_legend(c.get(), odd);
+        const auto lg = legend(c.get());
+        ASSERT_EQ(lg.size(), 16u);
+        EXPECT_DOUBLE_EQ(lg[0].x, 8 + 284 - 134) << odd;
+    }
+}
+
+// Stacked series share one bar per category, each from the sum of the earlier values of its sign;
+// stacked to 100% they are shares of the category's absolute total; points stand at the running
+// sums. The value range follows the stacks. Column chart 1000 x 562, no legend (plot 54, 44,
+// 926 x 476), series {1, 2} and {3, -2}.
+TEST(ChartGrouping, StacksSumEachCategory) {
+    struct Case {
+        kstv_chart_grouping grouping;
+        double min, max;
+        double low[4], high[4];  // series 0 then 1, category 0 then 1
+    } cases[] = {
+        {KSTV_CHART_GROUPING_STACKED, -2, 4, {0, 0, 1, 0}, {1, 2, 4, -2}},
+        {KSTV_CHART_GROUPING_PERCENT, -50, 100, {0, 0, 25, 0}, {25, 50, 100, -50}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.grouping);
+        auto c = make_chart(KSTV_CHART_COLUMN, 1000, 562);
+        add(c.get(), {1, 2});
+        add(c.get(), {3, -2});
+        kstv_chart_set_legend(c.get(), KSTV_CHART_LEGEND_NONE);
+        kstv_chart_set_grouping(c.get(), k.grouping);
+        kstv_chart_layout l{};
+        ASSERT_EQ(kstv_chart_get_layout(c.get(), &l), 1);
+        EXPECT_DOUBLE_EQ(l.value_min, k.min);
+        EXPECT_DOUBLE_EQ(l.value_max, k.max);
+        const auto y_of = [&](double v) { return 44 + (l.value_max - v) / (l.value_max - l.value_min) * 476; };
+        const auto b = bars(c.get());
+        ASSERT_EQ(b.size(), 4u);
+        const double slot = 926.0 / 2, group = slot * 0.62;
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(b[i].x, (i % 2) * slot + 54 + (slot - group) / 2, 1e-9) << "one bar per category";
+            EXPECT_NEAR(b[i].width, group, 1e-9);
+            EXPECT_NEAR(b[i].y, std::min(y_of(k.low[i]), y_of(k.high[i])), 1e-9);
+            EXPECT_NEAR(b[i].height, std::fabs(y_of(k.high[i]) - y_of(k.low[i])), 1e-9);
+        }
+        auto line = make_chart(KSTV_CHART_POINTS, 1000, 562);
+        add(line.get(), {1, 2});
+        add(line.get(), {3, -2});
+        kstv_chart_set_grouping(line.get(), k.grouping);
+        const auto p = points(line.get());
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_GT(p[0].y, p[2].y) << "the second series stands on the first";
+    }
+    // Side by side and unknown groupings keep the default layout; every value of zero still
+    // gives a range and bars one unit high.
+    for (const kstv_chart_grouping g : {KSTV_CHART_GROUPING_SIDE_BY_SIDE, -1, 3}) {
+        auto c = make_chart(KSTV_CHART_COLUMN, 1000, 562);
+        add(c.get(), {0, 0});
+        add(c.get(), {0, 0});
+        kstv_chart_set_grouping(c.get(), g);
+        const auto b = bars(c.get());
+        ASSERT_EQ(b.size(), 4u);
+        EXPECT_NEAR(b[1].width, 926.0 / 2 * 0.62 / 2, 1e-9) << g;
+        EXPECT_DOUBLE_EQ(b[1].height, 1);
+    }
+    // Huge values stack without overflowing into infinities.
+    auto huge = make_chart(KSTV_CHART_BAR, 1000, 562);
+    add(huge.get(), {1e308});
+    add(huge.get(), {1e308});
+    kstv_chart_set_grouping(huge.get(), KSTV_CHART_GROUPING_STACKED);
+    for (const kstv_chart_bar& bar : bars(huge.get())) {
+        EXPECT_TRUE(std::isfinite(bar.x) && std::isfinite(bar.width)) << bar.x << " " << bar.width;
+    }
 }

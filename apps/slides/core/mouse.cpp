@@ -314,10 +314,8 @@ void MainWindow::on_mouse(int32_t kind, float x, float y, uint32_t flags) {
                 const float left = slide_x + slide_w * t.x, top = slide_y + slide_h * t.y;
                 const float width = slide_w * t.w, height = slide_h * t.h;
                 if (t.rows < 1 || t.cols < 1) return;
-                const int32_t col = std::clamp(static_cast<int32_t>((x - left) / (width / static_cast<float>(t.cols))),
-                                               0, t.cols - 1);
-                const int32_t row = std::clamp(static_cast<int32_t>((y - top) / (height / static_cast<float>(t.rows))),
-                                               0, t.rows - 1);
+                const int32_t col = t.column_at(width > 0 ? (x - left) / width : 0);
+                const int32_t row = t.row_at(height > 0 ? (y - top) / height : 0);
                 selected_table_index = static_cast<int32_t>(k);
                 selected_cell_row = row;
                 selected_cell_col = col;

@@ -48,6 +48,11 @@ struct Paragraph {
     int32_t number_scheme = 0;  // as kstv_pptx_number_scheme: 0 "1.", 1 "1)", 2 "a.", 3 "A.", 4 "i.", 5 "I."...
     int32_t start_at = 1;
     int32_t align = -1;         // -1 the box's alignment, else as TextBox::align
+    // Spacing of its own in points, where it differs from the box's: before and after (negative:
+    // the box's), an exact line height, or a multiple of single lines (0: the box's; the height
+    // wins).
+    float space_before = -1, space_after = -1;
+    float line_points = 0, line_spacing = 0;
     bool operator==(const Paragraph&) const = default;
 };
 
@@ -107,7 +112,8 @@ struct TextBox : Animation {
     std::vector<Paragraph> paragraphs{};
     // The frame: the geometry the text sits in (a shape kind, 0 rectangle; `preset` the file's
     // name for it), its fill and outline (alpha 0: none), the rotation in degrees clockwise,
-    // whether words wrap at the box's width, and the shrink a file's autofit asked for.
+    // whether words wrap at the box's width, and the shrink a file's autofit asked for (kept with
+    // the kind of autofit for writing back).
     int32_t geometry = 0;
     std::string preset{};
     uint32_t fill = 0, outline = 0;
@@ -116,6 +122,7 @@ struct TextBox : Animation {
     float rotation = 0;
     bool wrap = true;
     float font_scale = 1;
+    int32_t autofit = 0;  // a file's: 0 none, 1 the text shrinks to the box, 2 the box grows to it
 
     // Editing the text across the runs (editing/run_list.cpp). Offsets are bytes, clamped to the
     // text; with runs, `text` is their concatenation again afterwards.
@@ -133,6 +140,16 @@ struct TextBox : Animation {
     void set_paragraph(size_t line, const Paragraph& p);
     // The alignment line `line` is drawn with: its paragraph's own, else the box's.
     int32_t line_align(size_t line) const;
+    // The spacing paragraph `line` is drawn with: its own, else the box's. The line rule is an
+    // exact height in points (above 0), else `multiple` times single lines.
+    float line_space_before(size_t line) const;
+    float line_space_after(size_t line) const;
+    struct LineRule {
+        float points = 0, multiple = 1;
+    };
+    LineRule line_rule(size_t line) const;
+    // The box's spacing for every paragraph: they lose their own line rule, space before or after.
+    void clear_paragraph_spacing(bool rule, bool before, bool after);
     // The whole box's alignment; paragraphs lose their own.
     void set_align(int32_t value);
     // The lines of the text (one more than its line feeds).
@@ -207,6 +224,11 @@ struct TableCell {
     bool has_sides = false;
     uint32_t side_colors[4] = {0, 0, 0, 0};
     float side_widths[4] = {0, 0, 0, 0};  // points; 0 one point
+    // The text's alignment (-1 none given: left; else as TextBox::align), size in points (0: the
+    // table's 14) and slant, as a file gave them.
+    int32_t align = -1;
+    float font_size = 0;
+    bool italic = false;
 };
 
 struct Table {
@@ -214,6 +236,17 @@ struct Table {
     int32_t rows = 2, cols = 2;
     std::vector<TableCell> cells;  // row by row
     int32_t style = 0;
+    // Each column's share of the width and each row's of the height, as a file gave them; a list
+    // that does not hold one positive share per column (row) splits the table evenly.
+    std::vector<float> column_widths{}, row_heights{};
+
+    // Where each column (row) starts, as a fraction of the width (height), and 1 after the last:
+    // cols + 1 (rows + 1) values, none for an empty table.
+    std::vector<float> column_starts() const;
+    std::vector<float> row_starts() const;
+    // The column (row) a fraction of the width (height) falls in, within 0..cols - 1 (rows - 1).
+    int32_t column_at(float fraction) const;
+    int32_t row_at(float fraction) const;
 
     // Makes `cells` max(rows, 0) x max(cols, 0) long: cells past that are dropped from the end,
     // missing ones appended empty, the others stay where they are. A grid above kMaxCells (the
@@ -244,6 +277,7 @@ struct Chart {
     int32_t kind = 0;
     std::string title;
     int32_t legend = 0;  // 0 none, 1 right, 2 bottom, 3 top, 4 left
+    int32_t grouping = 0;  // columns, bars and lines: 0 side by side, 1 stacked, 2 stacked to 100%
     std::vector<std::string> categories;
     std::vector<ChartSeries> series;
     std::shared_ptr<const std::vector<StoredPart>> parts;

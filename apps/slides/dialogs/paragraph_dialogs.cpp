@@ -50,6 +50,7 @@ void MainWindow::prompt_line_spacing() {
     if (choice < 0 || choice > 3 || active_text_box() == nullptr) return;
     push_undo();
     active_text_box()->line_spacing = kFactors[choice];
+    active_text_box()->clear_paragraph_spacing(true, false, false);
     request_repaint();
 }
 
@@ -89,10 +90,19 @@ void MainWindow::prompt_paragraph() {
     if (::slides::field_edited(spacing, shown[1])) {
         const double factor = ::slides::field_number(spacing, -paragraph_dialogs::kIntegerLimit,
                                                      paragraph_dialogs::kIntegerLimit);
-        if (factor >= 0.5 && factor <= 6) box->line_spacing = static_cast<float>(factor);
+        if (factor >= 0.5 && factor <= 6) {
+            box->line_spacing = static_cast<float>(factor);
+            box->clear_paragraph_spacing(true, false, false);
+        }
     }
-    if (::slides::field_edited(before, shown[2])) box->space_before = static_cast<float>(::slides::field_number(before, 0, 96));
-    if (::slides::field_edited(after, shown[3])) box->space_after = static_cast<float>(::slides::field_number(after, 0, 96));
+    if (::slides::field_edited(before, shown[2])) {
+        box->space_before = static_cast<float>(::slides::field_number(before, 0, 96));
+        box->clear_paragraph_spacing(false, true, false);
+    }
+    if (::slides::field_edited(after, shown[3])) {
+        box->space_after = static_cast<float>(::slides::field_number(after, 0, 96));
+        box->clear_paragraph_spacing(false, false, true);
+    }
     box->indent_level = std::clamp(paragraph_dialogs::field_integer(indent), 0, 8);
     request_repaint();
 }

@@ -88,6 +88,7 @@ void MainWindow::step_paragraph_spacing(float step) {
     if (after == box->space_after) return;
     push_undo();
     active_text_box()->space_after = after;
+    active_text_box()->clear_paragraph_spacing(false, false, true);
     request_repaint();
 }
 

@@ -59,6 +59,31 @@ int32_t TextBox::line_align(size_t line) const {
     return own >= 0 && own <= 3 ? own : align;
 }
 
+float TextBox::line_space_before(size_t line) const {
+    const float own = line < paragraphs.size() ? paragraphs[line].space_before : -1;
+    return std::max(own >= 0 ? own : space_before, 0.0f);
+}
+
+float TextBox::line_space_after(size_t line) const {
+    const float own = line < paragraphs.size() ? paragraphs[line].space_after : -1;
+    return std::max(own >= 0 ? own : space_after, 0.0f);
+}
+
+TextBox::LineRule TextBox::line_rule(size_t line) const {
+    const Paragraph* p = line < paragraphs.size() ? &paragraphs[line] : nullptr;
+    if (p != nullptr && p->line_points > 0) return {p->line_points, 1};
+    if (p != nullptr && p->line_spacing > 0) return {0, p->line_spacing};
+    return {line_points > 0 ? line_points : 0, line_spacing > 0 ? line_spacing : 1};
+}
+
+void TextBox::clear_paragraph_spacing(bool rule, bool before, bool after) {
+    for (Paragraph& p : paragraphs) {
+        if (rule) p.line_points = p.line_spacing = 0;
+        if (before) p.space_before = -1;
+        if (after) p.space_after = -1;
+    }
+}
+
 void TextBox::set_align(int32_t value) {
     align = value;
     for (Paragraph& p : paragraphs) p.align = -1;

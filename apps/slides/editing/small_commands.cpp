@@ -28,6 +28,7 @@ void MainWindow::format_painter() {
     target->anchor = f.anchor;
     target->list_style = f.list_style;
     target->line_spacing = f.line_spacing;
+    target->clear_paragraph_spacing(true, false, false);
     target->indent_level = f.indent_level;
     format_painter_armed = false;
     request_repaint();

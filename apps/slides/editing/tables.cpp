@@ -24,6 +24,38 @@ constexpr TableStylePreset kTableStylePresets[] = {
 
 }  // namespace
 
+namespace {
+
+// The starts of `count` parts along one side, from the shares when they fit, and 1.
+std::vector<float> part_starts(const std::vector<float>& shares, int32_t count) {
+    if (count < 1 || count > Table::kMaxCells) return {};
+    std::vector<float> out(static_cast<size_t>(count) + 1);
+    const bool own = shares.size() == static_cast<size_t>(count) &&
+                     std::all_of(shares.begin(), shares.end(), [](float v) { return v > 0 && v < 1e30f; });
+    double total = 0;
+    for (int32_t i = 0; own && i < count; ++i) total += shares[static_cast<size_t>(i)];
+    double before = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        out[static_cast<size_t>(i)] = own ? static_cast<float>(before / total) : static_cast<float>(i) / static_cast<float>(count);
+        if (own) before += shares[static_cast<size_t>(i)];
+    }
+    out.back() = 1;
+    return out;
+}
+
+int32_t part_at(const std::vector<float>& starts, float fraction) {
+    if (starts.size() < 2) return 0;
+    const auto after = std::upper_bound(starts.begin() + 1, starts.end() - 1, fraction);
+    return static_cast<int32_t>(after - starts.begin()) - 1;
+}
+
+}  // namespace
+
+std::vector<float> Table::column_starts() const { return part_starts(column_widths, cols); }
+std::vector<float> Table::row_starts() const { return part_starts(row_heights, rows); }
+int32_t Table::column_at(float fraction) const { return part_at(column_starts(), fraction); }
+int32_t Table::row_at(float fraction) const { return part_at(row_starts(), fraction); }
+
 std::string* cell_text(Table& table, int32_t row, int32_t col) {
     if (row < 0 || col < 0 || row >= table.rows || col >= table.cols) return nullptr;
     const size_t index = static_cast<size_t>(row) * static_cast<size_t>(table.cols) + static_cast<size_t>(col);

@@ -172,6 +172,8 @@ void on_import_shape_ext(const kstv_pptx_shape_ext* rec, void* user) {
     if (rec->dash >= 0 && rec->dash <= 4) sh.dash = rec->dash;
     if (rec->arrow_start >= 0 && rec->arrow_start <= 4) sh.arrow_start = rec->arrow_start;
     if (rec->arrow_end >= 0 && rec->arrow_end <= 4) sh.arrow_end = rec->arrow_end;
+    // A file's group stands for one of ours on its slide (the number cut into our range).
+    sh.group_id = rec->group > 0 ? 1 + (rec->group - 1) % 1000000 : 0;
     // A file's line with ends is a line with those ends, not this program's block arrow, unless
     // the file names it as one.
     if (sh.kind == 2 && rec->shape != 2 && (sh.arrow_start != 0 || sh.arrow_end != 0)) sh.kind = 3;
@@ -345,14 +347,14 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         b->bold = b->italic = b->underline = b->strike = b->has_color = false;
     }
     b->paragraphs.clear();
-    // Spacing is the box's: its first paragraph's.
+    // The box's spacing is its first paragraph's; a later paragraph keeps what differs from it.
+    const auto multiple_of = [](double v) { return v > 0 && std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.01, 10.0)) : 0.0f; };
     if (rec->paragraphs != nullptr && rec->paragraph_count > 0) {
         const kstv_pptx_paragraph& first = rec->paragraphs[0];
         b->space_before = clamped_points(first.space_before);
         b->space_after = clamped_points(first.space_after);
         b->line_points = clamped_points(first.line_points);
-        if (first.line_spacing > 0 && std::isfinite(first.line_spacing))
-            b->line_spacing = static_cast<float>(std::clamp(first.line_spacing, 0.01, 10.0));
+        if (multiple_of(first.line_spacing) > 0) b->line_spacing = multiple_of(first.line_spacing);
     }
     // Paragraphs aligned alike take the box's alignment; where they differ each keeps its own, and
     // one the file leaves unaligned is left-aligned.
@@ -368,6 +370,16 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         p.number_scheme = std::clamp(in.number_scheme, 0, 7);
         p.start_at = std::clamp(in.start_at, 1, 32767);
         if (mixed_align) p.align = model_align(in.align);
+        if (const float before = clamped_points(in.space_before); before != b->space_before) p.space_before = before;
+        if (const float after = clamped_points(in.space_after); after != b->space_after) p.space_after = after;
+        const float points = clamped_points(in.line_points), multiple = multiple_of(in.line_spacing);
+        if (points > 0 && points != b->line_points) {
+            p.line_points = points;
+        } else if (points <= 0 && b->line_points > 0) {
+            p.line_spacing = multiple > 0 ? multiple : 1;
+        } else if (points <= 0 && (multiple > 0 ? multiple : 1) != (b->line_spacing > 0 ? b->line_spacing : 1)) {
+            p.line_spacing = multiple > 0 ? multiple : 1;
+        }
         b->paragraphs.push_back(p);
     }
 }
@@ -380,6 +392,7 @@ void on_import_box_frame(const kstv_pptx_box_frame* rec, void* user) {
     b->anchor = std::clamp(rec->anchor, 0, 2);
     b->wrap = rec->wrap != 0;
     b->font_scale = std::isfinite(rec->font_scale) ? std::clamp(static_cast<float>(rec->font_scale), 0.01f, 1.0f) : 1.0f;
+    b->autofit = rec->autofit == 1 || rec->autofit == 2 ? rec->autofit : 0;
     b->fill = rec->fill;
     b->outline = rec->line;
     b->outline_width = rec->line_width > 0 && rec->line_width < 1584 ? static_cast<float>(rec->line_width) : 0;
@@ -440,6 +453,19 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
     Slide* s = rec != nullptr ? owner(c, c->last_table_slide) : nullptr;
     if (s == nullptr || c->last_table_index < 0 || static_cast<size_t>(c->last_table_index) >= s->tables.size()) return;
     Table& t = s->tables[static_cast<size_t>(c->last_table_index)];
+    // The grid a file gives for every column (row) sizes the table, as it is drawn.
+    const auto grid = [](const double* values, int32_t count, int32_t want, float& side, std::vector<float>& shares) {
+        if (values == nullptr || count != want || want < 1) return;
+        double total = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            if (!(values[k] > 0) || !std::isfinite(values[k])) return;
+            total += values[k];
+        }
+        shares.assign(values, values + count);
+        if (total <= 64) side = static_cast<float>(total);  // else the frame's, the shares kept
+    };
+    grid(rec->column_widths, rec->column_count, t.cols, t.w, t.column_widths);
+    grid(rec->row_heights, rec->row_count, t.rows, t.h, t.row_heights);
     for (size_t i = 0; rec->cells != nullptr && i < t.cells.size() && i < static_cast<size_t>(std::max(rec->count, 0)); ++i) {
         const kstv_pptx_cell_format& in = rec->cells[i];
         TableCell& cell = t.cells[i];
@@ -450,6 +476,9 @@ void on_import_table_format(const kstv_pptx_table_format* rec, void* user) {
         cell.h_merge = in.h_merge != 0;
         cell.v_merge = in.v_merge != 0;
         cell.anchor = std::clamp(in.anchor, 0, 2);
+        cell.align = in.align >= 1 && in.align <= 4 ? model_align(in.align) : -1;
+        cell.font_size = file_font_points(in.font_size);
+        cell.italic = in.italic != 0;
         cell.has_margins = in.has_margins != 0;
         for (int k = 0; k < 4; ++k) {
             if (cell.has_margins) cell.margins[k] = clamped_points(in.margins[k]);
@@ -472,6 +501,15 @@ void on_import_layout(int slide, const char* layout, int begin, void* user) {
     if (added) c->collecting = at->second;
 }
 
+void on_import_layout_info(const char* name, uint32_t background, void* user) {
+    PptxImportContext* c = ctx(user);
+    if (c->collecting < 0 || static_cast<size_t>(c->collecting) >= c->deck.backdrops.size()) return;
+    Slide& art = c->deck.backdrops[static_cast<size_t>(c->collecting)];
+    art.name = name != nullptr ? name : "";
+    art.has_background = background != 0;
+    if (art.has_background) art.background = background;
+}
+
 void on_import_chart(const kstv_pptx_chart* rec, void* user) {
     if (rec == nullptr) return;
     PptxImportContext* c = ctx(user);
@@ -485,6 +523,7 @@ void on_import_chart(const kstv_pptx_chart* rec, void* user) {
     chart.kind = rec->kind >= 0 && rec->kind <= 3 ? rec->kind : -1;
     chart.title = rec->title != nullptr ? rec->title : "";
     chart.legend = std::clamp(rec->legend, 0, 4);
+    chart.grouping = chart.kind >= 0 && chart.kind <= 2 && rec->grouping >= 1 && rec->grouping <= 2 ? rec->grouping : 0;
     for (int32_t i = 0; rec->categories != nullptr && i < rec->category_count; ++i)
         chart.categories.emplace_back(rec->categories[i] != nullptr ? rec->categories[i] : "");
     for (int32_t i = 0; rec->series != nullptr && i < rec->series_count; ++i) {
@@ -669,7 +708,7 @@ bool read_slides_for_reuse(const std::string& path, Presentation& out, std::stri
     kstv_error err{};
     // Only the shapes' presets: the reused slides take their geometry, nothing else rich.
     const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr};
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
                                                   on_reuse_slide, &c, &slide_count, &err);
@@ -730,7 +769,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
                                      on_import_chart,     on_import_look,      on_import_background,  c.get(),
                                      on_import_hidden,    on_import_background_picture, on_import_picture_style,
-                                     on_import_table_format, on_import_layout};
+                                     on_import_table_format, on_import_layout, on_import_layout_info};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,

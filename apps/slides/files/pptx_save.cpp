@@ -141,8 +141,12 @@ struct PptxExportJob {
     std::vector<kstv_pptx_picture_style> picture_styles;
     std::vector<std::vector<kstv_pptx_cell_format>> cell_formats;
     std::vector<kstv_pptx_table_format> table_formats;
+    std::vector<std::vector<double>> grid_columns, grid_rows;  // in the slide's fractions
     std::vector<int32_t> slide_layouts;  // per slide: 0 the plain layout, k layout k of its own
     int32_t layout_count = 0;
+    std::vector<std::string> layout_names;
+    std::vector<const char*> layout_name_ptrs;
+    std::vector<uint32_t> layout_backgrounds;
     std::vector<kstv_pptx_box_text> box_texts;
     std::vector<kstv_pptx_box_frame> box_frames;
     std::vector<kstv_pptx_shape_style> shape_styles;
@@ -263,7 +267,9 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(background_pictures), n(background_pictures),
                                      ptr(picture_styles), n(picture_styles),
                                      ptr(table_formats), n(table_formats),
-                                     layout_count, ptr(slide_layouts), n(slide_layouts)};
+                                     layout_count, ptr(slide_layouts), n(slide_layouts),
+                                     ptr(layout_name_ptrs), n(layout_name_ptrs),
+                                     ptr(layout_backgrounds), n(layout_backgrounds)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -355,13 +361,14 @@ void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text)
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     for (size_t k = 0; k < lines; ++k) {
         const Paragraph p = b.paragraph(k);
-        // Spacing is the box's, on every paragraph; single spacing is not written.
-        const double multiple = b.line_spacing > 0 && std::fabs(b.line_spacing - 1.0f) > 1e-4f ? b.line_spacing : 0.0;
+        // Each paragraph's spacing as it is drawn (its own, else the box's); single spacing is not
+        // written.
+        const TextBox::LineRule rule = b.line_rule(k);
+        const double multiple = std::fabs(rule.multiple - 1.0f) > 1e-4f ? rule.multiple : 0.0;
         paragraphs.push_back({std::clamp(p.level, 0, 8), p.list_style == 1 || p.list_style == 2 ? p.list_style : 0,
                               p.bullet, std::clamp(p.number_scheme, 0, 7), std::clamp(p.start_at, 1, 32767),
-                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0,
-                              b.space_before > 0 ? b.space_before : 0.0, b.space_after > 0 ? b.space_after : 0.0,
-                              b.line_points > 0 ? 0.0 : multiple, b.line_points > 0 ? b.line_points : 0.0});
+                              p.align >= 0 && p.align <= 3 ? file_align(p.align) : 0, b.line_space_before(k),
+                              b.line_space_after(k), rule.points > 0 ? 0.0 : multiple, rule.points > 0 ? rule.points : 0.0});
     }
     std::vector<kstv_pptx_run> runs;
     const auto add_run = [&](const std::string& run_text, const TextRun* r) {
@@ -411,6 +418,7 @@ void add_box_frame(PptxExportJob& job, const TextBox& b) {
     f.anchor = std::clamp(b.anchor, 0, 2);
     f.wrap = b.wrap ? 1 : 0;
     f.font_scale = std::clamp(b.font_scale, 0.01f, 1.0f);
+    f.autofit = b.autofit == 1 || b.autofit == 2 ? b.autofit : 0;
     f.fill = (b.fill >> 24) != 0 ? b.fill : 0;
     f.line = (b.outline >> 24) != 0 ? b.outline : 0;
     f.line_width = b.outline_width > 0 ? b.outline_width : 0;
@@ -467,6 +475,7 @@ void add_chart(PptxExportJob& job, const Chart& chart, int32_t slide) {
     r.kind = chart.kind >= 0 && chart.kind <= 3 ? chart.kind : -1;
     r.title = or_null(data->title);
     r.legend = std::clamp(chart.legend, 0, 4);
+    r.grouping = chart.grouping >= 1 && chart.grouping <= 2 ? chart.grouping : 0;
     r.categories = job.chart_categories.back().empty() ? nullptr : job.chart_categories.back().data();
     r.category_count = static_cast<int32_t>(job.chart_categories.back().size());
     r.series = job.chart_series.back().empty() ? nullptr : job.chart_series.back().data();
@@ -508,7 +517,9 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         int32_t k = 0;
         if (s.backdrop >= 0 && static_cast<size_t>(s.backdrop) < deck.backdrops.size()) {
             const Slide& b = deck.backdrops[static_cast<size_t>(s.backdrop)];
-            if (!b.boxes.empty() || !b.shapes.empty() || !b.pictures.empty()) {
+            // A layout with nothing but the plain layout's name is the plain layout.
+            if (!b.boxes.empty() || !b.shapes.empty() || !b.pictures.empty() || !b.tables.empty() ||
+                !b.charts.empty() || (!b.name.empty() && b.name != "Blank") || b.has_background) {
                 int32_t& number = layout_of[static_cast<size_t>(s.backdrop)];
                 if (number == 0) {
                     art.push_back(&b);
@@ -520,6 +531,11 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         job->slide_layouts.push_back(k);
     }
     job->layout_count = static_cast<int32_t>(art.size());
+    for (const Slide* a : art) {
+        job->layout_names.push_back(a->name);
+        job->layout_backgrounds.push_back(a->has_background ? a->background | 0xFF000000u : 0);
+    }
+    for (const std::string& name : job->layout_names) job->layout_name_ptrs.push_back(name.c_str());
     const size_t count = deck.slides.size();
     const auto source = [&](size_t si) -> const Slide& { return si < count ? deck.slides[si] : *art[si - count]; };
 
@@ -528,6 +544,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         item_count += a->boxes.size();
         shape_count += a->shapes.size();
         picture_count += a->pictures.size();
+        table_count += a->tables.size();
+        for (const Table& t : a->tables) cell_count += t.cells.size();
     }
     for (const Slide& s : deck.slides) {
         item_count += s.boxes.size() + s.word_arts.size();
@@ -556,8 +574,11 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
     job->cells.reserve(cell_count);
     job->tables.reserve(table_count);
     size_t run_count = 0, chart_count = 0, element_count = 0;
-    for (const Slide* a : art)
+    for (const Slide* a : art) {
         for (const TextBox& b : a->boxes) run_count += b.runs.size() + 1;
+        chart_count += a->charts.size();
+        element_count += a->drawing_order().size();
+    }
     for (const Slide& s : deck.slides) {
         for (const TextBox& b : s.boxes) run_count += b.runs.size() + 1;
         chart_count += s.charts.size();
@@ -645,7 +666,7 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             double deg = std::fmod(static_cast<double>(sh.rotation), 360.0);
             if (deg < 0) deg += 360;
             job->shape_xfrms.push_back({static_cast<int32_t>(deg * 60000 + 0.5), sh.flip_h, sh.flip_v});
-            job->shape_exts.push_back({sh.kind, sh.dash, sh.arrow_start, sh.arrow_end});
+            job->shape_exts.push_back({sh.kind, sh.dash, sh.arrow_start, sh.arrow_end, std::max(sh.group_id, 0)});
             add_shape_style(*job, sh);
         }
         const size_t first_item = job->items.size() - s.boxes.size() - s.word_arts.size();
@@ -685,7 +706,6 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->picture_styles.push_back({static_cast<int32_t>(degrees * 60000 + 0.5) % 21600000, pic.flip_h ? 1 : 0,
                                            pic.flip_v ? 1 : 0, or_null(job->picture_links.back())});
         }
-        if (si >= count) continue;  // a layout's art: no charts, order, notes or motion
         const size_t first_chart = job->charts.size();
         for (const Chart& chart : s.charts) add_chart(*job, chart, i);
         // The drawing order, in the export's own numbering of each kind.
@@ -706,6 +726,7 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             }
         }
         table_base += s.tables.size();
+        if (si >= count) continue;  // a layout's art: no notes or motion
         job->slide_notes.push_back(s.notes);
         job->slide_records.push_back(
             {i, s.transition >= 1 && s.transition <= 3 ? s.transition : 0, or_null(job->slide_notes.back())});
@@ -737,8 +758,8 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         job->custom_shows.push_back(
             {job->show_names.back().c_str(), kept.empty() ? nullptr : kept.data(), static_cast<int32_t>(kept.size())});
     }
-    for (size_t si = 0; si < count; ++si)
-        for (const Table& t : deck.slides[si].tables) {
+    for (size_t si = 0; si < count + art.size(); ++si)
+        for (const Table& t : source(si).tables) {
             const size_t first = job->cells.size();
             std::vector<uint32_t> colors;
             std::vector<kstv_pptx_cell_format> formats;
@@ -752,6 +773,9 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
                 f.h_merge = c.h_merge ? 1 : 0;
                 f.v_merge = c.v_merge ? 1 : 0;
                 f.anchor = std::clamp(c.anchor, 0, 2);
+                f.align = c.align >= 0 && c.align <= 3 ? file_align(c.align) : 0;
+                f.font_size = c.font_size > 0 ? std::min(c.font_size, 4000.0f) : 0;
+                f.italic = c.italic ? 1 : 0;
                 f.has_margins = c.has_margins ? 1 : 0;
                 for (int k = 0; k < 4; ++k) {
                     f.margins[k] = c.margins[k];
@@ -761,13 +785,25 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
                 formats.push_back(f);
             }
             job->cell_formats.push_back(std::move(formats));
+            // The grid as drawn: each column's and row's share of the table's frame.
+            const auto grid = [](const std::vector<float>& starts, float side) {
+                std::vector<double> out;
+                for (size_t k = 0; k + 1 < starts.size(); ++k) out.push_back((starts[k + 1] - starts[k]) * double{side});
+                return out;
+            };
+            job->grid_columns.push_back(grid(t.column_starts(), t.w));
+            job->grid_rows.push_back(grid(t.row_starts(), t.h));
+            const std::vector<double>& columns = job->grid_columns.back();
+            const std::vector<double>& rows = job->grid_rows.back();
             job->table_formats.push_back({job->cell_formats.back().empty() ? nullptr : job->cell_formats.back().data(),
-                                          static_cast<int32_t>(job->cell_formats.back().size())});
+                                          static_cast<int32_t>(job->cell_formats.back().size()),
+                                          columns.empty() ? nullptr : columns.data(), static_cast<int32_t>(columns.size()),
+                                          rows.empty() ? nullptr : rows.data(), static_cast<int32_t>(rows.size())});
             job->cell_colors.push_back(std::move(colors));
             job->table_texts.push_back({job->cell_colors.back().empty() ? nullptr : job->cell_colors.back().data(),
                                         static_cast<int32_t>(job->cell_colors.back().size())});
             kstv_pptx_table r{};
-            r.slide = static_cast<int32_t>(si);
+            r.slide = si < count ? static_cast<int32_t>(si) : -1 - static_cast<int32_t>(si - count);
             r.x = t.x;
             r.y = t.y;
             r.cx = t.w;

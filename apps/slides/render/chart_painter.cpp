@@ -87,6 +87,8 @@ void MainWindow::paint_chart(kstv_canvas* c, const Chart& chart, float s, float 
     if (!layout) return;
     kstv_chart_set_kind(layout.get(), layout_kind(chart.kind));
     kstv_chart_set_rect(layout.get(), w / f, h / f);
+    kstv_chart_set_legend(layout.get(), std::clamp(chart.legend, 0, 4));
+    kstv_chart_set_grouping(layout.get(), chart.grouping);
     std::vector<const char*> names;
     for (const std::string& name : chart.categories) names.push_back(name.c_str());
     kstv_chart_set_categories(layout.get(), names.data(), static_cast<int32_t>(names.size()));
@@ -139,7 +141,7 @@ void MainWindow::paint_chart(kstv_canvas* c, const Chart& chart, float s, float 
                     draw_label(c, chart.categories[j], px(plot.plot_x + mid), py(plot.plot_y + plot.plot_height) + label * 1.2f,
                                label, fade(kLabelColour), true);
                 else
-                    draw_label(c, chart.categories[j], x + 4 * f, py(plot.plot_y + mid) + label * 0.35f, label,
+                    draw_label(c, chart.categories[j], px(plot.plot_x - 74), py(plot.plot_y + mid) + label * 0.35f, label,
                                fade(kLabelColour), false);
             }
         }
@@ -173,8 +175,7 @@ void MainWindow::paint_chart(kstv_canvas* c, const Chart& chart, float s, float 
             kstv_canvas_fill_rect(c, px(plot.plot_x), py(plot.zero_position), static_cast<float>(plot.plot_width) * f, std::max(f, 0.5f),
                                   fade(kAxisColour));
     }
-    // The legend, where the chart asks for one.
-    if (chart.legend == 0) return;
+    // The legend, where the chart asks for one (the layout gives none for a chart without).
     for (int32_t i = 0; i < kstv_chart_primitive_count(layout.get(), KSTV_CHART_PRIM_LEGEND); ++i) {
         kstv_chart_legend_entry entry{};
         if (kstv_chart_get_legend(layout.get(), i, &entry) == 0) continue;

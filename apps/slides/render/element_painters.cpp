@@ -131,7 +131,8 @@ void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float
         const Table& t = slide.tables[k];
         if ((only >= 0 && static_cast<size_t>(only) != k) || t.rows <= 0 || t.cols <= 0) continue;
         const Px r = pixel_rect(*this, t);
-        const float cw = r.w / static_cast<float>(t.cols), rh = r.h / static_cast<float>(t.rows);
+        const std::vector<float> xs = t.column_starts(), ys = t.row_starts();
+        if (xs.empty() || ys.empty()) continue;
         const float px_per_point = slide_w / 1280.0f * 96.0f / 72.0f;
         for (int32_t row = 0; row < t.rows; ++row) {
             for (int32_t col = 0; col < t.cols; ++col) {
@@ -139,10 +140,11 @@ void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float
                 const TableCell* cell = index < t.cells.size() ? &t.cells[index] : nullptr;
                 // A merged cell is drawn by the cell that spans it.
                 if (cell != nullptr && (cell->h_merge || cell->v_merge)) continue;
-                const float cx = r.x + static_cast<float>(col) * cw, cy = r.y + static_cast<float>(row) * rh;
+                const float cx = r.x + r.w * xs[static_cast<size_t>(col)], cy = r.y + r.h * ys[static_cast<size_t>(row)];
                 const int32_t span_c = cell != nullptr ? std::clamp(cell->grid_span, 1, t.cols - col) : 1;
                 const int32_t span_r = cell != nullptr ? std::clamp(cell->row_span, 1, t.rows - row) : 1;
-                const float w = cw * static_cast<float>(span_c), h = rh * static_cast<float>(span_r);
+                const float w = r.x + r.w * xs[static_cast<size_t>(col + span_c)] - cx;
+                const float h = r.y + r.h * ys[static_cast<size_t>(row + span_r)] - cy;
                 if (cell != nullptr && cell->has_fill)
                     kstv_canvas_fill_rect(c, cx, cy, w, h, scale_alpha(cell->fill_color, opacity));
                 if (cell != nullptr && cell->has_sides) {
@@ -162,13 +164,25 @@ void MainWindow::paint_tables(kstv_canvas* c, const Slide& slide, float s, float
                 if (cell == nullptr || cell->text.empty()) continue;
                 const uint32_t text_colour =
                     cell->has_text_color ? cell->text_color : contrasting_text(cell->has_fill ? cell->fill_color : under);
-                // Margins a file gives, else the painter's own; the text sits at the cell's anchor.
+                // Margins a file gives, else the painter's own; the text sits at the cell's anchor,
+                // in its own size and alignment.
+                const float cz = cell->font_size > 0 ? std::max(cell->font_size * px_per_point, 8 * s) : z;
+                const FontMetrics cm = cell->font_size > 0 ? font_metrics(c, cz) : m;
+                const int32_t style = (cell->bold ? 1 : 0) | (cell->italic ? 2 : 0);
                 const float left = cell->has_margins ? cell->margins[0] * px_per_point : 5 * s;
-                float baseline = cy + (h + m.ascent - m.descent) / 2;
-                if (cell->anchor == 0) baseline = cy + cell->margins[2] * px_per_point + m.ascent;
-                else if (cell->anchor == 2) baseline = cy + h - cell->margins[3] * px_per_point - m.descent;
-                kstv_canvas_draw_text_font(c, cell->text.c_str(), static_cast<int32_t>(cell->text.size()), cx + left,
-                                           baseline, z, scale_alpha(text_colour, opacity), cell->bold ? 1 : 0, "Calibri");
+                const float right = cell->has_margins ? cell->margins[1] * px_per_point : 5 * s;
+                float baseline = cy + (h + cm.ascent - cm.descent) / 2;
+                if (cell->anchor == 0) baseline = cy + cell->margins[2] * px_per_point + cm.ascent;
+                else if (cell->anchor == 2) baseline = cy + h - cell->margins[3] * px_per_point - cm.descent;
+                const auto n = static_cast<int32_t>(std::min<size_t>(cell->text.size(), INT32_MAX));
+                float tx = cx + left;
+                if (cell->align == 1 || cell->align == 2) {
+                    const float free = w - left - right - kstv_canvas_measure_text_font(c, cell->text.c_str(), n, cz, style, "Calibri");
+                    if (free > 0) tx += cell->align == 1 ? free / 2 : free;
+                }
+                if (drawable_text_size(cz))
+                    kstv_canvas_draw_text_font(c, cell->text.c_str(), n, tx, baseline, cz, scale_alpha(text_colour, opacity),
+                                               style, "Calibri");
             }
         }
     }

@@ -187,15 +187,19 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
     const int32_t style = (B.bold ? 1 : 0) | (B.italic ? 2 : 0) | (B.underline ? 4 : 0) | (B.strike ? 8 : 0);
     const FontMetrics fm = font_metrics(c, z);
     const float a = fm.ascent, d = fm.descent;
-    const float L = B.line_points > 0 ? B.line_points * px_per_point
-                                      : (a + d) * 1.25f * (B.line_spacing > 0 ? B.line_spacing : 1.0f);
+    // Each paragraph's line pitch, space before and after, in pixels.
+    const auto pitch = [&](size_t paragraph) {
+        const TextBox::LineRule rule = B.line_rule(paragraph);
+        return rule.points > 0 ? rule.points * px_per_point : (a + d) * 1.25f * rule.multiple;
+    };
+    const auto before = [&](size_t paragraph) { return B.line_space_before(paragraph) * px_per_point; };
+    const auto after = [&](size_t paragraph) { return B.line_space_after(paragraph) * px_per_point; };
+    const float L = pitch(0);
     // The text's distance from the sides: the file's insets, else the painter's own margin.
     const float m = B.has_insets ? B.insets[0] * px_per_point : 6 * s;
     const float mt = B.has_insets ? B.insets[1] * px_per_point : 6 * s;
     const float mr = B.has_insets ? B.insets[2] * px_per_point : 6 * s;
     const float mb = B.has_insets ? B.insets[3] * px_per_point : 6 * s;
-    const float before = B.space_before > 0 ? B.space_before * px_per_point : 0;
-    const float after = B.space_after > 0 ? B.space_after * px_per_point : 0;
     const uint32_t base_colour = B.has_color ? B.color : deck.theme.text_color;
     const uint32_t colour = scale_alpha(base_colour, o);
     const float W = w - m - mr, t = y + mt;
@@ -237,12 +241,19 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
             return wraps ? std::max(column_w - indent_of(paragraph) - marker_width(paragraph), 1.0f) : 0.0f;
         });
 
+    // The distance from line n's baseline to the next line's: the next line's pitch, with the
+    // spacing after this paragraph and before the next where a paragraph starts.
+    const auto gap_after = [&](size_t n) {
+        const TextLine& next = lines[n + 1];
+        return pitch(next.paragraph) + (next.first ? after(lines[n].paragraph) + before(next.paragraph) : 0.0f);
+    };
+    const float first_before = lines.empty() ? before(0) : before(lines.front().paragraph);
+
     // T7: vertical anchor.
     float v = 0;
     if (B.anchor != 0) {
-        const float starts = static_cast<float>(
-            std::count_if(lines.begin() + (lines.empty() ? 0 : 1), lines.end(), [](const TextLine& l) { return l.first; }));
-        const float block = a + d + static_cast<float>(lines.size() - 1) * L + before + starts * (before + after);
+        float block = a + d + first_before;
+        for (size_t n = 0; n + 1 < lines.size(); ++n) block += gap_after(n);
         const float free = std::max(h - mt - mb - block, 0.0f);
         v = B.anchor == 1 ? free / 2 : free;
     }
@@ -265,7 +276,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
 
     // T9: lines.
     const float rows_per_column = columns >= 2 ? std::max(1.0f, std::floor((h - mt - mb) / L)) : 0;
-    const float first_baseline = t + a + v + before;
+    const float first_baseline = t + a + v + first_before;
     float b = first_baseline;
     int32_t column = 0;
     float held = 0;
@@ -350,7 +361,7 @@ void MainWindow::paint_text_box(kstv_canvas* c, const TextBox& B, size_t i, floa
         // 12: next line, or the next column once this one holds its lines.
         if (last) break;
         held += 1;
-        const float gap = lines[n + 1].first ? after + before + L : L;
+        const float gap = gap_after(n);
         if (columns == 1 || held < rows_per_column || column == columns - 1) {
             b += gap;
         } else {

@@ -54,8 +54,8 @@ struct Deck {
         shapes[3] = {1, 0.6, 0.6, 0.1, 0.1, 7, 0x00102030u, 0, 0};
         geom[0] = {5400000, 1, 0};
         geom[2] = {0, 0, 1};
-        exts[0] = {0, 1, 0, 0};
-        exts[3] = {7, 2, 1, 3};
+        exts[0] = {0, 1, 0, 0, 0};
+        exts[3] = {7, 2, 1, 3, 0};
 
         pictures[0] = {0, 0.6, 0.1, 0.3, 0.3, reinterpret_cast<const uint8_t*>(png.data()),
                        static_cast<int32_t>(png.size()), "PNG"};

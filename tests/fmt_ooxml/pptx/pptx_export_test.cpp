@@ -231,7 +231,7 @@ TEST(PptxExport, CompanionsFollowTheirElementsByPosition) {
     TempDir dir;
     kstv_pptx_shape shapes[3] = {{0, 0, 0, 0.1, 0.1, 0, 0, 0, 0}, {0, 0, 0, 0.1, 0.1, 0, 0, 0, 0},
                                  {0, 0, 0, 0.1, 0.1, 3, 0, 0, 2}};  // an arrow without a line colour
-    kstv_pptx_shape_ext exts[2] = {{5, 0, 0, 0}, {6, 0, 0, 0}};
+    kstv_pptx_shape_ext exts[2] = {{5, 0, 0, 0, 0}, {6, 0, 0, 0, 0}};
     kstv_pptx_table empty_table{0, 0, 0, 0.5, 0.5, 2, 0, nullptr};
     kstv_pptx_box box{};
     box.text = "plain";

@@ -108,7 +108,7 @@ GeomResult import_rich(const std::string& path, RichCapture& capture) {
     kstv_pptx_rich_import rich{RichCapture::on_text,  RichCapture::on_frame, RichCapture::on_style,
                                RichCapture::on_table_text, RichCapture::on_chart, RichCapture::on_look,
                                RichCapture::on_background, &capture, nullptr, nullptr,
-                               nullptr, nullptr, nullptr};
+                               nullptr, nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const GeomResult r = import_geom(path, capture.plain);
     kstv_pptx_import_rich_disarm();
@@ -144,7 +144,7 @@ protected:
         frames = {{}, {}};
         frames[0].wrap = 1;
         frames[0].font_scale = 1;
-        frames[1] = {5400000, 1, 0, 0.625, 0xFF1F4E79, 0xFF000000, 2, 1, "roundRect", 0, 0, 0, 0, 0};
+        frames[1] = {5400000, 1, 0, 0.625, 0xFF1F4E79, 0xFF000000, 2, 1, "roundRect", 0, 0, 0, 0, 0, 0};
 
         kstv_pptx_shape line{};
         line.slide = 0;
@@ -235,6 +235,7 @@ protected:
                                    progress,      user,         nullptr,           0,
                                    nullptr,       0,            nullptr,           0,
                                    nullptr,       0,            0,                 nullptr,
+                                   0,             nullptr,      0,                 nullptr,
                                    0};
         kstv_pptx_export_rich_arm(&rich);
         kstv_pptx_export_features_arm(nullptr, 0, nullptr, 0, tables.data(), 1, nullptr, 0, nullptr, 0);

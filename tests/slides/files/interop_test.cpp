@@ -190,5 +190,94 @@ TEST_F(RichInterop, LinksTurnsMergesAndSpacingComeBackFromASave) {
     EXPECT_EQ(check.out, "");
 }
 
+// The deck of sizes and places: spacing of single paragraphs, a table's grid, legend positions,
+// a named layout with a background, a chart and a table of its own, and text autofit.
+class SizesInterop : public PptxgenjsDeck {
+protected:
+    void SetUp() override {
+        PptxgenjsDeck::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        make_deck("make_pptxgenjs_sizes_deck.mjs", "");
+        const kstv::test::ToolRun added = kstv::test::run_command(check_script() + " --add-layout-table '" + at("source.pptx") + "'");
+        ASSERT_EQ(added.status, 0) << added.out;
+    }
+
+    static std::string check_script() {
+        return "/usr/bin/python3 '" + source_dir() + "/tests/slides/files/check_saved_sizes_deck.py'";
+    }
+};
+
+TEST_F(SizesInterop, ParagraphSpacingGridsLegendsAndLayoutsComeBackFromASave) {
+    ASSERT_TRUE(w.open_presentation_file(at("source.pptx")));
+    ASSERT_EQ(w.deck.slides.size(), 5u);
+    ASSERT_EQ(w.deck.slides[0].boxes.size(), 1u);
+    const TextBox& b = w.deck.slides[0].boxes[0];
+    // Drawn spacing of each paragraph: before, after, exact points, multiple.
+    const struct {
+        float before, after, points, multiple;
+    } spacing[] = {{0, 0, 0, 1}, {18, 0, 0, 1}, {0, 24, 0, 1}, {0, 0, 0, 2}, {0, 0, 40, 1}};
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(b.line_space_before(k), spacing[k].before, 1e-3);
+        EXPECT_NEAR(b.line_space_after(k), spacing[k].after, 1e-3);
+        EXPECT_NEAR(b.line_rule(k).points, spacing[k].points, 1e-3);
+        if (spacing[k].points == 0) {
+            EXPECT_NEAR(b.line_rule(k).multiple, spacing[k].multiple, 1e-3);
+        }
+    }
+
+    ASSERT_EQ(w.deck.slides[1].tables.size(), 1u);
+    const Table& t = w.deck.slides[1].tables[0];
+    const std::vector<float> xs = t.column_starts(), ys = t.row_starts();
+    ASSERT_EQ(xs.size(), 4u);
+    EXPECT_NEAR(xs[1], 1 / 6.0f, 1e-4);
+    EXPECT_NEAR(xs[2], 3 / 6.0f, 1e-4);
+    ASSERT_EQ(ys.size(), 3u);
+    EXPECT_NEAR(ys[1], 0.25f, 1e-4);
+    EXPECT_NEAR(t.h, 1.6f / 5.625f, 1e-4) << "the rows' height, not the frame's";
+    ASSERT_EQ(t.cells.size(), 6u);
+    EXPECT_EQ(t.cells[0].align, 1);
+    EXPECT_NEAR(t.cells[0].font_size, 20, 1e-3);
+    EXPECT_TRUE(t.cells[0].italic);
+    EXPECT_EQ(t.cells[1].align, 2);
+    EXPECT_NEAR(t.cells[1].font_size, 12, 1e-3);
+    EXPECT_FALSE(t.cells[1].italic);
+
+    std::vector<int32_t> legends;
+    for (const Chart& c : w.deck.slides[2].charts) legends.push_back(c.legend);
+    EXPECT_EQ(legends, (std::vector<int32_t>{2, 3, 4, 0}));
+    EXPECT_EQ(w.deck.slides[2].charts.back().grouping, 1) << "stacked";
+    EXPECT_EQ(w.deck.slides[2].charts.front().grouping, 0);
+
+    const Slide& s4 = w.deck.slides[3];
+    ASSERT_GE(s4.backdrop, 0);
+    ASSERT_LT(static_cast<size_t>(s4.backdrop), w.deck.backdrops.size());
+    const Slide& layout = w.deck.backdrops[static_cast<size_t>(s4.backdrop)];
+    EXPECT_EQ(layout.name, "GRID MASTER");
+    EXPECT_TRUE(layout.has_background);
+    EXPECT_EQ(layout.background, 0xFFFFF2CCu);
+    EXPECT_EQ(layout.charts.size(), 1u);
+    ASSERT_EQ(layout.tables.size(), 1u);
+    EXPECT_EQ(layout.tables[0].cells.at(3).text, "L4");
+    EXPECT_TRUE(s4.tables.empty() && s4.charts.empty()) << "the layout's art stays off the slide";
+    std::vector<int32_t> fits;
+    for (const TextBox& fitted : w.deck.slides[4].boxes) fits.push_back(fitted.autofit);
+    EXPECT_EQ(fits, (std::vector<int32_t>{1, 2, 0}));
+
+    w.export_pptx(at("saved.pptx"))->wait();
+    const kstv::test::ToolRun check =
+        kstv::test::run_command(check_script() + " '" + at("saved.pptx") + "' '" + at("source.pptx") + "'");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+
+    // And once more through our own reader: what the save wrote opens as it was.
+    ASSERT_TRUE(w.open_presentation_file(at("saved.pptx")));
+    ASSERT_EQ(w.deck.slides.size(), 5u);
+    EXPECT_NEAR(w.deck.slides[0].boxes.at(0).line_rule(4).points, 40, 1e-3);
+    EXPECT_NEAR(w.deck.slides[1].tables.at(0).column_starts().at(2), 0.5f, 1e-4);
+    ASSERT_GE(w.deck.slides[3].backdrop, 0);
+    EXPECT_EQ(w.deck.backdrops.at(static_cast<size_t>(w.deck.slides[3].backdrop)).name, "GRID MASTER");
+}
+
 }  // namespace
 }  // namespace kestova::slides::test

@@ -389,6 +389,17 @@ TEST_F(HostilePptx, SpansSpacingInsetsAndLayoutsOutOfRangeOpenClamped) {
                  "val=\"00FF00\"/></a:solidFill></a:lnT>") +
             cell("hMerge=\"1\" vMerge=\"true\"", ">") +
             "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>"
+            // Grids of widths that are no numbers, huge or negative, and rows without heights.
+            "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"82\" name=\"g\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+            "</p:nvGraphicFramePr><p:xfrm>" + xfrm + "</p:xfrm><a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblGrid><a:gridCol w=\"1e300\"/>"
+            "<a:gridCol w=\"99999999999999999999\"/></a:tblGrid><a:tr>" + cell("", ">") + cell("", ">") +
+            "</a:tr><a:tr h=\"-7\">" + cell("", ">") + cell("", ">") + "</a:tr></a:tbl></a:graphicData></a:graphic>"
+            "</p:graphicFrame><p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"83\" name=\"h\"/><p:cNvGraphicFramePr/>"
+            "<p:nvPr/></p:nvGraphicFramePr><p:xfrm>" + xfrm + "</p:xfrm><a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblGrid><a:gridCol w=\"nan\"/>"
+            "<a:gridCol w=\"abc\"/><a:gridCol w=\"-914400\"/></a:tblGrid><a:tr h=\"inf\">" + cell("", ">") +
+            "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>"
             "<p:sp><p:nvSpPr><p:cNvPr id=\"81\" name=\"b\"><a:hlinkClick r:id=\"rId404\"/></p:cNvPr><p:cNvSpPr "
             "txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>" + xfrm + "</a:xfrm></p:spPr><p:txBody><a:bodyPr "
             "lIns=\"-5\" tIns=\"abc\" rIns=\"1e30\" bIns=\"nan\"/><a:p><a:pPr><a:lnSpc><a:spcPct val=\"1e300\"/>"
@@ -411,7 +422,22 @@ TEST_F(HostilePptx, SpansSpacingInsetsAndLayoutsOutOfRangeOpenClamped) {
     ASSERT_TRUE(write_zip(path, entries));
     ASSERT_TRUE(w.open_presentation_file(path));
     const Slide& s = w.deck.slides.at(0);
-    ASSERT_EQ(s.tables.size(), 1u);
+    ASSERT_EQ(s.tables.size(), 3u);
+    // Huge widths keep their shares inside the frame; widths and heights that are no numbers,
+    // negative or missing split the table evenly.
+    const Table& huge = s.tables[1];
+    EXPECT_NEAR(huge.w, 914400.0f / static_cast<float>(w.deck.slide_width_emu), 1e-6) << "the frame's width";
+    const std::vector<float> huge_columns = huge.column_starts(), huge_rows = huge.row_starts();
+    ASSERT_EQ(huge_columns.size(), 3u);
+    EXPECT_TRUE(huge_columns[1] > 0 && huge_columns[1] < 1) << huge_columns[1];
+    EXPECT_EQ(huge_rows, (std::vector<float>{0, 0.5f, 1}));
+    const Table& odd = s.tables[2];
+    EXPECT_EQ(odd.column_starts(), (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f, 1}));
+    EXPECT_EQ(odd.row_starts(), (std::vector<float>{0, 1}));
+    EXPECT_EQ(odd.cells.size(), 3u);
+    for (const Table& t : s.tables) {
+        EXPECT_TRUE(std::isfinite(t.w) && t.w > 0 && std::isfinite(t.h) && t.h > 0) << t.w << " x " << t.h;
+    }
     const TableCell& c = s.tables[0].cells.at(0);
     EXPECT_EQ(c.grid_span, 2) << "no wider than the table";
     EXPECT_EQ(c.row_span, 1);

@@ -147,6 +147,51 @@ TEST_F(PptxWindow, RoundTripKeepsEveryFieldTheFileCarries) {
     EXPECT_EQ(w.slide_size_kind, 0);
 }
 
+// Grouped shapes go out as one group where the group's lowest shape stands, and come back as
+// one group; a group of a single shape is written plain, and shapes of other groups stay apart.
+TEST_F(PptxWindow, GroupsComeBackAsGroups) {
+    w.deck = Presentation{};
+    w.deck.add_blank_slide();
+    for (const float x : {0.1f, 0.3f, 0.5f, 0.7f, 0.85f})
+        w.deck.add_shape(0, make_rect_shape(x, 0.2f + x / 4, 0.1f, 0.1f, 0xFF336699, 0xFF000000, 1));
+    ASSERT_GT(w.deck.group_shapes(0, {0, 2}), 0);
+    ASSERT_GT(w.deck.group_shapes(0, {3, 4}), 0);
+    w.deck.slides[0].shapes[1].group_id = 99;  // alone in its group
+    const std::string path = at("groups.pptx");
+    w.export_pptx(path)->wait();
+    // The saved tree: two groups of two shapes, the single shape and none loose besides.
+    const std::map<std::string, std::string> parts = zip_entries(path);
+    const std::string& xml = parts.at("ppt/slides/slide1.xml");
+    size_t groups = 0;
+    for (size_t at = xml.find("<p:grpSp>"); at != std::string::npos; at = xml.find("<p:grpSp>", at + 1)) {
+        ++groups;
+        const size_t end = xml.find("</p:grpSp>", at);
+        ASSERT_NE(end, std::string::npos);
+        size_t members = 0;
+        for (size_t sp = xml.find("<p:sp>", at); sp != std::string::npos && sp < end; sp = xml.find("<p:sp>", sp + 1))
+            ++members;
+        EXPECT_EQ(members, 2u);
+    }
+    EXPECT_EQ(groups, 2u);
+
+    ASSERT_TRUE(w.open_presentation_file(path));
+    const std::vector<Shape>& shapes = w.deck.slides.at(0).shapes;
+    ASSERT_EQ(shapes.size(), 5u);
+    std::vector<std::pair<float, int32_t>> by_x;
+    for (const Shape& sh : shapes) by_x.emplace_back(sh.x, sh.group_id);
+    std::sort(by_x.begin(), by_x.end());
+    EXPECT_GT(by_x[0].second, 0);
+    EXPECT_EQ(by_x[0].second, by_x[2].second);
+    EXPECT_EQ(by_x[1].second, 0) << "a group of one is no group";
+    EXPECT_GT(by_x[3].second, 0);
+    EXPECT_EQ(by_x[3].second, by_x[4].second);
+    EXPECT_NE(by_x[0].second, by_x[3].second);
+    const float xs[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.85f};
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_NEAR(by_x[k].first, xs[k], 1e-4) << "groups keep their shapes in place";
+    }
+}
+
 TEST_F(PptxWindow, WithoutASchedulerTheWriteRunsInline) {
     kstv_task_scheduler_shutdown();
     w.deck = round_trip_deck();

@@ -244,6 +244,107 @@ TEST_F(Elements, MergedCellsSpanTheirNeighboursAndKeepTheirSides) {
     EXPECT_GT(r.texts("bottom")[0].y(), 360 - 20) << "at the cell's bottom";
 }
 
+// A file's grid places the cells: columns a quarter and three quarters wide, rows a third and
+// two thirds high; a span covers its columns' widths. A grid that no longer fits the table (a
+// column added) splits it evenly, and a click finds the cell under it by the same grid.
+TEST_F(Elements, ColumnWidthsAndRowHeightsPlaceTheCells) {
+    Table t;
+    t.x = t.y = 0;
+    t.w = 0.5f;  // 640 px
+    t.h = 0.5f;  // 360 px
+    t.rows = 2;
+    t.cols = 2;
+    t.cells.resize(4);
+    const uint32_t fills[] = {0xFF000011, 0xFF000022, 0xFF000033, 0xFF000044};
+    for (size_t k = 0; k < 4; ++k) {
+        t.cells[k].has_fill = true;
+        t.cells[k].fill_color = fills[k];
+    }
+    t.column_widths = {1, 3};
+    t.row_heights = {0.1f, 0.2f};
+    const auto rects = [&](const Table& table) {
+        slide().tables = {table};
+        const Calls r = paint();
+        std::vector<std::vector<float>> out;
+        for (const uint32_t f : fills)
+            for (const Call& c : r.of("fill_rect"))
+                if (c.colour == f) out.push_back({c.x(), c.y(), c.w(), c.h()});
+        return out;
+    };
+    EXPECT_EQ(rects(t), (std::vector<std::vector<float>>{
+                            {0, 0, 160, 120}, {160, 0, 480, 120}, {0, 120, 160, 240}, {160, 120, 480, 240}}));
+    Table spanning = t;
+    spanning.cells[2].grid_span = 2;
+    spanning.cells[3].h_merge = true;
+    const auto spanned = rects(spanning);
+    ASSERT_EQ(spanned.size(), 3u);
+    EXPECT_EQ(spanned[2], (std::vector<float>{0, 120, 640, 240}));
+
+    EXPECT_EQ(t.column_at(0.24f), 0);
+    EXPECT_EQ(t.column_at(0.26f), 1);
+    EXPECT_EQ(t.row_at(0.5f), 1);
+    EXPECT_EQ(t.column_at(-3), 0);
+    EXPECT_EQ(t.column_at(7), 1);
+
+    // Cell text in its own alignment, size and slant: centred and right-aligned within the margins.
+    Table texts = t;
+    texts.column_widths.clear();  // two columns of 320 px
+    texts.cells[0].text = "mid";
+    texts.cells[0].align = 1;
+    texts.cells[0].font_size = 30;
+    texts.cells[0].italic = true;
+    texts.cells[1].text = "end";
+    texts.cells[1].align = 2;
+    texts.cells[2].text = "start";
+    slide().tables = {texts};
+    const Calls drawn = paint();
+    ASSERT_EQ(drawn.texts("mid").size(), 1u);
+    ASSERT_EQ(drawn.texts("end").size(), 1u);
+    ASSERT_EQ(drawn.texts("start").size(), 1u);
+    const Call mid = drawn.texts("mid")[0];
+    EXPECT_GT(mid.x(), 5 + 20);
+    EXPECT_LT(mid.x(), 160);
+    EXPECT_EQ(mid.style, 2) << "italic";
+    EXPECT_NEAR(mid.v.at(2), 30 * 96 / 72.0f, 1e-3) << "its own size";
+    EXPECT_GT(drawn.texts("end")[0].x(), 320 + 200) << "against the right margin";
+    EXPECT_NEAR(drawn.texts("start")[0].x(), 5, 1e-3) << "left, as before";
+
+    Table grown = t;
+    grown.cols = 4;
+    grown.resize_cells();
+    EXPECT_EQ(grown.column_starts(), (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
+    for (const std::vector<float>& odd : {std::vector<float>{0, 1}, std::vector<float>{-1, 2}, std::vector<float>{NAN, 1}}) {
+        Table bad = t;
+        bad.column_widths = odd;
+        EXPECT_EQ(bad.column_starts(), (std::vector<float>{0, 0.5f, 1}));
+    }
+}
+
+// A chart's legend stands where the chart puts it: its swatches right of the plot, below it, or
+// nowhere.
+TEST_F(Elements, AChartsLegendStandsWhereTheChartPutsIt) {
+    Chart chart;
+    chart.x = chart.y = 0;
+    chart.w = 0.5f;
+    chart.h = 0.5f;
+    chart.kind = 0;
+    chart.categories = {"a", "b"};
+    chart.series = {{"One", {1, 2}}, {"Two", {2, 1}}};
+    const auto legend_labels = [&](int32_t legend) {
+        chart.legend = legend;
+        slide().charts = {chart};
+        return paint().texts("Two");
+    };
+    const std::vector<Call> right = legend_labels(1), bottom = legend_labels(2), none = legend_labels(0);
+    ASSERT_EQ(right.size(), 1u);
+    ASSERT_EQ(bottom.size(), 1u);
+    EXPECT_TRUE(none.empty());
+    EXPECT_GT(right[0].x(), 640 - 140);
+    EXPECT_LT(right[0].y(), 100);
+    EXPECT_GT(bottom[0].y(), 360 - 30) << "along the chart's bottom";
+    EXPECT_LT(bottom[0].x(), 640 - 140);
+}
+
 TEST_F(Elements, TheLayoutsArtLiesUnderTheSlide) {
     Slide art;
     art.shapes = {Shape{}};

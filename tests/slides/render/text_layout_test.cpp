@@ -84,6 +84,78 @@ TEST_F(TextLayout, InsetsAndParagraphSpacingPlaceTheLines) {
     EXPECT_NEAR(exact.texts("Two")[0].y() - exact.texts("One")[0].y(), (30 + 12 + 6) * pt, 1e-3);
 }
 
+// Spacing a paragraph holds of its own wins over the box's, for that paragraph only: its space
+// before and after, its line pitch (on a wrapped paragraph's later lines too), and the block a
+// bottom anchor lifts.
+TEST_F(TextLayout, AParagraphsOwnSpacingPlacesOnlyItsLines) {
+    const float pt = 96 / 72.0f;
+    TextBox box = make_text_box(0.1f, 0.1f, 0.5f, 0.5f, "A\nB\nC\nD", 20, false, 0, 0xFF000000);
+    box.space_before = 6;
+    const Calls plain = paint_box(w, box);
+    ASSERT_EQ(plain.texts("B").size(), 1u);
+    const float line = plain.texts("B")[0].y() - plain.texts("A")[0].y() - 6 * pt;
+    const auto ys = [](const Calls& r) {
+        std::vector<float> out;
+        for (const char* t : {"A", "B", "C", "D"}) out.push_back(r.texts(t).empty() ? -1 : r.texts(t)[0].y());
+        return out;
+    };
+    const std::vector<float> base = ys(plain);
+
+    Paragraph own;
+    own.space_before = 24;
+    box.set_paragraph(1, own);  // B: 24 pt before in place of 6
+    own = Paragraph{};
+    own.space_after = 30;
+    box.set_paragraph(2, own);  // C: 30 pt after
+    own = Paragraph{};
+    own.line_points = 40;
+    box.set_paragraph(3, own);  // D: exact 40 pt lines
+    const std::vector<float> got = ys(paint_box(w, box));
+    EXPECT_NEAR(got[0], base[0], 1e-3) << "the first paragraph keeps the box's spacing";
+    EXPECT_NEAR(got[1] - got[0], line + 24 * pt, 1e-3);
+    EXPECT_NEAR(got[2] - got[1], line + 6 * pt, 1e-3);
+    EXPECT_NEAR(got[3] - got[2], 40 * pt + (30 + 6) * pt, 1e-3);
+
+    // A paragraph at 0 before, under a box at 6, is drawn without space.
+    own = Paragraph{};
+    own.space_before = 0;
+    box.set_paragraph(1, own);
+    const std::vector<float> zero = ys(paint_box(w, box));
+    EXPECT_NEAR(zero[1] - zero[0], line, 1e-3);
+
+    // A double-spaced paragraph that wraps keeps its pitch on every line.
+    TextBox wrapped = make_text_box(0.1f, 0.1f, 0.07f, 0.8f, "x\nwordy wordy wordy wordy", 20, false, 0, 0xFF000000);
+    own = Paragraph{};
+    own.line_spacing = 2;
+    wrapped.set_paragraph(1, own);
+    const Calls lines = paint_box(w, wrapped);
+    const std::vector<Call> words = lines.texts("wordy");
+    ASSERT_GE(words.size(), 2u) << "the paragraph wraps";
+    const float x_line = plain.texts("B")[0].y() - plain.texts("A")[0].y() - 6 * pt;
+    EXPECT_NEAR(words[1].y() - words[0].y(), 2 * x_line, 1e-3);
+    EXPECT_NEAR(words[0].y() - lines.texts("x")[0].y(), 2 * x_line, 1e-3);
+
+    // Bottom-anchored: the last line sits on the bottom inset whatever the spacing above it.
+    box.anchor = 2;
+    box.has_insets = true;
+    box.insets[3] = 0;
+    const Calls anchored = paint_box(w, box);
+    TextBox single = box;
+    single.paragraphs.clear();
+    const Calls anchored_plain = paint_box(w, single);
+    ASSERT_EQ(anchored.texts("D").size(), 1u);
+    ASSERT_EQ(anchored_plain.texts("D").size(), 1u);
+    EXPECT_NEAR(anchored.texts("D")[0].y(), anchored_plain.texts("D")[0].y(), 1e-3);
+    EXPECT_LT(anchored.texts("A")[0].y(), anchored_plain.texts("A")[0].y());
+
+    // The box-wide command gives every paragraph the box's spacing again.
+    box.clear_paragraph_spacing(true, true, true);
+    box.anchor = 0;
+    box.has_insets = false;
+    const std::vector<float> cleared = ys(paint_box(w, box));
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(cleared[k], base[k], 1e-3) << k;
+}
+
 TEST_F(TextLayout, BaselineShiftShrinksAndRaisesItsRun) {
     TextBox box = box_of("");  // 15 pt: 20 px
     box.runs = {run_of("a"), run_of("b"), run_of("c")};
