@@ -12,6 +12,7 @@
 #include "docx_namespaces.hpp"
 #include "docx_numbering_part.hpp"
 #include "docx_reader_parts.hpp"
+#include "docx_style_reader.hpp"
 #include "part_writer.hpp"
 #include "xml_print.hpp"
 
@@ -672,7 +673,17 @@ private:
     bool refers_ = false;
 };
 
-void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
+// Whether the table properties as read name a table style that draws cell borders.
+bool style_draws_borders(const KeptCellProps& kept, const StyleSheet& styles) {
+    std::string style;
+    kept.write(style, "w:tblStyle");
+    if (style.empty()) return false;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(style.data(), style.size())) return false;
+    return styles.table_has_borders(doc.child("w:tblStyle").attribute("w:val").value());
+}
+
+void write_table(std::string& out, const kstv_doctree* tree, int32_t table, const StyleSheet& styles) {
     const int32_t rows = kstv_doctree_table_rows(tree, table);
     const int32_t cols = kstv_doctree_table_cols(tree, table);
     if (rows <= 0 || cols <= 0) return;
@@ -693,12 +704,19 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
     if (info.width > 0) out += "<w:tblW w:w=\"" + std::to_string(info.width) + "\" w:type=\"dxa\"/>";
     else out += "<w:tblW w:w=\"0\" w:type=\"auto\"/>";
     for (const char* name : {"w:jc", "w:tblCellSpacing", "w:tblInd"}) kept_table.write(out, name);
-    if (info.borders) {
+    // Borders as read stay while the table keeps lines; a table style's lines are the style's.
+    // Lines of the editor's are single ones, and a table without lines takes a style's away.
+    std::string kept_borders;
+    kept_table.write(kept_borders, "w:tblBorders");
+    const bool styled = style_draws_borders(kept_table, styles);
+    if (info.borders && !kept_borders.empty()) {
+        out += kept_borders;
+    } else if (info.borders != 0 ? !styled : styled) {
         out += "<w:tblBorders>";
         for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
             out += "<w:";
             out += side;
-            out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+            out += info.borders ? " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>" : " w:val=\"nil\"/>";
         }
         out += "</w:tblBorders>";
     }
@@ -924,12 +942,16 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
     out += "\" xmlns:r=\"";
     out += kNsR;
     out += "\"><w:body>";
+    StyleSheet styles;
+    styles.read_text(read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_kept_part(tree, "word/styles.xml", buffer, length, nullptr);
+    }));
     const int32_t blocks = kstv_doctree_block_count(tree);
     bool last_was_table = false;
     for (int32_t block = 0; block < blocks; ++block) {
         const int32_t kind = kstv_doctree_block_kind(tree, block);
         if (kind == KSTV_DOCTREE_BLOCK_TABLE) {
-            write_table(out, tree, kstv_doctree_block_table(tree, block));
+            write_table(out, tree, kstv_doctree_block_table(tree, block), styles);
             last_was_table = true;
         } else if (kind == KSTV_DOCTREE_BLOCK_IMAGE) {
             const int32_t image = kstv_doctree_block_image(tree, block);

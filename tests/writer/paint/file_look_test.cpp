@@ -346,5 +346,47 @@ TEST_F(FileLookTest, AHeadersPartPlacesItsLinesOrLeavesThemCentred) {
     }
 }
 
+// Looks that come from the file's styles: its own definitions of Title and Heading 1 in place of
+// the editor's looks of them, character styles on runs, and the runs of the header and footer.
+TEST_F(FileLookTest, StylesOfTheFileAndHeaderRunsAreDrawnAsTheFileDefinesThem) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("paint/make_styled_runs_docx.py"));
+    editor.zoom = 0.75f;
+    render(1000, 1100);
+    const PaintGeometry& g = editor.paint_geometry;
+    const float pt_px = 0.75f * 96.0f / 72.0f;
+    ASSERT_FALSE(boxes_of(0).empty());
+    ASSERT_FALSE(boxes_of(1).empty());
+    ASSERT_FALSE(boxes_of(2).empty());
+    const auto& title = *boxes_of(0)[0];
+    const auto& heading = *boxes_of(1)[0];
+    const auto& body = *boxes_of(2)[0];
+    struct Probe {
+        const char* what;
+        const TextEditor::LineBox* box;
+        float points;     // 0: not checked
+        uint32_t colour;  // drawn in the line
+    };
+    const Probe probes[] = {
+        {"Title at 30 points in red", &title, 30, 0xffc00000},
+        {"Heading 1 at 20 points in blue", &heading, 20, 0xff0000ff},
+        {"a character style in green", &body, 0, 0xff008000},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        if (p.points > 0) EXPECT_NEAR(p.box->font_px, p.points * pt_px, 0.5f);
+        EXPECT_GT(count_color(g.text_left, p.box->top, g.text_w, p.box->height, p.colour, 40), 20);
+    }
+    // The editor's own looks are not drawn: no accent colour in the heading.
+    EXPECT_EQ(count_color(g.text_left, heading.top, g.text_w, heading.height, 0xff2f5496, 30), 0);
+    // The header's red run and the footer's blue one, in the margins above and below the text.
+    const float top = page_top(0);
+    EXPECT_GT(count_color(g.page_x, top, g.page_w, title.top - top, 0xffff0000, 90), 5);
+    float body_bottom = 0;
+    for (const auto& box : editor.line_boxes)
+        if (box.page == 0) body_bottom = std::max(body_bottom, box.top + box.height);
+    EXPECT_GT(count_color(g.page_x, body_bottom, g.page_w, top + g.page_h - body_bottom, 0xff0000c0, 40), 5);
+}
+
 }  // namespace
 }  // namespace kestova::writer::test
