@@ -78,16 +78,18 @@ TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     ASSERT_TRUE(export_docx(again.editor, saved));
     EXPECT_EQ(cells_of(saved), before);
 
-    // A cell whose text is edited is written from its text: its runs' formatting goes, the other
-    // cells' stays, and so do its own properties.
+    // A cell whose text is edited keeps its runs' formatting: text added at the end or inside a
+    // run takes that run's; the other cells' stays, and so do the cell's own properties.
     {
         BareEditor edited;
         ASSERT_TRUE(load_docx(edited.editor, original));
         edited.editor.tables[0].text(2, 0) += "x";
+        edited.editor.tables[0].text(2, 1) = "r2c1 much more";
         edited.editor.tables[0].text(1, 0) = "new";
         ASSERT_TRUE(export_docx(edited.editor, saved));
         const std::string got = cells_of(saved);
-        EXPECT_NE(got.find("2.0 tcW(type=dxa,w=2880) | r2c0x\n2.1 tcW(type=dxa,w=2880) | r2c1 more{i}\n"), std::string::npos)
+        EXPECT_NE(got.find("2.0 tcW(type=dxa,w=2880) | r2c0x{b}\n2.1 tcW(type=dxa,w=2880) | r2c1 much more{i}\n"),
+                  std::string::npos)
             << got;
         EXPECT_NE(got.find(std::string(kStyled) + " | new\n"), std::string::npos) << got;
         EXPECT_NE(got.find("| <center>r0c2\n"), std::string::npos) << got;
