@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 
 namespace kestova::writer::docx_structure {
@@ -128,6 +130,17 @@ StyleLook StyleLooks::of(const std::string& id) const {
         current = found->second.based_on;
     }
     return look;
+}
+
+const StyleLooks& cached_style_looks(const std::string& part) {
+    thread_local size_t key = 0;
+    thread_local std::unique_ptr<StyleLooks> looks;
+    const size_t hash = std::hash<std::string_view>{}(part) ^ part.size();
+    if (!looks || key != hash) {
+        looks = std::make_unique<StyleLooks>(part);
+        key = hash;
+    }
+    return *looks;
 }
 
 StyleLook StyleLooks::character(const std::string& id) const {

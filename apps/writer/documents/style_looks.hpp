@@ -54,4 +54,7 @@ private:
     std::unordered_map<std::string, Entry> styles_, characters_;
 };
 
+// The looks of a styles part, read once for as long as the same part is asked for (per thread).
+const StyleLooks& cached_style_looks(const std::string& part);
+
 }  // namespace kestova::writer::docx_structure

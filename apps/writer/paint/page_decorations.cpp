@@ -265,16 +265,7 @@ void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t l
 }
 
 // The paragraph styles of the last styles part asked for, read once for as long as it stays.
-const docx_structure::StyleLooks& styles_of(const std::string& part) {
-    thread_local size_t key = 0;
-    thread_local std::unique_ptr<docx_structure::StyleLooks> looks;
-    const size_t hash = std::hash<std::string_view>{}(part) ^ part.size();
-    if (!looks || key != hash) {
-        looks = std::make_unique<docx_structure::StyleLooks>(part);
-        key = hash;
-    }
-    return *looks;
-}
+const docx_structure::StyleLooks& styles_of(const std::string& part) { return docx_structure::cached_style_looks(part); }
 
 // The places of the lines a story's part makes (at most one more than `limit`), its runs' looks
 // from the styles part `styles`; none without a part.

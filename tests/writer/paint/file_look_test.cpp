@@ -388,5 +388,35 @@ TEST_F(FileLookTest, StylesOfTheFileAndHeaderRunsAreDrawnAsTheFileDefinesThem) {
     EXPECT_GT(count_color(g.page_x, body_bottom, g.page_w, top + g.page_h - body_bottom, 0xff0000c0, 40), 5);
 }
 
+// A table's cells as their file formats them: a coloured run, a bold run and borders of a cell's
+// own; text typed into the coloured cell stays in its colour.
+TEST_F(FileLookTest, TableCellsDrawTheirRunsAndTheirOwnBorders) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("paint/make_cell_looks_docx.py"));
+    ASSERT_EQ(editor.tables.size(), 1u);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed into" : "as read");
+        if (typed) editor.tables[0].text(0, 0) = "Ink ink and more";
+        render(1000, 700);
+        ASSERT_EQ(editor.cell_boxes.size(), 3u);
+        const auto inside = [&](size_t c, uint32_t argb, int32_t tolerance) {
+            const auto& box = editor.cell_boxes[c];
+            return count_color(box.x + 3, box.y + 3, box.w - 6, box.h - 6, argb, tolerance);
+        };
+        const auto edges = [&](size_t c, uint32_t argb) {
+            const auto& box = editor.cell_boxes[c];
+            return count_color(box.x + 8, box.y - 4, box.w - 16, 8, argb, 40) +
+                   count_color(box.x + 8, box.y + box.h - 4, box.w - 16, 8, argb, 40);
+        };
+        EXPECT_GT(inside(0, 0xffc00000, 40), 20);
+        EXPECT_EQ(inside(1, 0xffc00000, 40), 0);
+        // Bold ink covers more of its cell than the same words plain.
+        EXPECT_GT(inside(2, 0xff000000, 100), inside(1, 0xff000000, 100) * 5 / 4);
+        // The double blue lines above and below the second cell, and none at the first.
+        EXPECT_GT(edges(1, 0xff0000c0), 100);
+        EXPECT_EQ(edges(0, 0xff0000c0), 0);
+    }
+}
+
 }  // namespace
 }  // namespace kestova::writer::test

@@ -1,0 +1,132 @@
+#include "cell_looks.hpp"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <string_view>
+
+#include "kstv_ui.h"
+
+namespace kestova::writer::tables {
+
+namespace {
+
+constexpr int32_t kMaxDepth = 64;
+
+bool named(pugi::xml_node n, std::string_view name) { return name == n.name(); }
+
+// Wrappers whose runs are the paragraph's own text.
+bool read_through(pugi::xml_node n) {
+    for (const char* name : {"w:hyperlink", "w:ins", "w:moveTo", "w:smartTag", "w:customXml", "w:fldSimple", "w:dir",
+                             "w:bdo", "w:sdt", "w:sdtContent"})
+        if (named(n, name)) return true;
+    return false;
+}
+
+void read_runs(pugi::xml_node node, CellLook& look, const docx_structure::StyleLooks& styles, int32_t depth) {
+    if (depth > kMaxDepth) return;
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+        if (read_through(n)) {
+            read_runs(named(n, "w:sdt") ? n.child("w:sdtContent") : n, look, styles, depth + 1);
+            continue;
+        }
+        if (!named(n, "w:r")) continue;
+        const size_t start = look.text.size();
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+            if (named(c, "w:t")) look.text += c.text().get();
+            else if (named(c, "w:tab")) look.text += '\t';
+            else if (named(c, "w:br") || named(c, "w:cr")) look.text += '\n';
+        }
+        if (look.text.size() == start) continue;
+        const pugi::xml_node rpr = n.child("w:rPr");
+        const docx_structure::StyleLook own = docx_structure::run_look_of(rpr);
+        const docx_structure::StyleLook style = styles.character(rpr.child("w:rStyle").attribute("w:val").value());
+        const auto on = [](int32_t a, int32_t b) { return (a >= 0 ? a : b) == 1; };
+        CellRun run{start, look.text.size(), 0, own.color != 0 ? own.color : style.color};
+        if (on(own.bold, style.bold)) run.style |= KSTV_TEXT_BOLD;
+        if (on(own.italic, style.italic)) run.style |= KSTV_TEXT_ITALIC;
+        if (on(own.underline, style.underline)) run.style |= KSTV_TEXT_UNDERLINE;
+        if (run.style != 0 || run.color != 0) look.runs.push_back(run);
+    }
+}
+
+CellSide side_of(pugi::xml_node side) {
+    CellSide out;
+    const std::string_view value = side.attribute("w:val").value();
+    if (!side || value.empty() || value == "none" || value == "nil") return out;
+    out.drawn = true;
+    out.twice = value == "double";
+    const std::string_view color = side.attribute("w:color").value();
+    out.color = 0xff000000u;
+    if (color.size() == 6) {
+        uint32_t rgb = 0;
+        bool ok = true;
+        for (const char ch : color) {
+            const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            ok = ok && digit >= 0;
+            rgb = (rgb << 4) | static_cast<uint32_t>(digit < 0 ? 0 : digit);
+        }
+        if (ok) out.color |= rgb;
+    }
+    // Eighths of a point, from a quarter point to six points.
+    out.points = std::clamp(static_cast<float>(side.attribute("w:sz").as_int(4)) / 8.0f, 0.25f, 6.0f);
+    return out;
+}
+
+}  // namespace
+
+std::vector<CellRun> runs_over(const CellLook& look, std::string_view text) {
+    const std::string_view read = look.text;
+    if (read == text || look.runs.empty()) return look.runs;
+    const auto continuation = [](std::string_view s, size_t at) {
+        return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+    };
+    size_t head = 0;
+    while (head < text.size() && head < read.size() && text[head] == read[head]) ++head;
+    while (head > 0 && (continuation(text, head) || continuation(read, head))) --head;
+    size_t tail = 0;
+    while (tail < text.size() - head && tail < read.size() - head &&
+           text[text.size() - 1 - tail] == read[read.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 && (continuation(text, text.size() - tail) || continuation(read, read.size() - tail))) --tail;
+    const size_t middle_from = head, middle_to = text.size() - tail, read_tail = read.size() - tail;
+    const size_t source = head > 0 ? head - 1 : 0;  // whose look the new bytes take
+    std::vector<CellRun> out;
+    for (const CellRun& run : look.runs) {
+        if (run.start < head) out.push_back({run.start, std::min(run.end, head), run.style, run.color});
+        if (middle_to > middle_from && run.start <= source && source < run.end)
+            out.push_back({middle_from, middle_to, run.style, run.color});
+        if (run.end > read_tail) {
+            const size_t from = std::max(run.start, read_tail);
+            out.push_back({from - read_tail + middle_to, run.end - read_tail + middle_to, run.style, run.color});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const CellRun& a, const CellRun& b) { return a.start < b.start; });
+    return out;
+}
+
+CellLook cell_look_of(const std::string& tc_xml, const docx_structure::StyleLooks& styles) {
+    CellLook look;
+    pugi::xml_document doc;
+    if (tc_xml.empty() || !doc.load_buffer(tc_xml.data(), tc_xml.size(), pugi::parse_default, pugi::encoding_utf8))
+        return look;
+    const pugi::xml_node tc = doc.child("w:tc");
+    bool first = true;
+    for (pugi::xml_node p = tc.child("w:p"); p; p = p.next_sibling("w:p")) {
+        if (!first) look.text += '\n';
+        first = false;
+        read_runs(p, look, styles, 0);
+    }
+    const pugi::xml_node borders = tc.child("w:tcPr").child("w:tcBorders");
+    const char* const names[4][2] = {{"w:top", "w:top"}, {"w:left", "w:start"}, {"w:bottom", "w:bottom"},
+                                     {"w:right", "w:end"}};
+    for (size_t i = 0; i < 4; ++i) {
+        pugi::xml_node side = borders.child(names[i][0]);
+        if (!side) side = borders.child(names[i][1]);
+        look.sides[i] = side_of(side);
+    }
+    return look;
+}
+
+}  // namespace kestova::writer::tables

@@ -1,0 +1,44 @@
+// What a table cell kept as its file held it (its w:tc) says about its look: the runs of its
+// paragraphs (bold, italic, underline, colour; from each run, else its character style) over the
+// cell's text, and the borders of its own sides.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "style_looks.hpp"
+
+namespace kestova::writer::tables {
+
+struct CellRun {
+    size_t start = 0, end = 0;  // bytes of the cell's text
+    int32_t style = 0;          // KSTV_TEXT_* bits
+    uint32_t color = 0;         // 0: the cell's text colour
+};
+
+struct CellSide {
+    bool drawn = false;
+    bool twice = false;       // a double line
+    uint32_t color = 0;       // ARGB; automatic is black
+    float points = 0;         // the line's width
+};
+
+struct CellLook {
+    std::string text;            // the paragraphs' texts as the cell holds them, a line feed apart
+    std::vector<CellRun> runs;   // in order, only those with a look of their own
+    std::array<CellSide, 4> sides{};  // top, left, bottom, right
+};
+
+// The runs of `look` over `text`, the cell's text as it is now: bytes it shares with the text
+// as read at its start and its end keep their runs' looks, new bytes between take the look of the
+// byte before them (the first byte's when none is), as a save writes them.
+std::vector<CellRun> runs_over(const CellLook& look, std::string_view text);
+
+// The look of a kept cell; nothing for an empty or broken one. Character styles are looked up
+// in `styles`.
+CellLook cell_look_of(const std::string& tc_xml, const docx_structure::StyleLooks& styles);
+
+}  // namespace kestova::writer::tables
