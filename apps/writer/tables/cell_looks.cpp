@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "kstv_ui.h"
@@ -74,7 +75,50 @@ CellSide side_of(pugi::xml_node side) {
     return out;
 }
 
+// The first drawn side of a w:tblBorders, inside lines first; `given` is set when the element
+// says anything.
+CellSide table_borders_line(pugi::xml_node borders, bool* given) {
+    *given = static_cast<bool>(borders);
+    for (const char* name : {"w:insideH", "w:insideV", "w:top", "w:left", "w:start", "w:bottom", "w:right", "w:end"}) {
+        const CellSide side = side_of(borders.child(name));
+        if (side.drawn) return side;
+    }
+    return {};
+}
+
 }  // namespace
+
+CellSide table_line_of(const std::string& tbl_pr_xml, const std::string& styles_xml) {
+    pugi::xml_document props;
+    if (tbl_pr_xml.empty() || !props.load_buffer(tbl_pr_xml.data(), tbl_pr_xml.size(), pugi::parse_default, pugi::encoding_utf8))
+        return {};
+    const pugi::xml_node tbl_pr = props.child("w:tblPr");
+    bool given = false;
+    const CellSide own = table_borders_line(tbl_pr.child("w:tblBorders"), &given);
+    if (given) return own;
+    std::string id = tbl_pr.child("w:tblStyle").attribute("w:val").value();
+    if (id.empty() || styles_xml.empty()) return {};
+    thread_local size_t key = 0;
+    thread_local pugi::xml_document styles;
+    const size_t hash = std::hash<std::string_view>{}(styles_xml) ^ styles_xml.size();
+    if (key != hash) {
+        styles.reset();
+        if (!styles.load_buffer(styles_xml.data(), styles_xml.size(), pugi::parse_default, pugi::encoding_utf8)) styles.reset();
+        key = hash;
+    }
+    // A chain of basedOn links may loop; it is followed a bounded number of steps.
+    for (int step = 0; step < 32 && !id.empty(); ++step) {
+        pugi::xml_node style;
+        for (pugi::xml_node s = styles.child("w:styles").child("w:style"); s && !style; s = s.next_sibling("w:style"))
+            if (id == s.attribute("w:styleId").value() && std::string_view(s.attribute("w:type").value()) == "table")
+                style = s;
+        if (!style) return {};
+        const CellSide line = table_borders_line(style.child("w:tblPr").child("w:tblBorders"), &given);
+        if (given) return line;
+        id = style.child("w:basedOn").attribute("w:val").value();
+    }
+    return {};
+}
 
 std::vector<CellRun> runs_over(const CellLook& look, std::string_view text) {
     const std::string_view read = look.text;

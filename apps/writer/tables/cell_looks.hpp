@@ -32,6 +32,11 @@ struct CellLook {
     std::array<CellSide, 4> sides{};  // top, left, bottom, right
 };
 
+// The lines a kept table's properties (its w:tblPr) draw between its cells: its own
+// w:tblBorders, else those of its table style (`styles`, along its basedOn chain); the first
+// drawn side of insideH, insideV, top, left, bottom, right. Not drawn when neither gives one.
+CellSide table_line_of(const std::string& tbl_pr_xml, const std::string& styles_xml);
+
 // The runs of `look` over `text`, the cell's text as it is now: bytes it shares with the text
 // as read at its start and its end keep their runs' looks, new bytes between take the look of the
 // byte before them (the first byte's when none is), as a save writes them.

@@ -66,14 +66,21 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
     g.descent = 0.25f * g.font;
     kstv_canvas_font_metrics(canvas, g.font, &g.ascent, &g.descent);
     g.line_h = (g.ascent + g.descent) * 1.25f;
-    const float min_row = 22 * s, gap = 6 * s, grid_w = std::max(s, 1.0f);
+    const float min_row = 22 * s, gap = 6 * s;
     // A file's table keeps its width while the text is wider.
     if (t.width_twips > 0) width = std::min(width, static_cast<float>(t.width_twips) / 15 * s);
 
     g.edges = column_edges(t, x, width);
     const tables::TableStyle& style = tables::table_style_of(t.style);
     // A table its file drew without lines shows faint ones to edit by.
-    const uint32_t grid = t.borders == 0 ? kFaintGrid : style.border != 0 ? style.border : tables::kDefaultGrid;
+    // A file's table draws the lines its properties or its table style give.
+    const tables::CellSide file_line =
+        t.style == 0 && t.borders != 0 ? tables::table_line_of(t.table_props, kept_styles) : tables::CellSide{};
+    const uint32_t grid = t.borders == 0          ? kFaintGrid
+                          : file_line.drawn       ? file_line.color
+                          : style.border != 0     ? style.border
+                                                  : tables::kDefaultGrid;
+    const float grid_w = std::max(file_line.drawn ? file_line.points * 96 / 72 * s : s, 1.0f);
 
     // The looks of the cells kept as their file held them: runs drawn while the cell's text is
     // still theirs, and borders of their own.

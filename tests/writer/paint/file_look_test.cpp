@@ -13,6 +13,7 @@
 #include "support/build_paths.hpp"
 #include "support/pdf_fonts.hpp"
 #include "support/tool_run.hpp"
+#include "table_styles.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -415,6 +416,28 @@ TEST_F(FileLookTest, TableCellsDrawTheirRunsAndTheirOwnBorders) {
         // The double blue lines above and below the second cell, and none at the first.
         EXPECT_GT(edges(1, 0xff0000c0), 100);
         EXPECT_EQ(edges(0, 0xff0000c0), 0);
+    }
+}
+
+// The lines between a file's table cells are those its table style or its own borders give.
+TEST_F(FileLookTest, TableLinesAreThoseOfTheTableStyleOrTheTablesOwn) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("documents/make_docx_table_borders.py"));
+    ASSERT_EQ(editor.tables.size(), 4u);
+    render(1000, 1000);
+    struct Case {
+        int32_t table;
+        uint32_t line;  // drawn along the first cell's top
+        int32_t tolerance;  // a hairline of half a point lies over two rows of pixels
+    };
+    // Table Grid (automatic, black), Light Grid Accent 1 (its accent blue), the table's own red.
+    for (const Case& c : {Case{0, 0xff000000, 110}, Case{1, 0xff4f81bd, 40}, Case{2, 0xffff0000, 40}}) {
+        SCOPED_TRACE(c.table);
+        const auto box = std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(),
+                                      [&](const TextEditor::TableCellBox& b) { return b.table == c.table && b.row == 0 && b.col == 0; });
+        ASSERT_NE(box, editor.cell_boxes.end());
+        EXPECT_GT(count_color(box->x + 4, box->y - 3, box->w - 8, 6, c.line, c.tolerance), static_cast<int32_t>(box->w / 2));
+        EXPECT_EQ(count_color(box->x + 4, box->y - 3, box->w - 8, 6, tables::kDefaultGrid, 8), 0);
     }
 }
 
