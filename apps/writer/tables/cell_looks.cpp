@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include "kstv_ui.h"
 
@@ -171,6 +172,37 @@ CellLook cell_look_of(const std::string& tc_xml, const docx_structure::StyleLook
         look.sides[i] = side_of(side);
     }
     return look;
+}
+
+namespace {
+
+struct LookCache {
+    std::unordered_map<size_t, CellLook> looks;
+    size_t styles_key = 0;
+};
+LookCache& look_cache() {
+    thread_local LookCache cache;
+    return cache;
+}
+
+}  // namespace
+
+void start_cell_looks(const std::string& styles_xml) {
+    LookCache& cache = look_cache();
+    const size_t styles = std::hash<std::string_view>{}(styles_xml) ^ styles_xml.size();
+    if (styles != cache.styles_key || cache.looks.size() > 65536) {
+        cache.looks.clear();
+        cache.styles_key = styles;
+    }
+}
+
+const CellLook& cached_cell_look(const std::string& tc_xml, const std::string& styles_xml) {
+    std::unordered_map<size_t, CellLook>& looks = look_cache().looks;
+    const std::hash<std::string_view> hash;
+    const size_t key = hash(tc_xml) ^ (tc_xml.size() * 0x9e3779b97f4a7c15ull);
+    const auto found = looks.find(key);
+    if (found != looks.end()) return found->second;
+    return looks.emplace(key, cell_look_of(tc_xml, docx_structure::cached_style_looks(styles_xml))).first->second;
 }
 
 }  // namespace kestova::writer::tables

@@ -46,4 +46,11 @@ std::vector<CellRun> runs_over(const CellLook& look, std::string_view text);
 // in `styles`.
 CellLook cell_look_of(const std::string& tc_xml, const docx_structure::StyleLooks& styles);
 
+// cell_look_of through a cache of the cells read (per thread, by the cell's text), so a paint
+// reads each kept cell once: start_cell_looks, then cached_cell_look for each cell, whose looks
+// stay valid until the next start. A start with other styles, or a cache grown large, forgets
+// the looks.
+void start_cell_looks(const std::string& styles_xml);
+const CellLook& cached_cell_look(const std::string& tc_xml, const std::string& styles_xml);
+
 }  // namespace kestova::writer::tables

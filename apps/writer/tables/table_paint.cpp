@@ -84,10 +84,11 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
 
     // The looks of the cells kept as their file held them: runs drawn while the cell's text is
     // still theirs, and borders of their own.
-    std::vector<tables::CellLook> looks(t.cell_props.size());
+    static const tables::CellLook kNoLook;
+    std::vector<const tables::CellLook*> looks(t.cell_props.size(), &kNoLook);
+    tables::start_cell_looks(kept_styles);
     for (size_t i = 0; i < looks.size(); ++i)
-        if (!t.cell_props[i].empty())
-            looks[i] = tables::cell_look_of(t.cell_props[i], docx_structure::cached_style_looks(kept_styles));
+        if (!t.cell_props[i].empty()) looks[i] = &tables::cached_cell_look(t.cell_props[i], kept_styles);
 
     // Row heights from the wrapped display texts; one evaluator serves every formula of the paint.
     tables::FormulaEvaluator formulas(t);
@@ -165,7 +166,7 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             const std::string& text = g.display[i];
             const std::vector<LineSpan>& lines = g.lines[i];
             std::vector<tables::CellRun> runs;
-            if (i < looks.size() && t.formula_at(r, c).empty()) runs = tables::runs_over(looks[i], text);
+            if (i < looks.size() && t.formula_at(r, c).empty()) runs = tables::runs_over(*looks[i], text);
             for (size_t k = 0; k < lines.size(); ++k) {
                 const float baseline = row_y + g.pad + g.ascent + static_cast<float>(k) * g.line_h;
                 if (lines[k].length <= 0) continue;
@@ -244,7 +245,7 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             const float y1 = g.tops[static_cast<size_t>(last_row)] + g.heights[static_cast<size_t>(last_row)];
             const float ends[4][4] = {{x0, y0, x1, y0}, {x0, y0, x0, y1}, {x0, y1, x1, y1}, {x1, y0, x1, y1}};
             for (size_t k = 0; k < 4; ++k) {
-                const tables::CellSide& side = looks[i].sides[k];
+                const tables::CellSide& side = looks[i]->sides[k];
                 if (!side.drawn) continue;
                 const float w = std::max(side.points * 96 / 72 * s, 1.0f);
                 const bool across = k == 0 || k == 2;  // a horizontal side
