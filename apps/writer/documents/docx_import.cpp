@@ -205,6 +205,19 @@ void apply_file_look(const docx_structure::StyleLooks& looks, int32_t p, TextEdi
     }
 }
 
+// A paragraph of the editor's Normal style takes the file's default paragraph style's font into
+// its runs without one and its colour where neither it nor its own style gives one.
+void apply_default_look(const docx_structure::StyleLook& look, int32_t p, TextEditor::ParaFmt& f,
+                        std::vector<CharRuns>& rows) {
+    if (f.text_color == 0) f.text_color = look.color;
+    if (look.font.empty() || p < 0 || p >= static_cast<int32_t>(rows.size())) return;
+    CharRuns& row = rows[static_cast<size_t>(p)];
+    const FmtText family(look.font);
+    row.update(0, row.size(), [&](TextEditor::CharFmt& c) {
+        if (c.font_family.empty()) c.font_family = family;
+    });
+}
+
 // A size every run of the row carries is the paragraph's: it is taken off the runs and returned.
 // Rows whose runs differ in size (or where some have none) keep their run sizes; 0 then.
 float take_uniform_size(CharRuns& row) {
@@ -479,6 +492,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         float size = sizes[static_cast<size_t>(p)];
         if (size <= 0 && f.style == 0 && !f.style_id.empty()) size = apply_style_look(looks, tree, p, f, e.char_fmts);
         else if (f.style != 0 && !f.style_id.empty()) apply_file_look(looks, p, f, e.char_fmts);
+        if (f.style == 0) apply_default_look(looks.default_look(), p, f, e.char_fmts);
         if (size > 0 && std::fabs(size - e.default_font_size) > 0.01f) f.font_size = size;
         e.para_fmts[static_cast<size_t>(p)] = f;
     }

@@ -104,6 +104,7 @@ StyleLooks::StyleLooks(std::string_view styles_xml) {
         if (type != "paragraph" || styles_.count(id) != 0) continue;  // the first definition holds
         Entry entry{read_look(s), s.child("w:basedOn").attribute("w:val").value(),
                     std::string_view(s.attribute("w:default").value()) == "1"};
+        if (entry.is_default) default_look_ = entry.own;
         styles_.emplace(id, std::move(entry));
     }
 }

@@ -44,6 +44,8 @@ public:
     // The run look of character style `id` (size, bold, italic, underline, colour, font) along its
     // basedOn chain; nothing given for an unknown id.
     StyleLook character(const std::string& id) const;
+    // The default paragraph style's own look (font and colour are what the page draws from it).
+    const StyleLook& default_look() const { return default_look_; }
 
 private:
     struct Entry {
@@ -52,6 +54,7 @@ private:
         bool is_default = false;
     };
     std::unordered_map<std::string, Entry> styles_, characters_;
+    StyleLook default_look_;
 };
 
 // The looks of a styles part, read once for as long as the same part is asked for (per thread).

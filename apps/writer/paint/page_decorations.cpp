@@ -258,7 +258,12 @@ void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t l
         if (place.tabs.empty()) place.style = style;
         std::vector<LinePlace> lines(1 + breaks_in(child), place);
         size_t line = 0;
-        const docx_structure::StyleLook base = styles != nullptr ? styles->of(style) : docx_structure::StyleLook{};
+        docx_structure::StyleLook base = styles != nullptr ? styles->of(style) : docx_structure::StyleLook{};
+        // What the paragraph's style leaves, the default paragraph style gives.
+        if (styles != nullptr) {
+            if (base.color == 0) base.color = styles->default_look().color;
+            if (base.font.empty()) base.font = styles->default_look().font;
+        }
         story_spans(child, lines, line, base, styles);
         out.insert(out.end(), lines.begin(), lines.end());
     }

@@ -1,5 +1,5 @@
-// Looks that a file's styles give, through a save: a file python3-docx wrote with Title and
-// Heading 1 redefined, runs in character styles and a formatted header, opened in Writer, its body
+// Looks that a file's styles give, through a save: a file python3-docx wrote with Normal, Title
+// and Heading 1 redefined, runs in character styles and a formatted header, opened in Writer, its body
 // edited or left alone, saved and read back by python3-docx, then opened again. A file of this
 // program's own keeps the editor's looks of its styles.
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ TEST(DocxStyledRunsRoundTrip, StyleLooksAndCharacterStylesStayThroughOpenAndSave
     const std::string expected_body =
         "Title 30 C00000 | Big title/-/-/-\n"
         "Heading 1 20 0000FF | Blue heading/-/-/-\n"
-        "Normal - - | Plain /-/-/- strong/b/-/-  and /-/-/- loud/b/008000/16  quiet/-/008000/16";
+        "Normal - 800080 | Plain /-/-/- strong/b/-/-  and /-/-/- loud/b/008000/16  quiet/-/008000/16";
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "body edited" : "as read");
         BareEditor bare;
@@ -48,6 +48,9 @@ TEST(DocxStyledRunsRoundTrip, StyleLooksAndCharacterStylesStayThroughOpenAndSave
             EXPECT_EQ(f.file_look_bits, want.bits) << want.p;
         }
         EXPECT_EQ(fmt_at(e, 1, 0).font_family, "Arial");
+        // The default paragraph style's font and colour for the Normal paragraph.
+        EXPECT_EQ(fmt_at(e, 2, 0).font_family, "DejaVu Serif");
+        EXPECT_EQ(e.para_fmts[2].text_color, 0xff800080u);
         // Character styles, and a run's own bold over its style's.
         struct Run {
             size_t at;

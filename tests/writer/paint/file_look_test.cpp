@@ -347,8 +347,8 @@ TEST_F(FileLookTest, AHeadersPartPlacesItsLinesOrLeavesThemCentred) {
     }
 }
 
-// Looks that come from the file's styles: its own definitions of Title and Heading 1 in place of
-// the editor's looks of them, character styles on runs, and the runs of the header and footer.
+// Looks that come from the file's styles: its own definitions of Normal, Title and Heading 1 in
+// place of the editor's looks of them, character styles on runs, and the runs of the header and footer.
 TEST_F(FileLookTest, StylesOfTheFileAndHeaderRunsAreDrawnAsTheFileDefinesThem) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     ASSERT_TRUE(open_written("paint/make_styled_runs_docx.py"));
@@ -372,6 +372,7 @@ TEST_F(FileLookTest, StylesOfTheFileAndHeaderRunsAreDrawnAsTheFileDefinesThem) {
         {"Title at 30 points in red", &title, 30, 0xffc00000},
         {"Heading 1 at 20 points in blue", &heading, 20, 0xff0000ff},
         {"a character style in green", &body, 0, 0xff008000},
+        {"Normal's own purple", &body, 0, 0xff800080},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.what);
@@ -383,6 +384,8 @@ TEST_F(FileLookTest, StylesOfTheFileAndHeaderRunsAreDrawnAsTheFileDefinesThem) {
     // The header's red run and the footer's blue one, in the margins above and below the text.
     const float top = page_top(0);
     EXPECT_GT(count_color(g.page_x, top, g.page_w, title.top - top, 0xffff0000, 90), 5);
+    // Its other runs in the default paragraph style's purple.
+    EXPECT_GT(count_color(g.page_x, top, g.page_w, title.top - top, 0xff800080, 60), 5);
     float body_bottom = 0;
     for (const auto& box : editor.line_boxes)
         if (box.page == 0) body_bottom = std::max(body_bottom, box.top + box.height);

@@ -1,5 +1,6 @@
-# A document whose looks come from its styles, written by python3-docx: Title redefined as 30
-# points red C00000, Heading 1 as 20 points blue 0000FF Arial; a body paragraph with runs in the
+# A document whose looks come from its styles, written by python3-docx: Normal redefined as
+# purple 800080 DejaVu Serif, Title as 30 points red C00000, Heading 1 as 20 points blue 0000FF
+# Arial; a body paragraph with runs in the
 # built-in character style Strong and in a character style of its own ("Loud": bold, green 008000,
 # 16 points), one of those with bold turned off directly; a header of a bold run and a red FF0000
 # run, a footer of an italic blue 0000C0 run.
@@ -11,6 +12,9 @@ from docx.enum.style import WD_STYLE_TYPE
 from docx.shared import Pt, RGBColor
 
 d = docx.Document()
+normal = d.styles["Normal"]
+normal.font.color.rgb = RGBColor(0x80, 0x00, 0x80)
+normal.font.name = "DejaVu Serif"
 heading = d.styles["Heading 1"]
 heading.font.size = Pt(20)
 heading.font.color.rgb = RGBColor(0x00, 0x00, 0xFF)
