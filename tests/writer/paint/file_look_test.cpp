@@ -376,7 +376,9 @@ TEST_F(FileLookTest, StylesOfTheFileAndHeaderRunsAreDrawnAsTheFileDefinesThem) {
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.what);
-        if (p.points > 0) EXPECT_NEAR(p.box->font_px, p.points * pt_px, 0.5f);
+        if (p.points > 0) {
+            EXPECT_NEAR(p.box->font_px, p.points * pt_px, 0.5f);
+        }
         EXPECT_GT(count_color(g.text_left, p.box->top, g.text_w, p.box->height, p.colour, 40), 20);
     }
     // The editor's own looks are not drawn: no accent colour in the heading.
