@@ -144,8 +144,6 @@ PageStory page_story(const TextEditor& e, int32_t section, bool first_of_section
     return {st.text, st.xml.empty() ? nullptr : &st.xml};
 }
 
-// How a header or footer line is placed: its paragraph's alignment (0 left, 1 centred, 2 right)
-// and tab stops; `style` names the paragraph's style while it has no tab stops of its own.
 // A piece of a story line in one look: its run's own, else its character style's, else its
 // paragraph style's (points 0, colour 0 and no font: the furniture's).
 struct StorySpan {
@@ -156,6 +154,9 @@ struct StorySpan {
     std::string font;
 };
 
+// How a header or footer line is placed: its paragraph's alignment (0 left, 1 centred, 2 right)
+// and tab stops; `style` names the paragraph's style while it has no tab stops of its own;
+// `spans` are the line's runs as the file formats them.
 struct LinePlace {
     int32_t align = 0;
     std::vector<FurnitureTab> tabs;
