@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -89,16 +90,20 @@ CellSide table_borders_line(pugi::xml_node borders, bool* given) {
 
 }  // namespace
 
-CellSide table_line_of(const std::string& tbl_pr_xml, const std::string& styles_xml) {
+TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles_xml) {
+    TableLook out;
     pugi::xml_document props;
     if (tbl_pr_xml.empty() || !props.load_buffer(tbl_pr_xml.data(), tbl_pr_xml.size(), pugi::parse_default, pugi::encoding_utf8))
-        return {};
+        return out;
     const pugi::xml_node tbl_pr = props.child("w:tblPr");
-    bool given = false;
-    const CellSide own = table_borders_line(tbl_pr.child("w:tblBorders"), &given);
-    if (given) return own;
+    bool lines_given = false;
+    out.line = table_borders_line(tbl_pr.child("w:tblBorders"), &lines_given);
+    const pugi::xml_node look = tbl_pr.child("w:tblLook");
+    const std::string_view first_row = look.attribute("w:firstRow").value();
+    const bool header = first_row == "1" || first_row == "true" ||
+                        (first_row.empty() && (std::strtoul(look.attribute("w:val").value(), nullptr, 16) & 0x20u) != 0);
     std::string id = tbl_pr.child("w:tblStyle").attribute("w:val").value();
-    if (id.empty() || styles_xml.empty()) return {};
+    if (id.empty() || styles_xml.empty()) return out;
     thread_local size_t key = 0;
     thread_local pugi::xml_document styles;
     const size_t hash = std::hash<std::string_view>{}(styles_xml) ^ styles_xml.size();
@@ -107,18 +112,32 @@ CellSide table_line_of(const std::string& tbl_pr_xml, const std::string& styles_
         if (!styles.load_buffer(styles_xml.data(), styles_xml.size(), pugi::parse_default, pugi::encoding_utf8)) styles.reset();
         key = hash;
     }
+    bool row_given = !header;
     // A chain of basedOn links may loop; it is followed a bounded number of steps.
-    for (int step = 0; step < 32 && !id.empty(); ++step) {
+    for (int step = 0; step < 32 && !id.empty() && !(lines_given && row_given); ++step) {
         pugi::xml_node style;
         for (pugi::xml_node s = styles.child("w:styles").child("w:style"); s && !style; s = s.next_sibling("w:style"))
             if (id == s.attribute("w:styleId").value() && std::string_view(s.attribute("w:type").value()) == "table")
                 style = s;
-        if (!style) return {};
-        const CellSide line = table_borders_line(style.child("w:tblPr").child("w:tblBorders"), &given);
-        if (given) return line;
+        if (!style) break;
+        if (!lines_given) out.line = table_borders_line(style.child("w:tblPr").child("w:tblBorders"), &lines_given);
+        for (pugi::xml_node part = style.child("w:tblStylePr"); part && !row_given; part = part.next_sibling("w:tblStylePr")) {
+            if (std::string_view(part.attribute("w:type").value()) != "firstRow") continue;
+            row_given = true;
+            const docx_structure::StyleLook run = docx_structure::run_look_of(part.child("w:rPr"));
+            out.header_bold = run.bold == 1;
+            out.header_color = run.color;
+            const std::string_view fill = part.child("w:tcPr").child("w:shd").attribute("w:fill").value();
+            if (fill.size() == 6 && fill != "auto") {
+                char* end = nullptr;
+                const std::string hex(fill);
+                const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+                if (end != nullptr && *end == '\0') out.header_fill = 0xff000000u | static_cast<uint32_t>(rgb);
+            }
+        }
         id = style.child("w:basedOn").attribute("w:val").value();
     }
-    return {};
+    return out;
 }
 
 std::vector<CellRun> runs_over(const CellLook& look, std::string_view text) {

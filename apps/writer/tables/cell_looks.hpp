@@ -32,10 +32,17 @@ struct CellLook {
     std::array<CellSide, 4> sides{};  // top, left, bottom, right
 };
 
-// The lines a kept table's properties (its w:tblPr) draw between its cells: its own
-// w:tblBorders, else those of its table style (`styles`, along its basedOn chain); the first
-// drawn side of insideH, insideV, top, left, bottom, right. Not drawn when neither gives one.
-CellSide table_line_of(const std::string& tbl_pr_xml, const std::string& styles_xml);
+// What a kept table's properties (its w:tblPr) and its table style draw: the lines between its
+// cells (its own w:tblBorders, else its table style's along the basedOn chain; the first drawn
+// side of insideH, insideV, top, left, bottom, right; not drawn when neither gives one), and,
+// while its w:tblLook asks for a first row, the look its style gives that row (bold, text
+// colour, fill; 0 none).
+struct TableLook {
+    CellSide line;
+    bool header_bold = false;
+    uint32_t header_color = 0, header_fill = 0;
+};
+TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles_xml);
 
 // The runs of `look` over `text`, the cell's text as it is now: bytes it shares with the text
 // as read at its start and its end keep their runs' looks, new bytes between take the look of the

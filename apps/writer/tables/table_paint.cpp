@@ -74,8 +74,9 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
     const tables::TableStyle& style = tables::table_style_of(t.style);
     // A table its file drew without lines shows faint ones to edit by.
     // A file's table draws the lines its properties or its table style give.
-    const tables::CellSide file_line =
-        t.style == 0 && t.borders != 0 ? tables::table_line_of(t.table_props, kept_styles) : tables::CellSide{};
+    const tables::TableLook file_look =
+        t.style == 0 ? tables::table_look_of(t.table_props, kept_styles) : tables::TableLook{};
+    const tables::CellSide file_line = t.borders != 0 ? file_look.line : tables::CellSide{};
     const uint32_t grid = t.borders == 0          ? kFaintGrid
                           : file_line.drawn       ? file_line.color
                           : style.border != 0     ? style.border
@@ -158,11 +159,15 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             const float bh = block_height(r, span_end_row(t, r, c));
             if (first_pass) cell_boxes.push_back({left, row_y, w, bh, index, r, c});
             const uint32_t own = t.index(r, c) < t.cell_fills.size() ? t.cell_fills[t.index(r, c)] : 0;
-            const uint32_t fill = own != 0 ? own : r == 0 ? style.header_fill : r % 2 == 0 ? style.band_fill : 0;
+            const uint32_t header_fill = file_look.header_fill != 0 ? file_look.header_fill : style.header_fill;
+            const uint32_t fill = own != 0 ? own : r == 0 ? header_fill : r % 2 == 0 ? style.band_fill : 0;
             if (fill != 0) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, fill);
             const bool current = first_pass && current_table == index && current_row == r && current_col == c;
             if (current) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, kCurrentCellWash);
-            const uint32_t color = r == 0 && style.header_text != 0 ? style.header_text : tables::kCellText;
+            const uint32_t header_text = file_look.header_color != 0 ? file_look.header_color : style.header_text;
+            const uint32_t color = r == 0 && header_text != 0 ? header_text : tables::kCellText;
+            // The first row in the bold its table style gives it.
+            const int32_t row_bits = r == 0 && file_look.header_bold ? KSTV_TEXT_BOLD : 0;
             const std::string& text = g.display[i];
             const std::vector<LineSpan>& lines = g.lines[i];
             std::vector<tables::CellRun> runs;
@@ -172,8 +177,8 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
                 if (lines[k].length <= 0) continue;
                 if (baseline - g.ascent >= row_y + bh) continue;
                 if (runs.empty()) {
-                    kstv_canvas_draw_text(canvas, text.data() + lines[k].start, lines[k].length, left + g.pad, baseline,
-                                          g.font, color);
+                    kstv_canvas_draw_text_styled(canvas, text.data() + lines[k].start, lines[k].length, left + g.pad,
+                                                 baseline, g.font, color, row_bits);
                     continue;
                 }
                 // Piece by piece where the runs' looks change.
@@ -183,7 +188,7 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
                     const auto run = std::find_if(runs.begin(), runs.end(), [&](const tables::CellRun& x) { return x.end > p; });
                     const bool inside = run != runs.end() && run->start <= p;
                     const size_t end = std::min(to, run == runs.end() ? to : inside ? run->end : run->start);
-                    const int32_t bits = inside ? run->style : 0;
+                    const int32_t bits = (inside ? run->style : 0) | row_bits;
                     const uint32_t ink = inside && run->color != 0 ? run->color : color;
                     const auto n = static_cast<int32_t>(end - p);
                     kstv_canvas_draw_text_styled(canvas, text.data() + p, n, at, baseline, g.font, ink, bits);

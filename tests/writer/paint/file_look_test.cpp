@@ -424,7 +424,8 @@ TEST_F(FileLookTest, TableCellsDrawTheirRunsAndTheirOwnBorders) {
     }
 }
 
-// The lines between a file's table cells are those its table style or its own borders give.
+// The lines between a file's table cells are those its table style or its own borders give, and
+// its first row has the bold its table style gives it.
 TEST_F(FileLookTest, TableLinesAreThoseOfTheTableStyleOrTheTablesOwn) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     ASSERT_TRUE(open_written("documents/make_docx_table_borders.py"));
@@ -444,6 +445,16 @@ TEST_F(FileLookTest, TableLinesAreThoseOfTheTableStyleOrTheTablesOwn) {
         EXPECT_GT(count_color(box->x + 4, box->y - 3, box->w - 8, 6, c.line, c.tolerance), static_cast<int32_t>(box->w / 2));
         EXPECT_EQ(count_color(box->x + 4, box->y - 3, box->w - 8, 6, tables::kDefaultGrid, 8), 0);
     }
+    // Light Grid Accent 1 sets its first row bold: its "x" is heavier than that of the table
+    // without a style.
+    const auto ink = [&](int32_t table) {
+        const auto box = std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(), [&](const TextEditor::TableCellBox& b) {
+            return b.table == table && b.row == 0 && b.col == 0;
+        });
+        return box == editor.cell_boxes.end() ? -1 : count_color(box->x + 3, box->y + 3, box->w - 6, box->h - 6, 0xff000000, 100);
+    };
+    EXPECT_GT(ink(1), ink(3) * 6 / 5);
+    EXPECT_GT(ink(3), 0);
 }
 
 }  // namespace
