@@ -64,32 +64,30 @@ bool is_revision_wrapper(pugi::xml_node node, bool* deleted) {
     return false;
 }
 
-RunProps read_run_props(pugi::xml_node run) {
+// A run's own properties, and its character style's where it gives none itself.
+RunProps read_run_props(pugi::xml_node run, const StyleSheet* styles) {
     RunProps props;
     const pugi::xml_node rpr = run.child("w:rPr");
     if (!rpr) return props;
-    if (is_on(rpr.child("w:b"))) props.flags |= KSTV_RUN_BOLD;
-    if (is_on(rpr.child("w:i"))) props.flags |= KSTV_RUN_ITALIC;
-    if (is_on(rpr.child("w:u"))) {
-        props.flags |= KSTV_RUN_UNDERLINE;
-        if (std::string_view(rpr.child("w:u").attribute("w:val").value()) == "double")
-            props.flags |= KSTV_RUN_DOUBLE_UNDERLINE;
-    }
-    if (is_on(rpr.child("w:strike"))) props.flags |= KSTV_RUN_STRIKETHROUGH;
-    if (is_on(rpr.child("w:smallCaps"))) props.flags |= KSTV_RUN_SMALL_CAPS;
-    if (is_on(rpr.child("w:shadow"))) props.flags |= KSTV_RUN_SHADOW;
+    RunLook look = read_run_look(rpr);
+    if (styles != nullptr)
+        if (const RunLook* style = styles->character_look(rpr.child("w:rStyle").attribute("w:val").value()))
+            look.fill_from(*style);
+    if (look.bold == 1) props.flags |= KSTV_RUN_BOLD;
+    if (look.italic == 1) props.flags |= KSTV_RUN_ITALIC;
+    if (look.underline >= 1) props.flags |= KSTV_RUN_UNDERLINE;
+    if (look.underline == 2) props.flags |= KSTV_RUN_DOUBLE_UNDERLINE;
+    if (look.strike == 1) props.flags |= KSTV_RUN_STRIKETHROUGH;
+    if (look.small_caps == 1) props.flags |= KSTV_RUN_SMALL_CAPS;
+    if (look.shadow == 1) props.flags |= KSTV_RUN_SHADOW;
     for (const char* effect : {"w:caps", "w:dstrike", "w:vanish", "w:outline", "w:emboss", "w:imprint"})
         props.unkept_effects = props.unkept_effects || is_on(rpr.child(effect));
-    const std::string_view vert = rpr.child("w:vertAlign").attribute("w:val").value();
-    if (vert == "superscript") props.flags |= KSTV_RUN_SUPERSCRIPT;
-    else if (vert == "subscript") props.flags |= KSTV_RUN_SUBSCRIPT;
-    props.colour = colour_value(rpr.child("w:color").attribute("w:val").value());
-    props.highlight = highlight_colour_of(rpr.child("w:highlight").attribute("w:val").value());
-    const pugi::xml_node fonts = rpr.child("w:rFonts");
-    props.font = fonts.attribute("w:ascii").value();
-    if (props.font.empty()) props.font = fonts.attribute("w:hAnsi").value();
-    const int size = rpr.child("w:sz").attribute("w:val").as_int();
-    if (size > 0) props.size = size;
+    if (look.vert == 1) props.flags |= KSTV_RUN_SUPERSCRIPT;
+    else if (look.vert == 2) props.flags |= KSTV_RUN_SUBSCRIPT;
+    props.colour = look.colour;
+    props.highlight = look.highlight;
+    props.font = std::move(look.font);
+    props.size = look.size;
     return props;
 }
 
@@ -285,7 +283,7 @@ private:
 // breaks as tab and line feed, symbols as their characters; a page break and a note reference
 // are handed to the builder in their places.
 void read_run(BodyReader& reader, ParagraphBuilder& builder, pugi::xml_node run, const RunContext& context) {
-    const RunProps props = read_run_props(run);
+    const RunProps props = read_run_props(run, reader.styles);
     if (props.unkept_effects) kstv_doctree_note_unkept(reader.tree, KSTV_UNKEPT_RUN_EFFECTS, 1);
     const bool deleted = context.revision.kind == KSTV_REVISION_DELETED;
     std::string text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "docx_namespaces.hpp"
 #include "docx_numbering_part.hpp"
 #include "docx_reader_parts.hpp"
+#include "docx_style_reader.hpp"
 #include "part_writer.hpp"
 #include "xml_print.hpp"
 
@@ -594,8 +596,9 @@ void cell_paragraphs(std::string& out, std::string_view text) {
 }
 
 // A cell's w:tc (or its w:tcPr alone), or a table's w:tblPr, as a file held it. write() gives
-// the properties of one name as they were; write_content() the cell's paragraphs as they were, while the cell's text is
-// still theirs and they refer to nothing the package may number anew.
+// the properties of one name as they were; write_content() the cell's paragraphs as they were while the cell's text is
+// still theirs, their properties and runs' properties on an edited text, while they refer to
+// nothing the package may number anew.
 class KeptCellProps {
 public:
     explicit KeptCellProps(const std::string& xml) {
@@ -628,51 +631,136 @@ public:
     }
     bool write_content(std::string& out, std::string_view text) const {
         if (refers_) return false;
+        std::vector<pugi::xml_node> paragraphs;
+        std::vector<size_t> starts;  // of each paragraph in the read text
+        std::vector<RunPiece> pieces;
         std::string read;
-        bool any = false;
         for (pugi::xml_node n = cell_.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element || n == props_) continue;
             if (!named(n, "w:p") || !self_contained(n)) return false;
-            if (any) read += '\n';
-            read += paragraph_plain_text(n);
-            any = true;
+            if (!paragraphs.empty()) read += '\n';
+            starts.push_back(read.size());
+            paragraphs.push_back(n);
+            run_pieces(n, read, pieces);
         }
-        if (!any || read != text) return false;
-        for (pugi::xml_node n = cell_.first_child(); n; n = n.next_sibling())
-            if (n.type() == pugi::node_element && n != props_) out += printed_xml(n);
+        if (paragraphs.empty()) return false;
+        if (read == text) {
+            for (pugi::xml_node n = cell_.first_child(); n; n = n.next_sibling())
+                if (n.type() == pugi::node_element && n != props_) out += printed_xml(n);
+            return true;
+        }
+        write_edited(out, text, read, paragraphs, starts, pieces);
         return true;
     }
 
 private:
-    static bool named(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
-    // Only elements of the main namespace, and no ids, marks, lists or pictures, which the
-    // package numbers and holds anew.
-    static bool self_contained(pugi::xml_node node) {
-        static constexpr std::string_view kRefused[] = {
-            "w:bookmarkStart",     "w:bookmarkEnd",     "w:commentRangeStart", "w:commentRangeEnd",
-            "w:commentReference", "w:footnoteReference", "w:endnoteReference", "w:numPr",
-            "w:drawing",          "w:pict",             "w:object",            "w:tbl"};
-        const auto main = [](const char* name) { return std::string_view(name).rfind("w:", 0) == 0; };
-        std::vector<pugi::xml_node> todo{node};
-        while (!todo.empty()) {
-            const pugi::xml_node n = todo.back();
-            todo.pop_back();
-            if (!main(n.name())) return false;
-            for (const std::string_view refused : kRefused)
-                if (refused == n.name()) return false;
-            for (const pugi::xml_attribute a : n.attributes())
-                if (std::string_view(a.name()) == "w:id") return false;
-            for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
-                if (child.type() == pugi::node_element) todo.push_back(child);
+    // A run's share of the read text, and its properties.
+    struct RunPiece {
+        size_t start, end;
+        pugi::xml_node rpr;
+    };
+    // The runs of a paragraph in order (inside the wrappers the text reader descends into), their
+    // texts appended to `read` as the cell's text holds them.
+    static void run_pieces(pugi::xml_node paragraph, std::string& read, std::vector<RunPiece>& pieces) {
+        std::vector<pugi::xml_node> resume;
+        pugi::xml_node node = paragraph.first_child();
+        for (;;) {
+            if (!node) {
+                if (resume.empty()) return;
+                node = resume.back();
+                resume.pop_back();
+                continue;
+            }
+            if (named(node, "w:r")) {
+                const size_t start = read.size();
+                for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                    if (named(c, "w:t")) append_element_text(c, read);
+                    else if (named(c, "w:tab")) read += '\t';
+                    else if (named(c, "w:br") || named(c, "w:cr")) read += '\n';
+                }
+                if (read.size() > start) pieces.push_back({start, read.size(), node.child("w:rPr")});
+            } else if (named(node, "w:hyperlink") || named(node, "w:ins") || named(node, "w:moveTo") ||
+                       named(node, "w:smartTag") || named(node, "w:customXml") || named(node, "w:fldSimple") ||
+                       named(node, "w:dir") || named(node, "w:bdo") || named(node, "w:sdt") ||
+                       named(node, "w:sdtContent")) {
+                const pugi::xml_node content = named(node, "w:sdt") ? node.child("w:sdtContent") : node;
+                resume.push_back(node.next_sibling());
+                node = content.first_child();
+                continue;
+            }
+            node = node.next_sibling();
         }
-        return true;
     }
+    // The cell's paragraphs for a text edited since it was read: the bytes it still shares with
+    // the read text at its start and its end keep their runs' properties, the new ones between
+    // take those of the byte before them (the first byte's when none is), and each paragraph
+    // the properties of the read paragraph its first byte comes from.
+    static void write_edited(std::string& out, std::string_view text, std::string_view read,
+                             const std::vector<pugi::xml_node>& paragraphs, const std::vector<size_t>& starts,
+                             const std::vector<RunPiece>& pieces) {
+        const auto continuation = [](std::string_view s, size_t at) {
+            return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+        };
+        size_t head = 0;
+        while (head < text.size() && head < read.size() && text[head] == read[head]) ++head;
+        while (head > 0 && (continuation(text, head) || continuation(read, head))) --head;
+        size_t tail = 0;
+        while (tail < text.size() - head && tail < read.size() - head &&
+               text[text.size() - 1 - tail] == read[read.size() - 1 - tail])
+            ++tail;
+        while (tail > 0 && (continuation(text, text.size() - tail) || continuation(read, read.size() - tail))) --tail;
+        // The read byte whose properties byte i of the text takes.
+        const auto source = [&](size_t i) -> size_t {
+            if (i < head) return i;
+            if (i >= text.size() - tail) return i - text.size() + read.size();
+            return head > 0 ? head - 1 : 0;
+        };
+        const auto rpr_of = [&](size_t at) -> pugi::xml_node {
+            if (pieces.empty()) return {};
+            const auto after = std::upper_bound(pieces.begin(), pieces.end(), at,
+                                                [](size_t a, const RunPiece& piece) { return a < piece.start; });
+            return after == pieces.begin() ? pieces.front().rpr : std::prev(after)->rpr;
+        };
+        size_t start = 0;
+        for (;;) {
+            const size_t stop = std::min(text.find('\n', start), text.size());
+            const size_t from = start < text.size() ? source(start) : text.empty() ? 0 : read.size();
+            const size_t index = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin());
+            const pugi::xml_node ppr = paragraphs[index > 0 ? index - 1 : 0].child("w:pPr");
+            out += "<w:p>";
+            if (ppr) out += printed_xml(ppr);
+            for (size_t i = start; i < stop;) {
+                const pugi::xml_node rpr = rpr_of(source(i));
+                size_t j = i + 1;
+                while (j < stop && rpr_of(source(j)) == rpr) ++j;
+                out += "<w:r>";
+                if (rpr) out += printed_xml(rpr);
+                append_run_text(out, text.substr(i, j - i));
+                out += "</w:r>";
+                i = j;
+            }
+            out += "</w:p>";
+            if (stop >= text.size()) return;
+            start = stop + 1;
+        }
+    }
+    static bool named(pugi::xml_node n, const char* name) { return std::string_view(n.name()) == name; }
     pugi::xml_document doc_;
     pugi::xml_node cell_, props_;
     bool refers_ = false;
 };
 
-void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
+// Whether the table properties as read name a table style that draws cell borders.
+bool style_draws_borders(const KeptCellProps& kept, const StyleSheet& styles) {
+    std::string style;
+    kept.write(style, "w:tblStyle");
+    if (style.empty()) return false;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(style.data(), style.size())) return false;
+    return styles.table_has_borders(doc.child("w:tblStyle").attribute("w:val").value());
+}
+
+void write_table(std::string& out, const kstv_doctree* tree, int32_t table, const StyleSheet& styles) {
     const int32_t rows = kstv_doctree_table_rows(tree, table);
     const int32_t cols = kstv_doctree_table_cols(tree, table);
     if (rows <= 0 || cols <= 0) return;
@@ -693,12 +781,19 @@ void write_table(std::string& out, const kstv_doctree* tree, int32_t table) {
     if (info.width > 0) out += "<w:tblW w:w=\"" + std::to_string(info.width) + "\" w:type=\"dxa\"/>";
     else out += "<w:tblW w:w=\"0\" w:type=\"auto\"/>";
     for (const char* name : {"w:jc", "w:tblCellSpacing", "w:tblInd"}) kept_table.write(out, name);
-    if (info.borders) {
+    // Borders as read stay while the table keeps lines; a table style's lines are the style's.
+    // Lines of the editor's are single ones, and a table without lines takes a style's away.
+    std::string kept_borders;
+    kept_table.write(kept_borders, "w:tblBorders");
+    const bool styled = style_draws_borders(kept_table, styles);
+    if (info.borders && !kept_borders.empty()) {
+        out += kept_borders;
+    } else if (info.borders != 0 ? !styled : styled) {
         out += "<w:tblBorders>";
         for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
             out += "<w:";
             out += side;
-            out += " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>";
+            out += info.borders ? " w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>" : " w:val=\"nil\"/>";
         }
         out += "</w:tblBorders>";
     }
@@ -924,12 +1019,16 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
     out += "\" xmlns:r=\"";
     out += kNsR;
     out += "\"><w:body>";
+    StyleSheet styles;
+    styles.read_text(read_tree_text([&](void* buffer, size_t* length) {
+        return kstv_doctree_kept_part(tree, "word/styles.xml", buffer, length, nullptr);
+    }));
     const int32_t blocks = kstv_doctree_block_count(tree);
     bool last_was_table = false;
     for (int32_t block = 0; block < blocks; ++block) {
         const int32_t kind = kstv_doctree_block_kind(tree, block);
         if (kind == KSTV_DOCTREE_BLOCK_TABLE) {
-            write_table(out, tree, kstv_doctree_block_table(tree, block));
+            write_table(out, tree, kstv_doctree_block_table(tree, block), styles);
             last_was_table = true;
         } else if (kind == KSTV_DOCTREE_BLOCK_IMAGE) {
             const int32_t image = kstv_doctree_block_image(tree, block);

@@ -34,6 +34,29 @@ std::string paragraph_plain_text(pugi::xml_node paragraph) {
     }
 }
 
+bool self_contained(pugi::xml_node node, bool package_links) {
+    static constexpr std::string_view kRefused[] = {
+        "w:bookmarkStart",     "w:bookmarkEnd",     "w:commentRangeStart", "w:commentRangeEnd",
+        "w:commentReference", "w:footnoteReference", "w:endnoteReference", "w:numPr",
+        "w:drawing",          "w:pict",             "w:object",            "w:tbl"};
+    const auto main = [](const char* name) { return std::string_view(name).rfind("w:", 0) == 0; };
+    std::vector<pugi::xml_node> todo{node};
+    while (!todo.empty()) {
+        const pugi::xml_node n = todo.back();
+        todo.pop_back();
+        if (!main(n.name())) return false;
+        for (const std::string_view refused : kRefused)
+            if (refused == n.name()) return false;
+        for (const pugi::xml_attribute a : n.attributes()) {
+            const std::string_view name = a.name();
+            if (name == "w:id" || (package_links && name.rfind("r:", 0) == 0)) return false;
+        }
+        for (pugi::xml_node child = n.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element) todo.push_back(child);
+    }
+    return true;
+}
+
 bool read_inline_picture(BodyReader& reader, pugi::xml_node drawing) {
     // A picture, inline or floating (a floating one is kept in line); a chart or a shape without
     // a picture is not kept.

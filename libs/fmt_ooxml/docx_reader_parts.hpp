@@ -61,6 +61,11 @@ inline pugi::xml_node find_descendant(pugi::xml_node root, const char* name) {
 // insertions, content controls and fields read through, deletions left out.
 std::string paragraph_plain_text(pugi::xml_node paragraph);
 
+// Whether an element can be written back as it was read: elements of the main namespace only,
+// and no ids, marks, lists, pictures or nested tables, which a package numbers and holds anew.
+// `package_links` also refuses attributes that name relationships of the package read.
+bool self_contained(pugi::xml_node node, bool package_links = false);
+
 // Block-level wrappers whose content is read as if it stood in their place; a content control
 // is noted as not kept when a reader is given.
 inline pugi::xml_node block_container_content(BodyReader* reader, pugi::xml_node node) {

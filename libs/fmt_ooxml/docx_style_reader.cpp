@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "docx_body_reader.hpp"
 
 namespace kestova::ooxml::docx {
 
@@ -57,7 +60,16 @@ void StyleSheet::read(Package& package) {
     XmlPart part;
     package.read_xml("word/styles.xml", part);
     if (!part.ok()) return;
-    const pugi::xml_node root = part.doc.child("w:styles");
+    read_root(part.doc.child("w:styles"));
+}
+
+void StyleSheet::read_text(std::string_view xml) {
+    pugi::xml_document doc;
+    if (xml.empty() || !doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return;
+    read_root(doc.child("w:styles"));
+}
+
+void StyleSheet::read_root(pugi::xml_node root) {
     default_size_ = std::max(0, int_value(root.child("w:docDefaults").child("w:rPrDefault").child("w:rPr").child("w:sz"), 0));
     for (pugi::xml_node s = root.child("w:style"); s; s = s.next_sibling("w:style")) {
         const char* id = s.attribute("w:styleId").value();
@@ -78,6 +90,10 @@ void StyleSheet::read(Package& package) {
         if (const pugi::xml_node level = num_pr.child("w:ilvl")) {
             style.has_level = true;
             style.level = int_value(level, 0);
+        }
+        if (std::string_view(s.attribute("w:type").value()) == "character") {
+            style.character = true;
+            style.look = read_run_look(s.child("w:rPr"));
         }
         if (const pugi::xml_node borders = s.child("w:tblPr").child("w:tblBorders")) {
             style.has_borders = true;
@@ -131,6 +147,69 @@ bool StyleSheet::table_has_borders(std::string_view id) const {
         current = found->second.based_on;
     }
     return false;
+}
+
+const RunLook* StyleSheet::character_look(std::string_view id) const {
+    const std::string key(id);
+    if (const auto done = character_looks_.find(key); done != character_looks_.end()) return &done->second;
+    const auto first = styles_.find(key);
+    if (first == styles_.end() || !first->second.character) return nullptr;
+    RunLook look;
+    std::string current = key;
+    // A chain of basedOn links may loop; it is followed a bounded number of steps.
+    for (int step = 0; step < 32 && !current.empty(); ++step) {
+        const auto found = styles_.find(current);
+        if (found == styles_.end() || !found->second.character) break;
+        look.fill_from(found->second.look);
+        current = found->second.based_on;
+    }
+    return &character_looks_.emplace(key, std::move(look)).first->second;
+}
+
+void RunLook::fill_from(const RunLook& base) {
+    for (auto [own, other] : {std::pair{&bold, base.bold}, {&italic, base.italic}, {&underline, base.underline},
+                              {&strike, base.strike}, {&small_caps, base.small_caps}, {&shadow, base.shadow},
+                              {&vert, base.vert}})
+        if (*own < 0) *own = other;
+    if (!has_colour && base.has_colour) {
+        has_colour = true;
+        colour = base.colour;
+    }
+    if (highlight == 0) highlight = base.highlight;
+    if (font.empty()) font = base.font;
+    if (size <= 0) size = base.size;
+}
+
+RunLook read_run_look(pugi::xml_node rpr) {
+    RunLook look;
+    if (!rpr) return look;
+    const auto toggle = [&](const char* name) -> int8_t {
+        const pugi::xml_node node = rpr.child(name);
+        return node ? (is_on(node) ? 1 : 0) : -1;
+    };
+    look.bold = toggle("w:b");
+    look.italic = toggle("w:i");
+    look.underline = toggle("w:u");
+    if (look.underline == 1 && std::string_view(rpr.child("w:u").attribute("w:val").value()) == "double")
+        look.underline = 2;
+    look.strike = toggle("w:strike");
+    look.small_caps = toggle("w:smallCaps");
+    look.shadow = toggle("w:shadow");
+    if (const pugi::xml_node vert = rpr.child("w:vertAlign")) {
+        const std::string_view v = vert.attribute("w:val").value();
+        look.vert = v == "superscript" ? 1 : v == "subscript" ? 2 : 0;
+    }
+    if (const pugi::xml_node colour = rpr.child("w:color")) {
+        look.has_colour = true;
+        look.colour = colour_value(colour.attribute("w:val").value());
+    }
+    look.highlight = highlight_colour_of(rpr.child("w:highlight").attribute("w:val").value());
+    const pugi::xml_node fonts = rpr.child("w:rFonts");
+    look.font = fonts.attribute("w:ascii").value();
+    if (look.font.empty()) look.font = fonts.attribute("w:hAnsi").value();
+    const int size = rpr.child("w:sz").attribute("w:val").as_int();
+    if (size > 0) look.size = size;
+    return look;
 }
 
 namespace {

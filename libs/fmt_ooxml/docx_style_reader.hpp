@@ -15,10 +15,26 @@
 
 namespace kestova::ooxml::docx {
 
+// Run properties as an w:rPr gives them: each toggle 1 on, 0 off, -1 not given; underline 1
+// single, 2 double; vert 0 baseline, 1 superscript, 2 subscript.
+struct RunLook {
+    int8_t bold = -1, italic = -1, underline = -1, strike = -1, small_caps = -1, shadow = -1, vert = -1;
+    bool has_colour = false;
+    uint32_t colour = 0;  // ARGB; 0 automatic
+    uint32_t highlight = 0;
+    std::string font;
+    int32_t size = 0;  // half-points; 0 not given
+    // What this look does not give, taken from `base`.
+    void fill_from(const RunLook& base);
+};
+RunLook read_run_look(pugi::xml_node rpr);
+
 class StyleSheet {
 public:
     // Reads word/styles.xml; a missing or broken part leaves the sheet empty.
     void read(Package& package);
+    // Reads a styles part's text (the part a tree keeps); a broken one leaves the sheet empty.
+    void read_text(std::string_view xml);
     // The tree's style code of a paragraph style id: by the style's name ("heading 2", "Quote"),
     // else by the id itself; 0 when neither is known.
     int32_t paragraph_code(std::string_view id) const;
@@ -30,15 +46,22 @@ public:
     int32_t default_size() const { return default_size_; }
     // True when a table style (or one it is based on) draws cell borders.
     bool table_has_borders(std::string_view id) const;
+    // The run properties of character style `id` with those of the styles it is based on; null
+    // for an id that names no character style.
+    const RunLook* character_look(std::string_view id) const;
 
 private:
+    void read_root(pugi::xml_node root);
     struct Style {
         std::string name, based_on;
         bool has_num = false, has_level = false;
         int32_t num_id = 0, level = 0;
         bool has_borders = false, borders = false;
+        bool character = false;
+        RunLook look;
     };
     std::unordered_map<std::string, Style> styles_;
+    mutable std::unordered_map<std::string, RunLook> character_looks_;
     int32_t default_size_ = 0;
 };
 

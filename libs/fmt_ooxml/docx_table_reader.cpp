@@ -57,9 +57,20 @@ uint32_t fill_of(pugi::xml_node tc) {
     return colour_value(tc.child("w:tcPr").child("w:shd").attribute("w:fill").value());
 }
 
+// Whether a cell's paragraphs can be written back from the cell as read: paragraphs only, each
+// self-contained, naming nothing of the package.
+bool content_kept(pugi::xml_node tc) {
+    for (pugi::xml_node n = tc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element || named(n, "w:tcPr")) continue;
+        if (!named(n, "w:p") || !self_contained(n, true)) return false;
+    }
+    return true;
+}
+
 // The texts of the cell's paragraphs (nested tables' too), a line feed between paragraphs; a
-// nested table and formatting the text leaves out are noted as not kept.
-std::string cell_text(kstv_doctree* tree, pugi::xml_node tc) {
+// nested table is noted as not kept, and so is formatting when the cell's paragraphs are not
+// (`kept` false).
+std::string cell_text(kstv_doctree* tree, pugi::xml_node tc, bool kept) {
     std::string text;
     bool first = true, formatted = false;
     std::vector<pugi::xml_node> tables;
@@ -84,7 +95,7 @@ std::string cell_text(kstv_doctree* tree, pugi::xml_node tc) {
             for (pugi::xml_node inner = tr.child("w:tc"); inner; inner = inner.next_sibling("w:tc"))
                 walk_blocks(inner, nullptr, take);
     }
-    if (formatted) kstv_doctree_note_unkept(tree, KSTV_UNKEPT_CELL_FORMATS, 1);
+    if (formatted && !kept) kstv_doctree_note_unkept(tree, KSTV_UNKEPT_CELL_FORMATS, 1);
     return text;
 }
 
@@ -183,16 +194,19 @@ void read_table(BodyReader& reader, pugi::xml_node table) {
             props.row_span = covered ? 0 : row_span[cell_index(row, cell.col)];
             props.fill = fill_of(cell.tc);
             kstv_doctree_set_table_cell(reader.tree, index, row, cell.col, &props);
+            bool kept = false;
             if (says_more(cell.tc.child("w:tcPr")) || content_formatted(cell.tc)) {
                 const std::string xml = printed_xml(cell.tc);
-                if (xml.size() <= kMaxCellXml)
+                if (xml.size() <= kMaxCellXml) {
                     kstv_doctree_set_table_cell_xml(reader.tree, index, row, cell.col, xml.data(),
                                                     static_cast<int32_t>(xml.size()));
+                    kept = content_kept(cell.tc);
+                }
             }
             const kstv_doctree_cell inside{0, covered ? 0 : 1, 0};
             for (int32_t c = cell.col + 1; c < cell.col + cell.span; ++c)
                 kstv_doctree_set_table_cell(reader.tree, index, row, c, &inside);
-            const std::string text = cell_text(reader.tree, cell.tc);
+            const std::string text = cell_text(reader.tree, cell.tc, kept);
             if (!text.empty() && text.size() <= static_cast<std::size_t>(INT32_MAX))
                 kstv_doctree_table_set_cell_text(reader.tree, index, row, cell.col, text.data(),
                                                  static_cast<int32_t>(text.size()), 0, nullptr);

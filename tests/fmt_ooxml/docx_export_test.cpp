@@ -229,6 +229,49 @@ TEST(DocxExport, ParagraphsRunsAndTables) {
     EXPECT_EQ(body_of(entry_text(path, "word/document.xml")), expected);
 }
 
+// A kept cell whose text changed: the bytes it shares with the text as read at its start and end
+// keep their runs' properties, new bytes take those of the byte before them, and paragraphs their
+// properties; characters of several bytes are never split between runs.
+TEST(DocxExport, AnEditedKeptCellKeepsItsRunsProperties) {
+    const std::string b = "<w:rPr><w:b/></w:rPr>", i = "<w:rPr><w:i/></w:rPr>", centred = "<w:pPr><w:jc w:val=\"center\"/></w:pPr>";
+    const auto r = [](const std::string& rpr, const std::string& text) {
+        return "<w:r>" + rpr + "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+    };
+    const std::string read = "<w:p>" + centred + r(b, "Bold") + r(i, " it\xC3\xA9") + "</w:p><w:p>" + r("", "two") + "</w:p>";
+    const struct {
+        const char* what;
+        const char* text;
+        std::string paragraphs;
+    } cases[] = {
+        {"unchanged", "Bold it\xC3\xA9\ntwo", read},
+        {"added at the end", "Bold it\xC3\xA9!\ntwo",
+         "<w:p>" + centred + r(b, "Bold") + r(i, " it\xC3\xA9!") + "</w:p><w:p>" + r("", "two") + "</w:p>"},
+        {"added inside the first run", "Boxld it\xC3\xA9\ntwo",
+         "<w:p>" + centred + r(b, "Boxld") + r(i, " it\xC3\xA9") + "</w:p><w:p>" + r("", "two") + "</w:p>"},
+        {"a character of two bytes replaced", "Bold it\xC3\xA8\ntwo",
+         "<w:p>" + centred + r(b, "Bold") + r(i, " it\xC3\xA8") + "</w:p><w:p>" + r("", "two") + "</w:p>"},
+        {"a paragraph added", "Bold it\xC3\xA9\ntwo\nthree",
+         "<w:p>" + centred + r(b, "Bold") + r(i, " it\xC3\xA9") + "</w:p><w:p>" + r("", "two") + "</w:p><w:p>" +
+             r("", "three") + "</w:p>"},
+        {"all new", "x", "<w:p>" + centred + r(b, "x") + "</w:p>"},
+        {"emptied", "", "<w:p>" + centred + "</w:p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kstv_doctree* tree = kstv_doctree_create();
+        const int32_t table = kstv_doctree_add_table(tree, 1, 1);
+        const std::string tc = "<w:tc><w:tcPr><w:vAlign w:val=\"center\"/></w:tcPr>" + read + "</w:tc>";
+        ASSERT_EQ(kstv_doctree_set_table_cell_xml(tree, table, 0, 0, tc.data(), static_cast<int32_t>(tc.size())), KSTV_OK);
+        kstv_doctree_table_set_cell_text(tree, table, 0, 0, c.text, -1, 0, nullptr);
+        TempDir dir;
+        const std::string path = (dir / "cell.docx").string();
+        ASSERT_EQ(kstv_ooxml_export_docx(tree, path.c_str(), nullptr), KSTV_OK);
+        kstv_doctree_destroy(tree);
+        const std::string body = body_of(entry_text(path, "word/document.xml"));
+        EXPECT_TRUE(contains(body, "<w:vAlign w:val=\"center\"/></w:tcPr>" + c.paragraphs + "</w:tc>")) << body;
+    }
+}
+
 TEST(DocxExport, HighlightNames) {
     const std::pair<uint32_t, const char*> cases[] = {
         {0xFFFF00u, "yellow"}, {0x808000u, "darkYellow"}, {0x7F7F7Fu, "darkGray"}, {0xFF000000u, "black"},

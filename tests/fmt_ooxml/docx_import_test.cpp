@@ -146,6 +146,51 @@ TEST(DocxImport, RunProperties) {
     EXPECT_EQ(flags, 0u);
 }
 
+// A run's character style gives what the run does not give itself, along the style's basedOn
+// chain (a loop is followed a bounded number of steps); a style that is missing, or not a
+// character style, gives nothing.
+TEST(DocxImport, CharacterStylesGiveWhatTheRunDoesNot) {
+    const std::string styles =
+        "<w:styles xmlns:w=\"" + kW + "\">"
+        "<w:style w:type=\"character\" w:styleId=\"Base\"><w:rPr><w:i/><w:color w:val=\"00FF00\"/>"
+        "<w:rFonts w:ascii=\"Serif\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Loud\"><w:basedOn w:val=\"Base\"/><w:rPr><w:b/><w:sz w:val=\"32\"/>"
+        "<w:color w:val=\"FF0000\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"LoopA\"><w:basedOn w:val=\"LoopB\"/><w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"LoopB\"><w:basedOn w:val=\"LoopA\"/><w:rPr><w:u w:val=\"double\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Para\"><w:rPr><w:b/></w:rPr></w:style></w:styles>";
+    struct Case {
+        std::string rpr;
+        kstv_run_flags flags;
+        uint32_t colour;
+        std::string font;
+        int32_t size;
+    };
+    const Case cases[] = {
+        {"<w:rStyle w:val=\"Loud\"/>", KSTV_RUN_BOLD | KSTV_RUN_ITALIC, 0xFFFF0000u, "Serif", 32},
+        {"<w:rStyle w:val=\"Loud\"/><w:b w:val=\"0\"/><w:color w:val=\"auto\"/><w:sz w:val=\"20\"/>", KSTV_RUN_ITALIC, 0,
+         "Serif", 20},
+        {"<w:rStyle w:val=\"Base\"/><w:rFonts w:ascii=\"Mono\"/>", KSTV_RUN_ITALIC, 0xFF00FF00u, "Mono", 0},
+        {"<w:rStyle w:val=\"LoopA\"/>", KSTV_RUN_BOLD | KSTV_RUN_UNDERLINE | KSTV_RUN_DOUBLE_UNDERLINE, 0, "", 0},
+        {"<w:rStyle w:val=\"Missing\"/><w:i/>", KSTV_RUN_ITALIC, 0, "", 0},
+        {"<w:rStyle w:val=\"Para\"/>", 0, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rpr);
+        TempDir dir;
+        const Imported imported = import_body(dir, para(run("x", c.rpr)), {{"word/styles.xml", styles}});
+        kstv_run_flags flags = 99;
+        EXPECT_EQ(run_text_of(*imported.tree, 0, 0, &flags), "x");
+        EXPECT_EQ(flags, c.flags);
+        uint32_t colour = 1, highlight = 1;
+        kstv_doctree_run_color(*imported.tree, 0, 0, &colour, &highlight);
+        EXPECT_EQ(colour, c.colour);
+        int32_t size = -1;
+        EXPECT_EQ(run_font_of(*imported.tree, 0, 0, &size), c.font);
+        EXPECT_EQ(size, c.size);
+    }
+}
+
 TEST(DocxImport, ParagraphProperties) {
     struct Case {
         std::string ppr;

@@ -66,6 +66,13 @@ struct ParaFmt {
     // with (`num_kind`).
     float file_indent = 0, file_hanging = 0;
     int32_t file_indent_level = -1;
+    // The look the file's own definition of the paragraph's style gives (size in points, 0 none;
+    // colour, 0 automatic; bold and italic bits), drawn in place of the editor's look of `style`
+    // while the paragraph keeps the style it was read with (`style_id_for`).
+    bool file_look = false;
+    float file_look_size = 0;
+    uint32_t file_look_color = 0;
+    uint32_t file_look_bits = 0;
     bool operator==(const ParaFmt&) const = default;
 };
 

@@ -163,6 +163,61 @@ float apply_style_look(const docx_structure::StyleLooks& looks, const kstv_doctr
     return look.size;
 }
 
+// Whether a style's look is no more than the definition this program's own files give it (the
+// size and colour the writer puts in its plain definitions of the built-in styles, or none):
+// such a style keeps the editor's look of it.
+bool own_definition(int32_t style, const docx_structure::StyleLook& look) {
+    struct Own {
+        int32_t style;
+        float size;
+        uint32_t color;
+    };
+    static constexpr Own kOwn[] = {{11, 28, 0}, {4, 14, 0xff595959u}, {1, 16, 0}, {2, 14, 0}, {3, 13, 0},
+                                   {5, 0, 0xff404040u}, {6, 0, 0xff2f5496u}};
+    float size = 0;
+    uint32_t color = 0;
+    for (const Own& own : kOwn)
+        if (own.style == style) {
+            size = own.size;
+            color = own.color;
+        }
+    return look.font.empty() && (look.size <= 0 || std::fabs(look.size - size) < 0.01f) &&
+           (look.color == 0 || look.color == color);
+}
+
+// A paragraph of one of the editor's styles whose file defines that style a look of its own
+// (size, colour, font) is drawn with the file's definition: its size, colour, bold and italic,
+// and its font in the runs without one.
+void apply_file_look(const docx_structure::StyleLooks& looks, int32_t p, TextEditor::ParaFmt& f,
+                     std::vector<CharRuns>& rows) {
+    const docx_structure::StyleLook look = looks.of(f.style_id);
+    if (own_definition(f.style, look)) return;
+    f.file_look = true;
+    f.file_look_size = look.size;
+    f.file_look_color = look.color;
+    f.file_look_bits = (look.bold == 1 ? records::kBold : 0u) | (look.italic == 1 ? records::kItalic : 0u);
+    if (!look.font.empty() && p >= 0 && p < static_cast<int32_t>(rows.size())) {
+        CharRuns& row = rows[static_cast<size_t>(p)];
+        const FmtText family(look.font);
+        row.update(0, row.size(), [&](TextEditor::CharFmt& c) {
+            if (c.font_family.empty()) c.font_family = family;
+        });
+    }
+}
+
+// A paragraph of the editor's Normal style takes the file's default paragraph style's font into
+// its runs without one and its colour where neither it nor its own style gives one.
+void apply_default_look(const docx_structure::StyleLook& look, int32_t p, TextEditor::ParaFmt& f,
+                        std::vector<CharRuns>& rows) {
+    if (f.text_color == 0) f.text_color = look.color;
+    if (look.font.empty() || p < 0 || p >= static_cast<int32_t>(rows.size())) return;
+    CharRuns& row = rows[static_cast<size_t>(p)];
+    const FmtText family(look.font);
+    row.update(0, row.size(), [&](TextEditor::CharFmt& c) {
+        if (c.font_family.empty()) c.font_family = family;
+    });
+}
+
 // A size every run of the row carries is the paragraph's: it is taken off the runs and returned.
 // Rows whose runs differ in size (or where some have none) keep their run sizes; 0 then.
 float take_uniform_size(CharRuns& row) {
@@ -436,6 +491,8 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
         apply_list(levels, tree, p, f);
         float size = sizes[static_cast<size_t>(p)];
         if (size <= 0 && f.style == 0 && !f.style_id.empty()) size = apply_style_look(looks, tree, p, f, e.char_fmts);
+        else if (f.style != 0 && !f.style_id.empty()) apply_file_look(looks, p, f, e.char_fmts);
+        if (f.style == 0) apply_default_look(looks.default_look(), p, f, e.char_fmts);
         if (size > 0 && std::fabs(size - e.default_font_size) > 0.01f) f.font_size = size;
         e.para_fmts[static_cast<size_t>(p)] = f;
     }

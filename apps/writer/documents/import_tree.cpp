@@ -9,6 +9,17 @@ namespace kestova::writer {
 
 void load_imported_tree(TextEditor& e, const kstv_doctree* tree) {
     load_from_doctree(e, tree);
+    // A reader's header and footer stories stand for the whole document.
+    for (int32_t i = 0; i < static_cast<int32_t>(e.stories.size()); ++i) {
+        const records::Story& story = e.stories[static_cast<size_t>(i)];
+        std::string& text = story.header ? e.setup.header_text : e.setup.footer_text;
+        int32_t& index = story.header ? e.setup.header_story : e.setup.footer_story;
+        if (index >= 0 || story.text.empty()) continue;
+        index = i;
+        (story.header ? e.body_section.headers : e.body_section.footers)[0] = i;
+        text = story.text;
+        e.setup.header_footer = true;
+    }
     for (TextEditor::ParaFmt& f : e.para_fmts) f.num_id = f.num_kind = 0;
 }
 

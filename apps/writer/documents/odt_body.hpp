@@ -29,4 +29,8 @@ inline constexpr int64_t kMaxPictureBytes = 256ll << 20;
 // pictures of frames come through `parts` when it is given, each after its paragraph.
 void read_body(kstv_doctree* tree, const Styles& styles, pugi::xml_node text, const PartReader* parts = nullptr);
 
+// The header and footer of the first master page of styles.xml (`styles_root`, its root) as
+// stories of the tree; none for a story that is not shown or holds no text.
+void read_master_stories(kstv_doctree* tree, pugi::xml_node styles_root);
+
 }  // namespace kestova::writer::odt

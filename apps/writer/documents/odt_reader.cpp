@@ -73,8 +73,8 @@ kstv_doctree* build_odt_tree(std::string_view content_xml, std::string_view styl
         return nullptr;
     }
     odt::Styles styles;
+    pugi::xml_document styles_doc;
     if (!styles_xml.empty()) {
-        pugi::xml_document styles_doc;
         if (styles_doc.load_buffer(styles_xml.data(), styles_xml.size(), kParseOptions))
             styles.read_part(styles_doc.document_element());
         else
@@ -87,6 +87,7 @@ kstv_doctree* build_odt_tree(std::string_view content_xml, std::string_view styl
         return nullptr;
     }
     odt::read_body(tree.get(), styles, text, parts);
+    odt::read_master_stories(tree.get(), styles_doc.document_element());
     if (kstv_doctree_paragraph_count(tree.get()) == 0) kstv_doctree_add_paragraph(tree.get(), 0);
     return tree.release();
 }

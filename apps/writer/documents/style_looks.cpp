@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 
 namespace kestova::writer::docx_structure {
@@ -52,10 +54,25 @@ StyleLook read_look(pugi::xml_node style) {
     const pugi::xml_node ind = ppr.child("w:ind");
     look.indent_left = twips(ind.attribute("w:left") ? ind.attribute("w:left") : ind.attribute("w:start"));
     look.tabs = read_tabs(ppr.child("w:tabs"));
+    const StyleLook run = run_look_of(rpr);
+    look.size = run.size;
+    look.bold = run.bold;
+    look.italic = run.italic;
+    look.underline = run.underline;
+    look.color = run.color;
+    look.font = run.font;
+    return look;
+}
+
+}  // namespace
+
+StyleLook run_look_of(pugi::xml_node rpr) {
+    StyleLook look;
     const long long half_points = rpr.child("w:sz").attribute("w:val").as_llong(0);
     if (half_points >= 2 && half_points <= 3276) look.size = static_cast<float>(half_points) / 2.0f;
     look.bold = toggle(rpr.child("w:b"));
     look.italic = toggle(rpr.child("w:i"));
+    look.underline = toggle(rpr.child("w:u"));
     const std::string_view color = rpr.child("w:color").attribute("w:val").value();
     if (color.size() == 6 && color != "auto") {
         char* end = nullptr;
@@ -69,8 +86,6 @@ StyleLook read_look(pugi::xml_node style) {
     return look;
 }
 
-}  // namespace
-
 std::vector<std::pair<int32_t, int32_t>> tab_stops_of(pugi::xml_node tabs) { return read_tabs(tabs); }
 
 StyleLooks::StyleLooks(std::string_view styles_xml) {
@@ -80,9 +95,16 @@ StyleLooks::StyleLooks(std::string_view styles_xml) {
     for (pugi::xml_node s = part.child("w:styles").child("w:style"); s; s = s.next_sibling("w:style")) {
         const std::string_view type = s.attribute("w:type").value();
         const std::string id = s.attribute("w:styleId").value();
-        if (type != "paragraph" || id.empty() || styles_.count(id) != 0) continue;  // the first definition holds
+        if (id.empty()) continue;
+        if (type == "character") {
+            Entry entry{run_look_of(s.child("w:rPr")), s.child("w:basedOn").attribute("w:val").value(), false};
+            characters_.emplace(id, std::move(entry));  // the first definition holds
+            continue;
+        }
+        if (type != "paragraph" || styles_.count(id) != 0) continue;  // the first definition holds
         Entry entry{read_look(s), s.child("w:basedOn").attribute("w:val").value(),
                     std::string_view(s.attribute("w:default").value()) == "1"};
+        if (entry.is_default) default_look_ = entry.own;
         styles_.emplace(id, std::move(entry));
     }
 }
@@ -99,12 +121,42 @@ StyleLook StyleLooks::of(const std::string& id) const {
         if (look.size <= 0) look.size = own.size;
         if (look.bold < 0) look.bold = own.bold;
         if (look.italic < 0) look.italic = own.italic;
+        if (look.underline < 0) look.underline = own.underline;
         if (look.color == 0) look.color = own.color;
         if (look.font.empty()) look.font = own.font;
         if (look.space_before < 0) look.space_before = own.space_before;
         if (look.space_after < 0) look.space_after = own.space_after;
         if (look.indent_left < 0) look.indent_left = own.indent_left;
         if (look.tabs.empty()) look.tabs = own.tabs;
+        current = found->second.based_on;
+    }
+    return look;
+}
+
+const StyleLooks& cached_style_looks(const std::string& part) {
+    thread_local size_t key = 0;
+    thread_local std::unique_ptr<StyleLooks> looks;
+    const size_t hash = std::hash<std::string_view>{}(part) ^ part.size();
+    if (!looks || key != hash) {
+        looks = std::make_unique<StyleLooks>(part);
+        key = hash;
+    }
+    return *looks;
+}
+
+StyleLook StyleLooks::character(const std::string& id) const {
+    StyleLook look;
+    std::string current = id;
+    for (int step = 0; step < 32 && !current.empty(); ++step) {
+        const auto found = characters_.find(current);
+        if (found == characters_.end()) break;
+        const StyleLook& own = found->second.own;
+        if (look.size <= 0) look.size = own.size;
+        if (look.bold < 0) look.bold = own.bold;
+        if (look.italic < 0) look.italic = own.italic;
+        if (look.underline < 0) look.underline = own.underline;
+        if (look.color == 0) look.color = own.color;
+        if (look.font.empty()) look.font = own.font;
         current = found->second.based_on;
     }
     return look;

@@ -18,7 +18,7 @@ namespace kestova::writer::docx_structure {
 struct StyleLook {
     int32_t align = -1;  // 0 left, 1 centred, 2 right, 3 justified; -1 not given
     float size = 0;      // points; 0 not given
-    int32_t bold = -1, italic = -1;  // 1 on, 0 off, -1 not given
+    int32_t bold = -1, italic = -1, underline = -1;  // 1 on, 0 off, -1 not given
     uint32_t color = 0;  // ARGB; 0 not given (or automatic)
     std::string font;
     float space_before = -1, space_after = -1;  // points; -1 not given
@@ -27,6 +27,9 @@ struct StyleLook {
     // style that sets any.
     std::vector<std::pair<int32_t, int32_t>> tabs;
 };
+
+// The run look an w:rPr gives itself (size, bold, italic, underline, colour, font).
+StyleLook run_look_of(pugi::xml_node rpr);
 
 // The tab stops of a w:tabs element, as in StyleLook; cleared and bar stops left out, a decimal
 // stop taken as a right one.
@@ -38,6 +41,11 @@ public:
     explicit StyleLooks(std::string_view styles_xml);
     // The look of paragraph style `id`; nothing given for an unknown id.
     StyleLook of(const std::string& id) const;
+    // The run look of character style `id` (size, bold, italic, underline, colour, font) along its
+    // basedOn chain; nothing given for an unknown id.
+    StyleLook character(const std::string& id) const;
+    // The default paragraph style's own look (font and colour are what the page draws from it).
+    const StyleLook& default_look() const { return default_look_; }
 
 private:
     struct Entry {
@@ -45,7 +53,11 @@ private:
         std::string based_on;
         bool is_default = false;
     };
-    std::unordered_map<std::string, Entry> styles_;
+    std::unordered_map<std::string, Entry> styles_, characters_;
+    StyleLook default_look_;
 };
+
+// The looks of a styles part, read once for as long as the same part is asked for (per thread).
+const StyleLooks& cached_style_looks(const std::string& part);
 
 }  // namespace kestova::writer::docx_structure

@@ -144,12 +144,24 @@ PageStory page_story(const TextEditor& e, int32_t section, bool first_of_section
     return {st.text, st.xml.empty() ? nullptr : &st.xml};
 }
 
+// A piece of a story line in one look: its run's own, else its character style's, else its
+// paragraph style's (points 0, colour 0 and no font: the furniture's).
+struct StorySpan {
+    std::string text;
+    int32_t style = 0;  // KSTV_TEXT_* bits
+    uint32_t color = 0;
+    float points = 0;
+    std::string font;
+};
+
 // How a header or footer line is placed: its paragraph's alignment (0 left, 1 centred, 2 right)
-// and tab stops; `style` names the paragraph's style while it has no tab stops of its own.
+// and tab stops; `style` names the paragraph's style while it has no tab stops of its own;
+// `spans` are the line's runs as the file formats them.
 struct LinePlace {
     int32_t align = 0;
     std::vector<FurnitureTab> tabs;
     std::string style;
+    std::vector<StorySpan> spans;
 };
 
 std::vector<FurnitureTab> furniture_tabs(const std::vector<std::pair<int32_t, int32_t>>& stops) {
@@ -176,16 +188,66 @@ size_t breaks_in(pugi::xml_node node, int32_t depth = 0) {
     return count;
 }
 
+// The look of a story run: what its w:rPr gives, else its character style, else `base` (its
+// paragraph style's).
+StorySpan span_look(pugi::xml_node run, const docx_structure::StyleLook& base, const docx_structure::StyleLooks* styles) {
+    const pugi::xml_node rpr = run.child("w:rPr");
+    const docx_structure::StyleLook own = docx_structure::run_look_of(rpr);
+    const docx_structure::StyleLook character =
+        styles != nullptr ? styles->character(rpr.child("w:rStyle").attribute("w:val").value()) : docx_structure::StyleLook{};
+    const auto pick = [&](int32_t a, int32_t b, int32_t c) { return a >= 0 ? a : b >= 0 ? b : c; };
+    StorySpan span;
+    if (pick(own.bold, character.bold, base.bold) == 1) span.style |= KSTV_TEXT_BOLD;
+    if (pick(own.italic, character.italic, base.italic) == 1) span.style |= KSTV_TEXT_ITALIC;
+    if (pick(own.underline, character.underline, base.underline) == 1) span.style |= KSTV_TEXT_UNDERLINE;
+    span.color = own.color != 0 ? own.color : character.color != 0 ? character.color : base.color;
+    span.points = own.size > 0 ? own.size : character.size > 0 ? character.size : base.size;
+    span.font = !own.font.empty() ? own.font : !character.font.empty() ? character.font : base.font;
+    return span;
+}
+
+// The spans of the runs under `node` into `lines` (a line break starts the next line, past the
+// last it joins the last); text boxes are not the story's lines.
+void story_spans(pugi::xml_node node, std::vector<LinePlace>& lines, size_t& line, const docx_structure::StyleLook& base,
+                 const docx_structure::StyleLooks* styles, int32_t depth = 0) {
+    if (depth > kStoryDepth) return;
+    for (pugi::xml_node child : node.children()) {
+        const std::string_view name = child.name();
+        if (name == "w:txbxContent" || name == "w:pPr" || name == "w:rPr") continue;
+        if (name != "w:r") {
+            story_spans(child, lines, line, base, styles, depth + 1);
+            continue;
+        }
+        const StorySpan look = span_look(child, base, styles);
+        const auto add = [&](std::string_view text) {
+            std::vector<StorySpan>& spans = lines[std::min(line, lines.size() - 1)].spans;
+            if (spans.empty() || spans.back().style != look.style || spans.back().color != look.color ||
+                spans.back().points != look.points || spans.back().font != look.font)
+                spans.push_back(look);
+            spans.back().text += text;
+        };
+        for (pugi::xml_node piece : child.children()) {
+            const std::string_view kind = piece.name();
+            const std::string_view type = piece.attribute("w:type").value();
+            if (kind == "w:t") add(piece.text().get());
+            else if (kind == "w:tab") add("\t");
+            else if (kind == "w:noBreakHyphen") add("-");
+            else if ((kind == "w:br" && type != "page" && type != "column") || kind == "w:cr") ++line;
+        }
+    }
+}
+
 // The places of the lines the paragraphs under `node` make, appended to `out` (at most one more
-// than `limit`); paragraphs of text boxes are not the story's lines.
-void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t limit, int32_t depth = 0) {
+// than `limit`), with the looks of their runs; paragraphs of text boxes are not the story's lines.
+void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t limit,
+                      const docx_structure::StyleLooks* styles, int32_t depth = 0) {
     if (depth > kStoryDepth) return;
     for (pugi::xml_node child : node.children()) {
         if (out.size() > limit) return;
         const std::string_view name = child.name();
         if (name == "w:txbxContent") continue;
         if (name != "w:p") {
-            story_paragraphs(child, out, limit, depth + 1);
+            story_paragraphs(child, out, limit, styles, depth + 1);
             continue;
         }
         const pugi::xml_node ppr = child.child("w:pPr");
@@ -193,31 +255,32 @@ void story_paragraphs(pugi::xml_node node, std::vector<LinePlace>& out, size_t l
         LinePlace place;
         place.align = jc == "center" ? 1 : jc == "right" || jc == "end" ? 2 : 0;
         place.tabs = furniture_tabs(docx_structure::tab_stops_of(ppr.child("w:tabs")));
-        if (place.tabs.empty()) place.style = ppr.child("w:pStyle").attribute("w:val").value();
-        out.insert(out.end(), 1 + breaks_in(child), place);
+        const std::string style = ppr.child("w:pStyle").attribute("w:val").value();
+        if (place.tabs.empty()) place.style = style;
+        std::vector<LinePlace> lines(1 + breaks_in(child), place);
+        size_t line = 0;
+        docx_structure::StyleLook base = styles != nullptr ? styles->of(style) : docx_structure::StyleLook{};
+        // What the paragraph's style leaves, the default paragraph style gives.
+        if (styles != nullptr) {
+            if (base.color == 0) base.color = styles->default_look().color;
+            if (base.font.empty()) base.font = styles->default_look().font;
+        }
+        story_spans(child, lines, line, base, styles);
+        out.insert(out.end(), lines.begin(), lines.end());
     }
 }
 
 // The paragraph styles of the last styles part asked for, read once for as long as it stays.
-const docx_structure::StyleLooks& styles_of(const std::string& part) {
-    thread_local size_t key = 0;
-    thread_local std::unique_ptr<docx_structure::StyleLooks> looks;
-    const size_t hash = std::hash<std::string_view>{}(part) ^ part.size();
-    if (!looks || key != hash) {
-        looks = std::make_unique<docx_structure::StyleLooks>(part);
-        key = hash;
-    }
-    return *looks;
-}
+const docx_structure::StyleLooks& styles_of(const std::string& part) { return docx_structure::cached_style_looks(part); }
 
-// The places of the lines a story's part makes (at most one more than `limit`); none without a
-// part.
-std::vector<LinePlace> part_places(const std::string* xml, size_t limit) {
+// The places of the lines a story's part makes (at most one more than `limit`), its runs' looks
+// from the styles part `styles`; none without a part.
+std::vector<LinePlace> part_places(const std::string* xml, size_t limit, const std::string& styles) {
     std::vector<LinePlace> out;
     if (xml != nullptr) {
         pugi::xml_document part;
         if (part.load_buffer(xml->data(), xml->size(), pugi::parse_default, pugi::encoding_utf8))
-            story_paragraphs(part.document_element(), out, limit);
+            story_paragraphs(part.document_element(), out, limit, &styles_of(styles));
     }
     return out;
 }
@@ -237,6 +300,33 @@ std::vector<LinePlace> line_places(std::vector<LinePlace> out, const std::vector
         if (!out[i].style.empty() && lines[i].find('\t') != std::string::npos)
             out[i].tabs = furniture_tabs(styles_of(styles).of(out[i].style).tabs);
     return out;
+}
+
+// A story line drawn run by run in the runs' looks, when they spell the line as drawn and it has
+// no tab; a size of its own is drawn within a third of the furniture's size either way. False
+// (nothing drawn) otherwise.
+bool draw_spans(kstv_canvas* canvas, const std::vector<StorySpan>& spans, const std::string& line, float left,
+                float span_w, float baseline, float size, float pt_px, int32_t align) {
+    if (spans.empty() || line.find('\t') != std::string::npos) return false;
+    std::string spelled;
+    for (const StorySpan& span : spans) spelled += span.text;
+    if (spelled != line) return false;
+    const auto px = [&](const StorySpan& span) {
+        return span.points > 0 ? std::clamp(span.points * pt_px, size / 1.35f, size * 1.35f) : size;
+    };
+    const auto font = [](const StorySpan& span) { return span.font.empty() ? nullptr : span.font.c_str(); };
+    float w = 0;
+    for (const StorySpan& span : spans)
+        w += kstv_canvas_measure_text_font(canvas, span.text.data(), static_cast<int32_t>(span.text.size()), px(span),
+                                           span.style, font(span));
+    float x = std::max(left, TextEditor::PaintState::align_x(left, span_w, w, align));
+    for (const StorySpan& span : spans) {
+        const auto n = static_cast<int32_t>(span.text.size());
+        kstv_canvas_draw_text_font(canvas, span.text.data(), n, x, baseline, px(span),
+                                   span.color != 0 ? span.color : 0xff595959, span.style, font(span));
+        x += kstv_canvas_measure_text_font(canvas, span.text.data(), n, px(span), span.style, font(span));
+    }
+    return true;
 }
 
 // Where a page's header and footer lines stand. The header's last line keeps its place above the
@@ -329,7 +419,7 @@ void TextEditor::paint_page_layers(PaintState& ps) {
             auto it = std::find_if(parsed.begin(), parsed.end(), [&](const ParsedStory& p) {
                 return p.xml == xml && p.limit == lines.size();
             });
-            if (it == parsed.end()) it = parsed.insert(parsed.end(), {xml, lines.size(), part_places(xml, lines.size())});
+            if (it == parsed.end()) it = parsed.insert(parsed.end(), {xml, lines.size(), part_places(xml, lines.size(), kept_styles)});
             return line_places(it->places, lines, fallback, kept_styles);
         };
         const auto draw_story = [&](const std::vector<std::string>& lines, const std::vector<LinePlace>& places,
@@ -338,9 +428,14 @@ void TextEditor::paint_page_layers(PaintState& ps) {
                 const float at = first + static_cast<float>(i) * step;
                 if (!band.shows(at)) continue;
                 const std::vector<FurnitureTab>* tabs = places[i].tabs.empty() ? nullptr : &places[i].tabs;
+                const std::vector<StorySpan>& spans = places[i].spans;
+                if (draw_spans(canvas, spans, lines[i], text_left, text_w, at, size, ps.pt_px, places[i].align)) continue;
                 const float w = tabbed_text(canvas, lines[i], 0, 0, size, ps.zs, 0, false, tabs, ps.pt_px);
                 const float x = std::max(text_left, PaintState::align_x(text_left, text_w, w, places[i].align));
-                tabbed_text(canvas, lines[i], x, at, size, ps.zs, 0xff595959, true, tabs, ps.pt_px);
+                // A line the file's runs do not spell as drawn (a field's result, a tab) takes its
+                // first run's colour.
+                const uint32_t color = !spans.empty() && spans.front().color != 0 ? spans.front().color : 0xff595959;
+                tabbed_text(canvas, lines[i], x, at, size, ps.zs, color, true, tabs, ps.pt_px);
             }
         };
         if (setup.header_footer) {

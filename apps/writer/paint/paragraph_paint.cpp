@@ -74,9 +74,17 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         }
         if (!ps.continuous && new_page) ps.next_page();
         // 3. Look and metrics.
-        const ParaLook look = paragraph_look(pf.style, ps.accent);
+        ParaLook look = paragraph_look(pf.style, ps.accent);
+        float para_points = pf.font_size > 0 ? pf.font_size : default_font_size;
+        if (pf.file_look && pf.style == pf.style_id_for) {
+            // The file's definition of the style, not the editor's.
+            look = ParaLook{};
+            if (pf.file_look_color != 0) look.color = pf.file_look_color;
+            look.bits = pf.file_look_bits;
+            if (pf.font_size <= 0 && pf.file_look_size > 0) para_points = pf.file_look_size;
+        }
         const uint32_t para_color = pf.text_color != 0 ? pf.text_color : look.color;
-        const float font_px = text_points(pf.font_size > 0 ? pf.font_size : default_font_size) * pt_px * look.size_factor;
+        const float font_px = text_points(para_points) * pt_px * look.size_factor;
         const uint32_t text_style = pf.flags | look.bits;
         // Most paragraphs share a size: its metrics are asked once.
         if (font_px != metrics_px) {

@@ -2,8 +2,10 @@
 // their wrapped text, rows moved whole to the next page, header rows repeated at the top of each
 // new page, then fills, the current cell's wash, text and caret per cell, and the grid.
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
+#include "cell_looks.hpp"
 #include "table_formula.hpp"
 #include "table_styles.hpp"
 #include "text_editor.hpp"
@@ -64,14 +66,30 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
     g.descent = 0.25f * g.font;
     kstv_canvas_font_metrics(canvas, g.font, &g.ascent, &g.descent);
     g.line_h = (g.ascent + g.descent) * 1.25f;
-    const float min_row = 22 * s, gap = 6 * s, grid_w = std::max(s, 1.0f);
+    const float min_row = 22 * s, gap = 6 * s;
     // A file's table keeps its width while the text is wider.
     if (t.width_twips > 0) width = std::min(width, static_cast<float>(t.width_twips) / 15 * s);
 
     g.edges = column_edges(t, x, width);
     const tables::TableStyle& style = tables::table_style_of(t.style);
     // A table its file drew without lines shows faint ones to edit by.
-    const uint32_t grid = t.borders == 0 ? kFaintGrid : style.border != 0 ? style.border : tables::kDefaultGrid;
+    // A file's table draws the lines its properties or its table style give.
+    const tables::TableLook file_look =
+        t.style == 0 ? tables::table_look_of(t.table_props, kept_styles) : tables::TableLook{};
+    const tables::CellSide file_line = t.borders != 0 ? file_look.line : tables::CellSide{};
+    const uint32_t grid = t.borders == 0          ? kFaintGrid
+                          : file_line.drawn       ? file_line.color
+                          : style.border != 0     ? style.border
+                                                  : tables::kDefaultGrid;
+    const float grid_w = std::max(file_line.drawn ? file_line.points * 96 / 72 * s : s, 1.0f);
+
+    // The looks of the cells kept as their file held them: runs drawn while the cell's text is
+    // still theirs, and borders of their own.
+    static const tables::CellLook kNoLook;
+    std::vector<const tables::CellLook*> looks(t.cell_props.size(), &kNoLook);
+    tables::start_cell_looks(kept_styles);
+    for (size_t i = 0; i < looks.size(); ++i)
+        if (!t.cell_props[i].empty()) looks[i] = &tables::cached_cell_look(t.cell_props[i], kept_styles);
 
     // Row heights from the wrapped display texts; one evaluator serves every formula of the paint.
     tables::FormulaEvaluator formulas(t);
@@ -141,19 +159,42 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             const float bh = block_height(r, span_end_row(t, r, c));
             if (first_pass) cell_boxes.push_back({left, row_y, w, bh, index, r, c});
             const uint32_t own = t.index(r, c) < t.cell_fills.size() ? t.cell_fills[t.index(r, c)] : 0;
-            const uint32_t fill = own != 0 ? own : r == 0 ? style.header_fill : r % 2 == 0 ? style.band_fill : 0;
+            const uint32_t header_fill = file_look.header_fill != 0 ? file_look.header_fill : style.header_fill;
+            const uint32_t fill = own != 0 ? own : r == 0 ? header_fill : r % 2 == 0 ? style.band_fill : 0;
             if (fill != 0) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, fill);
             const bool current = first_pass && current_table == index && current_row == r && current_col == c;
             if (current) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, kCurrentCellWash);
-            const uint32_t color = r == 0 && style.header_text != 0 ? style.header_text : tables::kCellText;
+            const uint32_t header_text = file_look.header_color != 0 ? file_look.header_color : style.header_text;
+            const uint32_t color = r == 0 && header_text != 0 ? header_text : tables::kCellText;
+            // The first row in the bold its table style gives it.
+            const int32_t row_bits = r == 0 && file_look.header_bold ? KSTV_TEXT_BOLD : 0;
             const std::string& text = g.display[i];
             const std::vector<LineSpan>& lines = g.lines[i];
+            std::vector<tables::CellRun> runs;
+            if (i < looks.size() && t.formula_at(r, c).empty()) runs = tables::runs_over(*looks[i], text);
             for (size_t k = 0; k < lines.size(); ++k) {
                 const float baseline = row_y + g.pad + g.ascent + static_cast<float>(k) * g.line_h;
                 if (lines[k].length <= 0) continue;
                 if (baseline - g.ascent >= row_y + bh) continue;
-                kstv_canvas_draw_text(canvas, text.data() + lines[k].start, lines[k].length, left + g.pad, baseline,
-                                      g.font, color);
+                if (runs.empty()) {
+                    kstv_canvas_draw_text_styled(canvas, text.data() + lines[k].start, lines[k].length, left + g.pad,
+                                                 baseline, g.font, color, row_bits);
+                    continue;
+                }
+                // Piece by piece where the runs' looks change.
+                const auto from = static_cast<size_t>(lines[k].start), to = from + static_cast<size_t>(lines[k].length);
+                float at = left + g.pad;
+                for (size_t p = from; p < to;) {
+                    const auto run = std::find_if(runs.begin(), runs.end(), [&](const tables::CellRun& x) { return x.end > p; });
+                    const bool inside = run != runs.end() && run->start <= p;
+                    const size_t end = std::min(to, run == runs.end() ? to : inside ? run->end : run->start);
+                    const int32_t bits = (inside ? run->style : 0) | row_bits;
+                    const uint32_t ink = inside && run->color != 0 ? run->color : color;
+                    const auto n = static_cast<int32_t>(end - p);
+                    kstv_canvas_draw_text_styled(canvas, text.data() + p, n, at, baseline, g.font, ink, bits);
+                    at += kstv_canvas_measure_text_styled(canvas, text.data() + p, n, g.font, bits);
+                    p = end;
+                }
             }
             if (!current) continue;
             size_t line = lines.empty() ? 0 : lines.size() - 1;
@@ -197,6 +238,29 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
                 kstv_canvas_draw_line(canvas, x1, y0, x1, y1, grid, grid_w, 1);
             }
     }
+
+    // Borders a cell gives itself, over the grid: a double line as two.
+    for (int32_t r = 0; r < t.rows; ++r)
+        for (int32_t c = 0; c < t.cols; ++c) {
+            const size_t i = t.index(r, c);
+            if (i >= looks.size() || t.is_covered(r, c)) continue;
+            const int32_t last_row = span_end_row(t, r, c) - 1;
+            const float x0 = g.edges[static_cast<size_t>(c)], x1 = g.edges[static_cast<size_t>(span_end_col(t, r, c))];
+            const float y0 = g.tops[static_cast<size_t>(r)];
+            const float y1 = g.tops[static_cast<size_t>(last_row)] + g.heights[static_cast<size_t>(last_row)];
+            const float ends[4][4] = {{x0, y0, x1, y0}, {x0, y0, x0, y1}, {x0, y1, x1, y1}, {x1, y0, x1, y1}};
+            for (size_t k = 0; k < 4; ++k) {
+                const tables::CellSide& side = looks[i]->sides[k];
+                if (!side.drawn) continue;
+                const float w = std::max(side.points * 96 / 72 * s, 1.0f);
+                const bool across = k == 0 || k == 2;  // a horizontal side
+                for (const float shift : side.twice ? std::initializer_list<float>{-w, w} : std::initializer_list<float>{0}) {
+                    const float dx = across ? 0 : shift, dy = across ? shift : 0;
+                    kstv_canvas_draw_line(canvas, ends[k][0] + dx, ends[k][1] + dy, ends[k][2] + dx, ends[k][3] + dy,
+                                          side.color, w, 1);
+                }
+            }
+        }
 
     for (const float at : repeats) {
         float row_y = at;

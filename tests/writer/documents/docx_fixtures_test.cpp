@@ -125,8 +125,9 @@ TEST(DocxFixtures, StylesTheFileLacksAreDefinedOnSave) {
     EXPECT_NE(out.find(" []"), std::string::npos) << out;
 }
 
-// What a table cell holds beyond its text (a table inside it, formatted runs, an alignment): the
-// text stays in the cell and the save names what it leaves out; a plain cell names nothing.
+// What a table cell holds beyond its text (a table inside it, formatted runs, an alignment, a
+// mark): the text stays in the cell and the save names what it leaves out; a plain cell, and
+// one whose formatting is kept, names nothing.
 TEST(DocxFixtures, WhatACellHoldsBeyondItsTextIsNamed) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     const struct {
@@ -136,8 +137,12 @@ TEST(DocxFixtures, WhatACellHoldsBeyondItsTextIsNamed) {
     } cases[] = {
         {"inner = c.add_table(rows=1, cols=2)\ninner.cell(0, 0).text = 'in1'\ninner.cell(0, 1).text = 'in2'",
          "\n\nin1\nin2", {"nested_tables"}},
-        {"c.paragraphs[0].add_run('bold').bold = True", "bold", {"cell_formats"}},
-        {"c.text = 'centred'\nc.paragraphs[0].alignment = 1", "centred", {"cell_formats"}},
+        // Formatted runs and paragraphs are kept with the cell; a mark inside it is not.
+        {"c.paragraphs[0].add_run('bold').bold = True", "bold", {}},
+        {"c.text = 'centred'\nc.paragraphs[0].alignment = 1", "centred", {}},
+        {"from docx.oxml import OxmlElement\nfrom docx.oxml.ns import qn\nc.paragraphs[0].add_run('marked').bold = True\n"
+         "b = OxmlElement('w:bookmarkStart')\nb.set(qn('w:id'), '5')\nb.set(qn('w:name'), 'm')\nc.paragraphs[0]._p.append(b)",
+         "marked", {"cell_formats"}},
         {"c.text = 'plain'", "plain", {}},
     };
     for (const auto& test : cases) {

@@ -20,6 +20,39 @@ const char* const kStyled =
     "bottom(color=FF0000,space=0,sz=12,val=double) right(color=FF0000,space=0,sz=12,val=double)] "
     "shd(color=auto,fill=FFC000,val=clear) tcMar[left(type=dxa,w=288)] vAlign(val=center)";
 
+// A table's borders through a save: a table style's stay the style's (none written over them),
+// borders of the table's own stay as read, and lines taken away in the editor take the style's
+// away too.
+TEST(DocxTableRoundTrip, TableBordersStayTheFilesOrTheStyles) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "borders.docx").string(), saved = (dir / "saved.docx").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script("make_docx_table_borders.py") + "' '" + original + "'").c_str()),
+              0);
+    const auto borders_of = [](const std::string& path) {
+        const auto [ok, out] =
+            run_command("/usr/bin/python3 '" + documents_script("check_docx_table_borders.py") + "' '" + path + "' 2>&1");
+        return ok ? out : "FAILED: " + out;
+    };
+    const std::string own = "double/12/FF0000";
+    const std::string as_read = "TableGrid -\nLightGrid-Accent1 -\n- top=" + own + " left=" + own + " bottom=" + own +
+                                " right=" + own + " insideH=" + own + " insideV=" + own + "\n- -\n";
+    ASSERT_EQ(borders_of(original), as_read);
+    BareEditor bare;
+    TextEditor& e = bare.editor;
+    ASSERT_TRUE(load_docx(e, original));
+    ASSERT_EQ(e.tables.size(), 4u);
+    ASSERT_TRUE(export_docx(e, saved));
+    EXPECT_EQ(borders_of(saved), as_read);
+    // Lines off in the editor: the style's are taken away, the table's own go.
+    e.tables[0].borders = 0;
+    e.tables[2].borders = 0;
+    ASSERT_TRUE(export_docx(e, saved));
+    const std::string nil = "nil/None/None";
+    EXPECT_EQ(borders_of(saved), "TableGrid top=" + nil + " left=" + nil + " bottom=" + nil + " right=" + nil +
+                                     " insideH=" + nil + " insideV=" + nil + "\nLightGrid-Accent1 -\n- -\n- -\n");
+}
+
 TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     kstv::test::TempDir dir;
@@ -45,16 +78,18 @@ TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     ASSERT_TRUE(export_docx(again.editor, saved));
     EXPECT_EQ(cells_of(saved), before);
 
-    // A cell whose text is edited is written from its text: its runs' formatting goes, the other
-    // cells' stays, and so do its own properties.
+    // A cell whose text is edited keeps its runs' formatting: text added at the end or inside a
+    // run takes that run's; the other cells' stays, and so do the cell's own properties.
     {
         BareEditor edited;
         ASSERT_TRUE(load_docx(edited.editor, original));
         edited.editor.tables[0].text(2, 0) += "x";
+        edited.editor.tables[0].text(2, 1) = "r2c1 much more";
         edited.editor.tables[0].text(1, 0) = "new";
         ASSERT_TRUE(export_docx(edited.editor, saved));
         const std::string got = cells_of(saved);
-        EXPECT_NE(got.find("2.0 tcW(type=dxa,w=2880) | r2c0x\n2.1 tcW(type=dxa,w=2880) | r2c1 more{i}\n"), std::string::npos)
+        EXPECT_NE(got.find("2.0 tcW(type=dxa,w=2880) | r2c0x{b}\n2.1 tcW(type=dxa,w=2880) | r2c1 much more{i}\n"),
+                  std::string::npos)
             << got;
         EXPECT_NE(got.find(std::string(kStyled) + " | new\n"), std::string::npos) << got;
         EXPECT_NE(got.find("| <center>r0c2\n"), std::string::npos) << got;

@@ -6,7 +6,9 @@
 #include <random>
 
 #include "documents_support.hpp"
+#include "import_tree.hpp"
 #include "odt_reader.hpp"
+#include "support/temp_dir.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -371,6 +373,58 @@ class OdtFiles : public ShellTest {
 protected:
     std::string path(const std::string& name) { return home.str() + "/" + name; }
 };
+
+// The header and footer of the first master page: paragraphs a line feed apart, line breaks,
+// tabs, spans and page fields, as the editor holds a file's header; a story not shown, or a
+// package without master pages, gives none. Saved, another reader finds them in the .docx.
+TEST(OdtReader, MasterPageHeaderAndFooter) {
+    const std::string br(1, KSTV_LINE_BREAK), page = "\x01 PAGE \x02" "3\x03", pages = "\x01 NUMPAGES \x02" "9\x03";
+    const struct {
+        const char* what;
+        std::string master;  // inside office:master-styles
+        std::string header, footer;
+    } cases[] = {
+        {"header and footer",
+         "<style:master-page style:name=\"Standard\"><style:header><text:p>Head <text:span text:style-name=\"Strong\">one"
+         "</text:span><text:line-break/>two</text:p><text:p>A\tB<text:tab/>C</text:p></style:header><style:footer>"
+         "<text:p>Page <text:page-number>3</text:page-number> of <text:page-count>9</text:page-count></text:p>"
+         "</style:footer></style:master-page><style:master-page style:name=\"Other\"><style:header><text:p>Not this"
+         "</text:p></style:header></style:master-page>",
+         "Head one" + br + "two\nA B\tC", "Page " + page + " of " + pages},
+        {"a header not shown",
+         "<style:master-page style:name=\"Standard\"><style:header style:display=\"false\"><text:p>Hidden</text:p>"
+         "</style:header><style:footer><text:list><text:list-item><text:p>Listed</text:p></text:list-item></text:list>"
+         "</style:footer></style:master-page>",
+         "", "Listed"},
+        {"no master page", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string styles = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles ") +
+                                   kNamespaces + "><office:styles>" + kCommon + "</office:styles><office:master-styles>" +
+                                   c.master + "</office:master-styles></office:document-styles>";
+        OdtFailure why = OdtFailure::none;
+        kstv_doctree* tree = build_odt_tree(content_xml(kAutomatic, "<text:p>Body</text:p>"), styles, &why);
+        ASSERT_NE(tree, nullptr);
+        BareEditor bare;
+        TextEditor& e = bare.editor;
+        load_imported_tree(e, tree);
+        kstv_doctree_destroy(tree);
+        EXPECT_EQ(e.setup.header_text, c.header);
+        EXPECT_EQ(e.setup.footer_text, c.footer);
+        EXPECT_EQ(e.setup.header_footer, !c.header.empty() || !c.footer.empty());
+        if (c.header.empty() || !have_python_docx()) continue;
+        kstv::test::TempDir dir;
+        const std::string saved = (dir / "saved.docx").string();
+        ASSERT_TRUE(export_docx(e, saved));
+        const auto [ok, out] = run_command(
+            "/usr/bin/python3 -c \"import docx, sys\ns = docx.Document(sys.argv[1]).sections[0]\n"
+            "print('|'.join(p.text for p in s.header.paragraphs))\nprint('|'.join(p.text for p in s.footer.paragraphs))\" '" +
+            saved + "' 2>&1");
+        ASSERT_TRUE(ok) << out;
+        EXPECT_EQ(out, "Head one\ntwo|A B\tC\nPage 3 of 9\n");
+    }
+}
 
 TEST_F(OdtFiles, RefusedPackagesKeepTheDocument) {
     const std::string good = content_xml("", "<text:p>fine</text:p>");

@@ -13,6 +13,7 @@
 #include "support/build_paths.hpp"
 #include "support/pdf_fonts.hpp"
 #include "support/tool_run.hpp"
+#include "table_styles.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -344,6 +345,116 @@ TEST_F(FileLookTest, AHeadersPartPlacesItsLinesOrLeavesThemCentred) {
         EXPECT_EQ(placed(one), c.first) << c.xml;
         EXPECT_EQ(placed(two), c.second) << c.xml;
     }
+}
+
+// Looks that come from the file's styles: its own definitions of Normal, Title and Heading 1 in
+// place of the editor's looks of them, character styles on runs, and the runs of the header and footer.
+TEST_F(FileLookTest, StylesOfTheFileAndHeaderRunsAreDrawnAsTheFileDefinesThem) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("paint/make_styled_runs_docx.py"));
+    editor.zoom = 0.75f;
+    render(1000, 1100);
+    const PaintGeometry& g = editor.paint_geometry;
+    const float pt_px = 0.75f * 96.0f / 72.0f;
+    ASSERT_FALSE(boxes_of(0).empty());
+    ASSERT_FALSE(boxes_of(1).empty());
+    ASSERT_FALSE(boxes_of(2).empty());
+    const auto& title = *boxes_of(0)[0];
+    const auto& heading = *boxes_of(1)[0];
+    const auto& body = *boxes_of(2)[0];
+    struct Probe {
+        const char* what;
+        const TextEditor::LineBox* box;
+        float points;     // 0: not checked
+        uint32_t colour;  // drawn in the line
+    };
+    const Probe probes[] = {
+        {"Title at 30 points in red", &title, 30, 0xffc00000},
+        {"Heading 1 at 20 points in blue", &heading, 20, 0xff0000ff},
+        {"a character style in green", &body, 0, 0xff008000},
+        {"Normal's own purple", &body, 0, 0xff800080},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        if (p.points > 0) {
+            EXPECT_NEAR(p.box->font_px, p.points * pt_px, 0.5f);
+        }
+        EXPECT_GT(count_color(g.text_left, p.box->top, g.text_w, p.box->height, p.colour, 40), 20);
+    }
+    // The editor's own looks are not drawn: no accent colour in the heading.
+    EXPECT_EQ(count_color(g.text_left, heading.top, g.text_w, heading.height, 0xff2f5496, 30), 0);
+    // The header's red run and the footer's blue one, in the margins above and below the text.
+    const float top = page_top(0);
+    EXPECT_GT(count_color(g.page_x, top, g.page_w, title.top - top, 0xffff0000, 90), 5);
+    // Its other runs in the default paragraph style's purple.
+    EXPECT_GT(count_color(g.page_x, top, g.page_w, title.top - top, 0xff800080, 60), 5);
+    float body_bottom = 0;
+    for (const auto& box : editor.line_boxes)
+        if (box.page == 0) body_bottom = std::max(body_bottom, box.top + box.height);
+    EXPECT_GT(count_color(g.page_x, body_bottom, g.page_w, top + g.page_h - body_bottom, 0xff0000c0, 40), 5);
+}
+
+// A table's cells as their file formats them: a coloured run, a bold run and borders of a cell's
+// own; text typed into the coloured cell stays in its colour.
+TEST_F(FileLookTest, TableCellsDrawTheirRunsAndTheirOwnBorders) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("paint/make_cell_looks_docx.py"));
+    ASSERT_EQ(editor.tables.size(), 1u);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed into" : "as read");
+        if (typed) editor.tables[0].text(0, 0) = "Ink ink and more";
+        render(1000, 700);
+        ASSERT_EQ(editor.cell_boxes.size(), 3u);
+        const auto inside = [&](size_t c, uint32_t argb, int32_t tolerance) {
+            const auto& box = editor.cell_boxes[c];
+            return count_color(box.x + 3, box.y + 3, box.w - 6, box.h - 6, argb, tolerance);
+        };
+        const auto edges = [&](size_t c, uint32_t argb) {
+            const auto& box = editor.cell_boxes[c];
+            return count_color(box.x + 8, box.y - 4, box.w - 16, 8, argb, 40) +
+                   count_color(box.x + 8, box.y + box.h - 4, box.w - 16, 8, argb, 40);
+        };
+        EXPECT_GT(inside(0, 0xffc00000, 40), 20);
+        EXPECT_EQ(inside(1, 0xffc00000, 40), 0);
+        // Bold ink covers more of its cell than the same words plain.
+        EXPECT_GT(inside(2, 0xff000000, 100), inside(1, 0xff000000, 100) * 5 / 4);
+        // The double blue lines above and below the second cell, and none at the first.
+        EXPECT_GT(edges(1, 0xff0000c0), 100);
+        EXPECT_EQ(edges(0, 0xff0000c0), 0);
+    }
+}
+
+// The lines between a file's table cells are those its table style or its own borders give, and
+// its first row has the bold its table style gives it.
+TEST_F(FileLookTest, TableLinesAreThoseOfTheTableStyleOrTheTablesOwn) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("documents/make_docx_table_borders.py"));
+    ASSERT_EQ(editor.tables.size(), 4u);
+    render(1000, 1000);
+    struct Case {
+        int32_t table;
+        uint32_t line;  // drawn along the first cell's top
+        int32_t tolerance;  // a hairline of half a point lies over two rows of pixels
+    };
+    // Table Grid (automatic, black), Light Grid Accent 1 (its accent blue), the table's own red.
+    for (const Case& c : {Case{0, 0xff000000, 110}, Case{1, 0xff4f81bd, 40}, Case{2, 0xffff0000, 40}}) {
+        SCOPED_TRACE(c.table);
+        const auto box = std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(),
+                                      [&](const TextEditor::TableCellBox& b) { return b.table == c.table && b.row == 0 && b.col == 0; });
+        ASSERT_NE(box, editor.cell_boxes.end());
+        EXPECT_GT(count_color(box->x + 4, box->y - 3, box->w - 8, 6, c.line, c.tolerance), static_cast<int32_t>(box->w / 2));
+        EXPECT_EQ(count_color(box->x + 4, box->y - 3, box->w - 8, 6, tables::kDefaultGrid, 8), 0);
+    }
+    // Light Grid Accent 1 sets its first row bold: its "x" is heavier than that of the table
+    // without a style.
+    const auto ink = [&](int32_t table) {
+        const auto box = std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(), [&](const TextEditor::TableCellBox& b) {
+            return b.table == table && b.row == 0 && b.col == 0;
+        });
+        return box == editor.cell_boxes.end() ? -1 : count_color(box->x + 3, box->y + 3, box->w - 6, box->h - 6, 0xff000000, 100);
+    };
+    EXPECT_GT(ink(1), ink(3) * 6 / 5);
+    EXPECT_GT(ink(3), 0);
 }
 
 }  // namespace
