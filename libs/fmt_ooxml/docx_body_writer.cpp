@@ -14,6 +14,7 @@
 #include "docx_numbering_part.hpp"
 #include "docx_reader_parts.hpp"
 #include "docx_style_reader.hpp"
+#include "kstv_platform/utf8.hpp"
 #include "part_writer.hpp"
 #include "xml_print.hpp"
 
@@ -662,34 +663,11 @@ private:
     // The runs of a paragraph in order (inside the wrappers the text reader descends into), their
     // texts appended to `read` as the cell's text holds them.
     static void run_pieces(pugi::xml_node paragraph, std::string& read, std::vector<RunPiece>& pieces) {
-        std::vector<pugi::xml_node> resume;
-        pugi::xml_node node = paragraph.first_child();
-        for (;;) {
-            if (!node) {
-                if (resume.empty()) return;
-                node = resume.back();
-                resume.pop_back();
-                continue;
-            }
-            if (named(node, "w:r")) {
-                const size_t start = read.size();
-                for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-                    if (named(c, "w:t")) append_element_text(c, read);
-                    else if (named(c, "w:tab")) read += '\t';
-                    else if (named(c, "w:br") || named(c, "w:cr")) read += '\n';
-                }
-                if (read.size() > start) pieces.push_back({start, read.size(), node.child("w:rPr")});
-            } else if (named(node, "w:hyperlink") || named(node, "w:ins") || named(node, "w:moveTo") ||
-                       named(node, "w:smartTag") || named(node, "w:customXml") || named(node, "w:fldSimple") ||
-                       named(node, "w:dir") || named(node, "w:bdo") || named(node, "w:sdt") ||
-                       named(node, "w:sdtContent")) {
-                const pugi::xml_node content = named(node, "w:sdt") ? node.child("w:sdtContent") : node;
-                resume.push_back(node.next_sibling());
-                node = content.first_child();
-                continue;
-            }
-            node = node.next_sibling();
-        }
+        for_each_text_run(paragraph, [&](pugi::xml_node run) {
+            const size_t start = read.size();
+            append_run_text(run, read);
+            if (read.size() > start) pieces.push_back({start, read.size(), run.child("w:rPr")});
+        });
     }
     // The cell's paragraphs for a text edited since it was read: the bytes it still shares with
     // the read text at its start and its end keep their runs' properties, the new ones between
@@ -698,17 +676,8 @@ private:
     static void write_edited(std::string& out, std::string_view text, std::string_view read,
                              const std::vector<pugi::xml_node>& paragraphs, const std::vector<size_t>& starts,
                              const std::vector<RunPiece>& pieces) {
-        const auto continuation = [](std::string_view s, size_t at) {
-            return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
-        };
-        size_t head = 0;
-        while (head < text.size() && head < read.size() && text[head] == read[head]) ++head;
-        while (head > 0 && (continuation(text, head) || continuation(read, head))) --head;
-        size_t tail = 0;
-        while (tail < text.size() - head && tail < read.size() - head &&
-               text[text.size() - 1 - tail] == read[read.size() - 1 - tail])
-            ++tail;
-        while (tail > 0 && (continuation(text, text.size() - tail) || continuation(read, read.size() - tail))) --tail;
+        const kstv::platform::SharedEnds ends = kstv::platform::utf8_shared_ends(text, read);
+        const size_t head = ends.head, tail = ends.tail;
         // The read byte whose properties byte i of the text takes.
         const auto source = [&](size_t i) -> size_t {
             if (i < head) return i;

@@ -6,32 +6,8 @@ namespace kestova::ooxml::docx {
 
 std::string paragraph_plain_text(pugi::xml_node paragraph) {
     std::string text;
-    std::vector<pugi::xml_node> resume;
-    pugi::xml_node node = paragraph.first_child();
-    for (;;) {
-        if (!node) {
-            if (resume.empty()) return text;
-            node = resume.back();
-            resume.pop_back();
-            continue;
-        }
-        if (named(node, "w:r")) {
-            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-                if (named(c, "w:t")) append_element_text(c, text);
-                else if (named(c, "w:tab")) text += '\t';
-                else if (named(c, "w:br") || named(c, "w:cr")) text += '\n';
-            }
-        } else if (named(node, "w:hyperlink") || named(node, "w:ins") || named(node, "w:moveTo") ||
-                   named(node, "w:smartTag") || named(node, "w:customXml") || named(node, "w:fldSimple") ||
-                   named(node, "w:dir") || named(node, "w:bdo") || named(node, "w:sdt") ||
-                   named(node, "w:sdtContent")) {
-            const pugi::xml_node content = named(node, "w:sdt") ? node.child("w:sdtContent") : node;
-            resume.push_back(node.next_sibling());
-            node = content.first_child();
-            continue;
-        }
-        node = node.next_sibling();
-    }
+    for_each_text_run(paragraph, [&](pugi::xml_node run) { append_run_text(run, text); });
+    return text;
 }
 
 bool self_contained(pugi::xml_node node, bool package_links) {

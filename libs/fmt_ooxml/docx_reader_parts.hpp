@@ -57,8 +57,44 @@ inline pugi::xml_node find_descendant(pugi::xml_node root, const char* name) {
     return walk_descendants(root, [&](pugi::xml_node node) { return named(node, name); });
 }
 
-// The text of a paragraph's runs as the body reads it, without formats or marks: hyperlinks,
-// insertions, content controls and fields read through, deletions left out.
+// Appends the text of one w:r as the body reads it (tabs and breaks as '\t' and '\n').
+inline void append_run_text(pugi::xml_node run, std::string& out) {
+    for (pugi::xml_node c = run.first_child(); c; c = c.next_sibling()) {
+        if (named(c, "w:t")) append_element_text(c, out);
+        else if (named(c, "w:tab")) out += '\t';
+        else if (named(c, "w:br") || named(c, "w:cr")) out += '\n';
+    }
+}
+
+// Visits a paragraph's w:r elements in order, reading through hyperlinks, insertions, content
+// controls and fields as the body reader does; deletions are left out.
+template <class Visit>
+void for_each_text_run(pugi::xml_node paragraph, Visit&& visit) {
+    std::vector<pugi::xml_node> resume;
+    pugi::xml_node node = paragraph.first_child();
+    for (;;) {
+        if (!node) {
+            if (resume.empty()) return;
+            node = resume.back();
+            resume.pop_back();
+            continue;
+        }
+        if (named(node, "w:r")) {
+            visit(node);
+        } else if (named(node, "w:hyperlink") || named(node, "w:ins") || named(node, "w:moveTo") ||
+                   named(node, "w:smartTag") || named(node, "w:customXml") || named(node, "w:fldSimple") ||
+                   named(node, "w:dir") || named(node, "w:bdo") || named(node, "w:sdt") ||
+                   named(node, "w:sdtContent")) {
+            const pugi::xml_node content = named(node, "w:sdt") ? node.child("w:sdtContent") : node;
+            resume.push_back(node.next_sibling());
+            node = content.first_child();
+            continue;
+        }
+        node = node.next_sibling();
+    }
+}
+
+// The text of a paragraph's runs as the body reads it, without formats or marks.
 std::string paragraph_plain_text(pugi::xml_node paragraph);
 
 // Whether an element can be written back as it was read: elements of the main namespace only,

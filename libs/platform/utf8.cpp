@@ -123,4 +123,18 @@ std::size_t decode_utf8(std::string_view text, std::size_t i, std::uint32_t* cp)
     return 1;
 }
 
+SharedEnds utf8_shared_ends(std::string_view a, std::string_view b) {
+    const auto continuation = [](std::string_view s, std::size_t at) {
+        return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+    };
+    SharedEnds ends;
+    std::size_t& head = ends.head;
+    std::size_t& tail = ends.tail;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    while (head > 0 && (continuation(a, head) || continuation(b, head))) --head;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    while (tail > 0 && (continuation(a, a.size() - tail) || continuation(b, b.size() - tail))) --tail;
+    return ends;
+}
+
 }  // namespace kstv::platform

@@ -115,3 +115,25 @@ TEST(Utf8Append, EncodesScalarValuesAndReplacesTheRest) {
         EXPECT_EQ(out, "x" + c.expected) << std::hex << c.cp;
     }
 }
+
+TEST(Utf8SharedEnds, NeitherOverlapsNorSplitsACharacter) {
+    struct Case {
+        const char* what;
+        std::string a, b;
+        size_t head, tail;
+    } cases[] = {
+        {"same", "abc", "abc", 3, 0},
+        {"inserted inside", "abXYcd", "abcd", 2, 2},
+        {"appended", "abcd", "ab", 2, 0},
+        {"repeated letters", "aaa", "aa", 2, 0},  // the tail never takes bytes the head took
+        {"empty", "", "abc", 0, 0},
+        {"é against è", "x\xC3\xA9y", "x\xC3\xA8y", 1, 1},  // same lead byte: cut back before it
+        {"€ against ₤ at the end", "a\xE2\x82\xAC", "a\xE2\x82\xA4", 1, 0},
+        {"same last byte, other character", "\xC3\xA9", "\xC4\xA9", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const kstv::platform::SharedEnds ends = kstv::platform::utf8_shared_ends(c.a, c.b);
+        EXPECT_EQ(ends.head, c.head) << c.what;
+        EXPECT_EQ(ends.tail, c.tail) << c.what;
+    }
+}

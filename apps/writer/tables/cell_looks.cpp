@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "kstv_platform/utf8.hpp"
 #include "kstv_ui.h"
 
 namespace kestova::writer::tables {
@@ -143,17 +144,8 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
 std::vector<CellRun> runs_over(const CellLook& look, std::string_view text) {
     const std::string_view read = look.text;
     if (read == text || look.runs.empty()) return look.runs;
-    const auto continuation = [](std::string_view s, size_t at) {
-        return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
-    };
-    size_t head = 0;
-    while (head < text.size() && head < read.size() && text[head] == read[head]) ++head;
-    while (head > 0 && (continuation(text, head) || continuation(read, head))) --head;
-    size_t tail = 0;
-    while (tail < text.size() - head && tail < read.size() - head &&
-           text[text.size() - 1 - tail] == read[read.size() - 1 - tail])
-        ++tail;
-    while (tail > 0 && (continuation(text, text.size() - tail) || continuation(read, read.size() - tail))) --tail;
+    const kstv::platform::SharedEnds ends = kstv::platform::utf8_shared_ends(text, read);
+    const size_t head = ends.head, tail = ends.tail;
     const size_t middle_from = head, middle_to = text.size() - tail, read_tail = read.size() - tail;
     const size_t source = head > 0 ? head - 1 : 0;  // whose look the new bytes take
     std::vector<CellRun> out;

@@ -254,7 +254,9 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
                 if (!side.drawn) continue;
                 const float w = std::max(side.points * 96 / 72 * s, 1.0f);
                 const bool across = k == 0 || k == 2;  // a horizontal side
-                for (const float shift : side.twice ? std::initializer_list<float>{-w, w} : std::initializer_list<float>{0}) {
+                const float shifts[2] = {side.twice ? -w : 0.0f, w};
+                for (int line = 0; line < (side.twice ? 2 : 1); ++line) {
+                    const float shift = shifts[line];
                     const float dx = across ? 0 : shift, dy = across ? shift : 0;
                     kstv_canvas_draw_line(canvas, ends[k][0] + dx, ends[k][1] + dy, ends[k][2] + dx, ends[k][3] + dy,
                                           side.color, w, 1);

@@ -12,6 +12,14 @@ namespace kstv::platform {
 // boundary (never inside a multi-byte sequence). Returns its length in bytes.
 std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes);
 
+// What two texts share: `head` bytes at their start and, after those, `tail` bytes at their end,
+// each cut back so that neither ends inside a character of either text.
+struct SharedEnds {
+    std::size_t head = 0;
+    std::size_t tail = 0;
+};
+SharedEnds utf8_shared_ends(std::string_view a, std::string_view b);
+
 // Copies `text` into the caller's character buffer of `capacity` bytes: at most capacity - 1
 // bytes, cut at a character boundary, and a terminating zero. A null buffer or a zero capacity
 // writes nothing.
