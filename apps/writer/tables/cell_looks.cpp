@@ -187,9 +187,13 @@ CellLook cell_look_of(const std::string& tc_xml, const docx_structure::StyleLook
 
 namespace {
 
+// Looks by the cell's XML itself (a hash alone could hand one cell another's look), for one
+// styles part; cleared when the styles change or the cache grows past its bounds.
 struct LookCache {
-    std::unordered_map<size_t, CellLook> looks;
-    size_t styles_key = 0;
+    static constexpr size_t kMaxBytes = 64u << 20;
+    std::unordered_map<std::string, CellLook> looks;
+    size_t bytes = 0;
+    std::string styles;
 };
 LookCache& look_cache() {
     thread_local LookCache cache;
@@ -200,20 +204,20 @@ LookCache& look_cache() {
 
 void start_cell_looks(const std::string& styles_xml) {
     LookCache& cache = look_cache();
-    const size_t styles = std::hash<std::string_view>{}(styles_xml) ^ styles_xml.size();
-    if (styles != cache.styles_key || cache.looks.size() > 65536) {
+    if (styles_xml != cache.styles || cache.bytes > LookCache::kMaxBytes || cache.looks.size() > 65536) {
         cache.looks.clear();
-        cache.styles_key = styles;
+        cache.bytes = 0;
+        cache.styles = styles_xml;
     }
 }
 
 const CellLook& cached_cell_look(const std::string& tc_xml, const std::string& styles_xml) {
-    std::unordered_map<size_t, CellLook>& looks = look_cache().looks;
-    const std::hash<std::string_view> hash;
-    const size_t key = hash(tc_xml) ^ (tc_xml.size() * 0x9e3779b97f4a7c15ull);
-    const auto found = looks.find(key);
-    if (found != looks.end()) return found->second;
-    return looks.emplace(key, cell_look_of(tc_xml, docx_structure::cached_style_looks(styles_xml))).first->second;
+    LookCache& cache = look_cache();
+    const auto found = cache.looks.find(tc_xml);
+    if (found != cache.looks.end()) return found->second;
+    cache.bytes += tc_xml.size();
+    return cache.looks.emplace(tc_xml, cell_look_of(tc_xml, docx_structure::cached_style_looks(styles_xml)))
+        .first->second;
 }
 
 }  // namespace kestova::writer::tables
