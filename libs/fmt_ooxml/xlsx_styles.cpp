@@ -326,6 +326,18 @@ uint32_t apply_tint(uint32_t rgb, double tint) {
     return out;
 }
 
+namespace {
+
+// A colour's tint as drawn and as kept: not a number is none, and one beyond -1 or 1 is the
+// bound (which tints alike: past it every channel is already black or white).
+double file_tint(pugi::xml_node color) {
+    const double tint = lenient_double(color.attribute("tint").value());
+    if (std::isnan(tint)) return 0;
+    return tint < -1 ? -1 : tint > 1 ? 1 : tint;
+}
+
+}  // namespace
+
 uint32_t parse_color(pugi::xml_node color, const ThemeColors& theme) {
     if (!color) return 0;
     const std::string_view rgb_text = color.attribute("rgb").value();
@@ -337,7 +349,7 @@ uint32_t parse_color(pugi::xml_node color, const ThemeColors& theme) {
         const int64_t i = lenient_int64(index.value());
         if (i < 0 || i > 11) return 0;
         uint32_t rgb = theme[static_cast<std::size_t>(i)];
-        if (pugi::xml_attribute tint = color.attribute("tint")) rgb = apply_tint(rgb, lenient_double(tint.value()));
+        if (color.attribute("tint")) rgb = apply_tint(rgb, file_tint(color));
         return kOpaque | rgb;
     }
     if (pugi::xml_attribute index = color.attribute("indexed")) {
@@ -356,9 +368,7 @@ ThemeRef theme_ref(pugi::xml_node color) {
     if (i < 0 || i > 11) return {};
     ThemeRef ref;
     ref.theme = static_cast<int32_t>(i) + 1;
-    const double tint = lenient_double(color.attribute("tint").value());
-    // A tint outside -1 to 1 (or not a number) is none.
-    ref.tint = tint >= -1 && tint <= 1 ? tint : 0;
+    ref.tint = file_tint(color);
     return ref;
 }
 

@@ -143,8 +143,8 @@ TEST(XlsxFileLooks, LinesPatternsThemesAndAlignmentsRead) {
             int32_t h_align, h_align_file, v_align, v_align_file, wrap, shrink, rotation, stacked, indent;
         };
         const Case cases[] = {
-            // The blank cell: a theme tint that is no number is none, one outside -1 to 1 too
-            // (the colour takes it as it stands); an rgb wins over a theme beside it.
+            // The blank cell: a theme tint that is no number is none, one past 1 is 1 (drawn
+            // alike, and kept so); an rgb wins over a theme beside it.
             {0, 14, 0, 0xFF4472C4u, 0xFFFFFFFFu, 5, 2, 0, 0xFF112233u, 1, 5, 0, 0, 1, 1, 0, 0, 3},
             {2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 7, 2, 4, 0, 0, 90, 1, 0},
             // A fill pattern of no known kind is no fill, a theme index outside the table no
@@ -180,7 +180,7 @@ TEST(XlsxFileLooks, LinesPatternsThemesAndAlignmentsRead) {
             EXPECT_EQ(s.indent, c.indent);
         }
         EXPECT_EQ(r.cell(3, 0, true)->style.fill_tint, 0);
-        EXPECT_EQ(r.cell(3, 0, true)->style.background_tint, 0);
+        EXPECT_EQ(r.cell(3, 0, true)->style.background_tint, 1);
         // The row's darkTrellis: an rgb colour, and a background named by the theme with a tint.
         EXPECT_EQ(r.rows[0].style.pattern_color, 0xFF1F4E79u);
         EXPECT_EQ(r.rows[0].style.background_theme, 1);
