@@ -1,6 +1,8 @@
 #include "labels.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +12,15 @@ namespace kestova::chart::internal {
 
 void format_tick_label(double value, char (&out)[kLabelSize]) {
     if (!std::isfinite(value)) value = 0.0;
+    // A tick between whole numbers (the quarters of a range of 1 or 3) gets the fewest decimals,
+    // up to 6, that give its value back, so that no two ticks read alike.
+    if (value != std::floor(value) && std::fabs(value) < 1e15) {
+        for (int decimals = 1; decimals <= 6; ++decimals) {
+            std::snprintf(out, kLabelSize, "%.*f", decimals, value);
+            if (std::fabs(std::strtod(out, nullptr) - value) <= 1e-9 * std::max(1.0, std::fabs(value))) return;
+        }
+        return;
+    }
     const int needed = std::snprintf(out, kLabelSize, "%.0f", value);
     // 1e300 has 301 digits: print it as "1e+300" rather than a cut-off number.
     if (needed < 0 || static_cast<std::size_t>(needed) >= kLabelSize) std::snprintf(out, kLabelSize, "%.6g", value);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "chart_fixture.hpp"
 
@@ -69,6 +70,28 @@ TEST(ChartColumns, ZeroAndNegativeValues) {
     EXPECT_DOUBLE_EQ(b[1].y, l.zero_position);  // a negative bar hangs from the zero line
     EXPECT_NEAR(b[1].height, 2.0 / 8 * 476, kEps);
     EXPECT_STREQ(ticks(mixed.get())[4].label, "-2");
+}
+
+// Ticks fall on quarters of the range: between whole numbers they show the decimals they need,
+// so that no two ticks read alike.
+TEST(ChartColumns, TicksBetweenWholeNumbersShowTheirDecimals) {
+    const struct {
+        std::vector<double> values;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {{0, 0, 0}, {"1", "0.75", "0.5", "0.25", "0"}},
+        {{3, 1}, {"3", "2.25", "1.5", "0.75", "0"}},
+        {{0.3}, {"0.3", "0.225", "0.15", "0.075", "0"}},
+        {{1.0 / 3}, {"0.333333", "0.25", "0.166667", "0.083333", "0"}},
+    };
+    for (const auto& c : cases) {
+        auto chart = make_chart(KSTV_CHART_COLUMN, 1000, 562);
+        ASSERT_EQ(kstv_chart_add_series(chart.get(), nullptr, c.values.data(), static_cast<int32_t>(c.values.size())), 0);
+        ASSERT_EQ(kstv_chart_compute(chart.get()), 1);
+        const auto t = ticks(chart.get());
+        ASSERT_EQ(t.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(std::string(t[i].label), c.labels[i]) << c.values[0] << " " << i;
+    }
 }
 
 TEST(ChartColumns, SeriesAreListedSeriesBySeriesWithALegend) {
