@@ -81,6 +81,15 @@ inline std::string files_script_output(const char* name, const std::string& args
     return command_output("/usr/bin/python3 '" + files_script(name) + "' " + args);
 }
 
+// The lines of `text` that begin with `prefix`.
+inline std::string lines_with(const std::string& text, const std::string& prefix) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) out += line + "\n";
+    return out;
+}
+
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -14,14 +14,6 @@ protected:
     std::string book(const char* mode, const std::string& path) {
         return files_script_output("look_book.py", std::string(mode) + " '" + path + "'");
     }
-    // The lines of `text` that begin with `prefix`.
-    static std::string lines_with(const std::string& text, const std::string& prefix) {
-        std::string out;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) out += line + "\n";
-        return out;
-    }
 };
 
 }  // namespace
