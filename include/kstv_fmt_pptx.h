@@ -58,7 +58,7 @@ typedef struct kstv_pptx_box {
     double x, y, cx, cy;
     const char* text;   /* paragraphs joined by "\n"; "\r\n" is written as one break */
     double font_size;   /* points; 0 or less: not given */
-    int32_t bold, italic, underline, strike; /* 0 or 1 */
+    int32_t bold, italic, underline, strike; /* 0 or 1; underline 2 is a double line (u="dbl") */
     int32_t has_color;  /* 1 when `color` is given */
     uint32_t color;
     const char* font;   /* typeface; NULL or "" when not given */
@@ -75,6 +75,9 @@ typedef struct kstv_pptx_box_fx {
     uint32_t shadow_color;  /* 0xAARRGGBB with the shadow's own alpha (128 when the file gives none) */
     double baseline;        /* fraction of the font size: positive raised, negative lowered */
     double spacing;         /* character spacing in points */
+    /* Read only when every run of the box has it, written on every run: */
+    uint32_t highlight;     /* a:highlight colour; 0 none */
+    int32_t small_caps;     /* 1 for cap="small" */
 } kstv_pptx_box_fx;
 
 /* Body properties of one box. */
@@ -420,7 +423,7 @@ typedef enum kstv_pptx_number_scheme {
 typedef struct kstv_pptx_run {
     const char* text;
     double font_size;                        /* points; 0 not given */
-    int32_t bold, italic, underline, strike; /* 0 or 1 */
+    int32_t bold, italic, underline, strike; /* 0 or 1; underline 2 is a double line (u="dbl") */
     int32_t has_color;
     uint32_t color;
     const char* font; /* latin typeface; NULL not given */

@@ -93,8 +93,8 @@ std::string written_presentation(bool rich) {
     const std::string path = kstv::fuzz::scratch_dir() + "/seed.pptx";
     kstv_pptx_box boxes[2] = {};
     boxes[0] = {0, 0.1, 0.1, 0.8, 0.2, "Title\nsecond line", 32, 1, 0, 0, 0, 1, 0xFF336699, "Carlito", 2, nullptr};
-    boxes[1] = {1, 0.1, 0.4, 0.5, 0.3, "link \xC3\xB1", 12, 0, 1, 1, 1, 0, 0, nullptr, 4, "#next"};
-    kstv_pptx_box_fx fx[2] = {{1, 2, 2, 3, 0x80000000, 0.3, 1.5}, {}};
+    boxes[1] = {1, 0.1, 0.4, 0.5, 0.3, "link \xC3\xB1", 12, 0, 1, 2, 1, 0, 0, nullptr, 4, "#next"};
+    kstv_pptx_box_fx fx[2] = {{1, 2, 2, 3, 0x80000000, 0.3, 1.5, 0xFF00FF00, 1}, {}};
     kstv_pptx_shape shapes[3] = {{0, 0.5, 0.5, 0.2, 0.2, 1, 0xFFFF0000, 0xFF000000, 2},
                                  {1, 0.1, 0.9, 0.8, 0, 3, 0, 0xFF0000FF, 1},
                                  {1, 0.2, 0.2, 0.1, 0.1, 7, 0xFF00FF00, 0, 0}};

@@ -202,22 +202,26 @@ std::string write_run_props(const kstv_pptx_box& box, const kstv_pptx_box_fx* fx
     const int64_t spacing = fx && fx->spacing != 0 ? round_half_away(fx->spacing * 100) : 0;
     const bool shadow = fx && fx->shadow != 0;
     const bool has_font = box.font != nullptr && *box.font != '\0';
+    const uint32_t highlight = fx ? fx->highlight : 0;
+    const bool small_caps = fx && fx->small_caps != 0;
     if (size < 1 && !box.bold && !box.italic && !box.underline && !box.strike && !box.has_color && !has_font &&
-        link_xml.empty() && !shadow && baseline == 0 && spacing == 0)
+        link_xml.empty() && !shadow && baseline == 0 && spacing == 0 && highlight == 0 && !small_caps)
         return {};
     std::string out = "<a:rPr";
     if (size >= 100) out += " sz=\"" + num(size) + "\"";  // the schema's smallest size is one point
     else if (size > 0) out += " sz=\"100\"";
     if (box.bold) out += " b=\"1\"";
     if (box.italic) out += " i=\"1\"";
-    if (box.underline) out += " u=\"sng\"";
+    if (box.underline) out += box.underline == 2 ? " u=\"dbl\"" : " u=\"sng\"";
     if (box.strike) out += " strike=\"sngStrike\"";
+    if (small_caps) out += " cap=\"small\"";
     if (spacing != 0) out += " spc=\"" + num(std::clamp<int64_t>(spacing, -400000, 400000)) + "\"";
     if (baseline != 0) out += " baseline=\"" + num(baseline) + "\"";
-    if (box.has_color || has_font || !link_xml.empty() || shadow) {
+    if (box.has_color || has_font || !link_xml.empty() || shadow || highlight != 0) {
         out += ">";
         if (box.has_color) out += solid_fill(box.color);
         if (shadow) out += write_effects(*fx);
+        if (highlight != 0) out += "<a:highlight><a:srgbClr val=\"" + color_hex(highlight) + "\"/></a:highlight>";
         if (has_font) out += "<a:latin typeface=\"" + xml_escape(box.font) + "\"/>";
         out += link_xml;
         out += "</a:rPr>";

@@ -31,6 +31,36 @@ int align_code(const char* algn) {
     return 0;
 }
 
+// A run's underline: 0 none, 2 double, 1 any other line.
+int32_t underline_of(pugi::xml_node run_props) {
+    const char* u = run_props.attribute("u").value();
+    if (!*u || std::strcmp(u, "none") == 0) return 0;
+    return std::strcmp(u, "dbl") == 0 ? 2 : 1;
+}
+
+// What every run of a body shows alike: the highlight colour (0 when a run has none or another)
+// and small capitals. A body without runs has neither.
+void read_uniform_marks(pugi::xml_node body, const ThemeColors& theme, kstv_pptx_box_fx& fx) {
+    bool first = true, small_caps = false;
+    uint32_t highlight = 0;
+    for (pugi::xml_node p = body.child("a:p"); p; p = p.next_sibling("a:p"))
+        for (pugi::xml_node r = p.child("a:r"); r; r = r.next_sibling("a:r")) {
+            const pugi::xml_node rpr = r.child("a:rPr");
+            const uint32_t colour = read_color(rpr.child("a:highlight"), theme);
+            const bool small = std::strcmp(rpr.attribute("cap").value(), "small") == 0;
+            if (first) {
+                highlight = colour;
+                small_caps = small;
+                first = false;
+            } else {
+                if (colour != highlight) highlight = 0;
+                small_caps = small_caps && small;
+            }
+        }
+    fx.highlight = highlight;
+    fx.small_caps = small_caps ? 1 : 0;
+}
+
 void read_link(pugi::xml_node run_props, const RelationshipMap& rels, std::string& link) {
     link = click_target(run_props.child("a:hlinkClick"), rels);
 }
@@ -77,8 +107,10 @@ void read_box_format(pugi::xml_node body, const SlideContext& c, kstv_pptx_box& 
             }
             if (xml_true(rpr.attribute("b").value())) box.bold = applied = true;
             if (xml_true(rpr.attribute("i").value())) box.italic = applied = true;
-            const char* u = rpr.attribute("u").value();
-            if (*u && std::strcmp(u, "none") != 0) box.underline = applied = true;
+            if (const int32_t line = underline_of(rpr)) {
+                box.underline = line;
+                applied = true;
+            }
             const char* strike = rpr.attribute("strike").value();
             if (*strike && std::strcmp(strike, "noStrike") != 0) box.strike = applied = true;
             if (fx != nullptr) {
@@ -119,6 +151,7 @@ void read_box_format(pugi::xml_node body, const SlideContext& c, kstv_pptx_box& 
             if (applied) runs_open = false;
         }
     }
+    if (fx != nullptr) read_uniform_marks(body, *c.theme, *fx);
     box.font = font.empty() ? nullptr : font.c_str();
     box.link = link.empty() ? nullptr : link.c_str();
 }
@@ -273,8 +306,7 @@ void add_run(RunStore& store, pugi::xml_node rpr, std::string text, const ThemeC
         run.font_size = font_points(rpr.attribute("sz"));
         run.bold = xml_true(rpr.attribute("b").value());
         run.italic = xml_true(rpr.attribute("i").value());
-        const char* u = rpr.attribute("u").value();
-        run.underline = *u && std::strcmp(u, "none") != 0;
+        run.underline = underline_of(rpr);
         const char* strike = rpr.attribute("strike").value();
         run.strike = *strike && std::strcmp(strike, "noStrike") != 0;
         if (const uint32_t color = read_solid_fill(rpr, theme)) {

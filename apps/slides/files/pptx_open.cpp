@@ -92,6 +92,7 @@ TextBox text_box_of(const kstv_pptx_box& rec, bool first_on_slide) {
     b.bold = rec.bold != 0;
     b.italic = rec.italic != 0;
     b.underline = rec.underline != 0;
+    b.double_underline = rec.underline == 2;
     b.strike = rec.strike != 0;
     if (rec.has_color != 0) {
         b.has_color = true;
@@ -301,8 +302,10 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
     if (b == nullptr) return;
     std::string joined;
     std::vector<TextRun> runs;
+    bool all_double = true;
     for (int32_t i = 0; rec->runs != nullptr && i < rec->run_count; ++i) {
         const kstv_pptx_run& in = rec->runs[i];
+        all_double = all_double && in.underline == 2;
         TextRun r;
         r.text = in.text != nullptr ? in.text : "";
         r.font_size = file_font_points(in.font_size);
@@ -333,6 +336,7 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         b->bold = r.bold;
         b->italic = r.italic;
         b->underline = r.underline;
+        b->double_underline = all_double;
         b->strike = r.strike;
         if (r.has_color) {
             b->has_color = true;
@@ -345,6 +349,8 @@ void on_import_box_text(const kstv_pptx_box_text* rec, void* user) {
         b->runs = std::move(runs);
         // Each run now carries its own format; the box keeps its size and face as the default.
         b->bold = b->italic = b->underline = b->strike = b->has_color = false;
+        // A double line is the box's own: kept only when every run has it.
+        b->double_underline = all_double;
     }
     b->paragraphs.clear();
     // The box's spacing is its first paragraph's; a later paragraph keeps what differs from it.
@@ -618,6 +624,11 @@ void on_import_text_effects(const kstv_pptx_box* box, const kstv_pptx_box_fx* fx
     }
     b.baseline = static_cast<float>(fx->baseline);
     b.spacing = static_cast<float>(fx->spacing);
+    if (fx->highlight != 0) {
+        b.highlight = true;
+        b.highlight_color = fx->highlight;
+    }
+    b.small_caps = fx->small_caps != 0;
 }
 
 void apply_transitions(PptxImportContext& c) {

@@ -45,7 +45,7 @@ kstv_pptx_box box_record(const TextBox& b, int32_t slide, const std::string& tex
     r.font_size = b.font_size > 0 ? b.font_size : (b.is_title ? 34 : 20);
     r.bold = b.bold;
     r.italic = b.italic;
-    r.underline = b.underline;
+    r.underline = b.double_underline ? 2 : b.underline ? 1 : 0;
     r.strike = b.strike;
     r.has_color = b.has_color;
     r.color = b.color;
@@ -380,7 +380,7 @@ void add_box_text(PptxExportJob& job, const TextBox& b, const std::string& text)
         out.font_size = r != nullptr && r->font_size > 0 ? r->font_size : 0;
         out.bold = b.bold || (r != nullptr && r->bold);
         out.italic = b.italic || (r != nullptr && r->italic);
-        out.underline = b.underline || (r != nullptr && r->underline);
+        out.underline = b.double_underline ? 2 : b.underline || (r != nullptr && r->underline) ? 1 : 0;
         out.strike = b.strike || (r != nullptr && r->strike);
         if (r != nullptr && r->has_color) {
             out.has_color = 1;
@@ -622,13 +622,15 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
             job->item_links.push_back(b.hyperlink);
             job->items.push_back(
                 box_record(b, i, job->item_texts.back(), job->item_fonts.back(), job->item_links.back()));
+            const uint32_t highlight = b.highlight ? b.highlight_color : 0;
             kstv_pptx_box_fx fx{};
             if (!b.runs.empty()) {
                 const TextRun& run = b.runs.front();
-                fx = {run.shadow, run.shadow_dx, run.shadow_dy, run.shadow_blur, run.shadow_color, run.baseline,
-                      run.spacing};
+                fx = {run.shadow,       run.shadow_dx, run.shadow_dy, run.shadow_blur, run.shadow_color,
+                      run.baseline,     run.spacing,   highlight,     b.small_caps};
             } else {
-                fx = {b.shadow, b.shadow_dx, b.shadow_dy, b.shadow_blur, b.shadow_color, b.baseline, b.spacing};
+                fx = {b.shadow,   b.shadow_dx, b.shadow_dy, b.shadow_blur, b.shadow_color,
+                      b.baseline, b.spacing,   highlight,   b.small_caps};
             }
             job->item_fx.push_back(fx);
             job->text_bodies.push_back({b.direction, std::clamp(b.columns, 1, 4)});

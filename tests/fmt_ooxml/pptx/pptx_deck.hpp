@@ -41,10 +41,10 @@ struct Deck {
     Deck() {
         boxes[0] = {0, 0.1, 0.2, 0.5, 0.25, "a\r\nb\n", 24, 1, 0, 0, 0, 1, 0xFF112233u, "Arial & Co", 2,
                     "https://example.com/?a=1&b=2"};
-        boxes[1] = {1, 0.05, 0.05, 0.9, 0.1, "Title <x>", 10.5, 0, 1, 1, 1, 0, 0, nullptr, 4, "#next"};
+        boxes[1] = {1, 0.05, 0.05, 0.9, 0.1, "Title <x>", 10.5, 0, 1, 2, 1, 0, 0, nullptr, 4, "#next"};
         boxes[2] = {2, 0.3, 0.3, 0.3, 0.3, "plain", 0, 0, 0, 0, 0, 0, 0, nullptr, 0, "#prev"};
-        box_fx[0] = {1, 2.0, 3.0, 4.0, 0x80FF0000u, 0.3, -1.5};
-        box_fx[2] = {0, 0, 0, 0, 0, -0.25, 0};
+        box_fx[0] = {1, 2.0, 3.0, 4.0, 0x80FF0000u, 0.3, -1.5, 0xFFFFFF00u, 1};
+        box_fx[2] = {0, 0, 0, 0, 0, -0.25, 0, 0, 0};
         bodies[0] = {2, 3};
         bodies[1] = {1, 99};  // more columns than a body may have
 

@@ -600,5 +600,50 @@ TEST(PptxBounds, NumbersFromTheFileLandInTheirRanges) {
     EXPECT_DOUBLE_EQ(fx.effects[1].box.record.font_size, 1);
 }
 
+
+// Underline kinds, highlights and small capitals as files give them: a box takes the highlight
+// and small capitals only when every run shows them alike; a double line is 2, any other kind 1.
+TEST(PptxRichImport, UnderlineKindsHighlightsAndSmallCapsOfABox) {
+    const std::string yellow = "<a:highlight><a:srgbClr val=\"FFFF00\"/></a:highlight>";
+    struct Case {
+        const char* name;
+        std::string runs;
+        int32_t underline;
+        uint32_t highlight;
+        int32_t small_caps;
+    } cases[] = {
+        {"double", "<a:r><a:rPr u=\"dbl\"/><a:t>x</a:t></a:r>", 2, 0, 0},
+        {"heavy is a line", "<a:r><a:rPr u=\"heavy\"/><a:t>x</a:t></a:r>", 1, 0, 0},
+        {"none", "<a:r><a:rPr u=\"none\"/><a:t>x</a:t></a:r>", 0, 0, 0},
+        {"every run highlighted",
+         "<a:r><a:rPr>" + yellow + "</a:rPr><a:t>a</a:t></a:r><a:r><a:rPr b=\"1\">" + yellow + "</a:rPr><a:t>b</a:t></a:r>",
+         0, 0xFFFFFF00u, 0},
+        {"one run without", "<a:r><a:rPr>" + yellow + "</a:rPr><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r>", 0, 0, 0},
+        {"two colours",
+         "<a:r><a:rPr>" + yellow + "</a:rPr><a:t>a</a:t></a:r><a:r><a:rPr><a:highlight><a:srgbClr val=\"00FF00\"/>"
+         "</a:highlight></a:rPr><a:t>b</a:t></a:r>",
+         0, 0, 0},
+        {"a colour that is no colour", "<a:r><a:rPr><a:highlight><a:srgbClr val=\"zz\"/></a:highlight></a:rPr><a:t>a</a:t></a:r>",
+         0, 0, 0},
+        {"small caps on every run", "<a:r><a:rPr cap=\"small\"/><a:t>a</a:t></a:r><a:r><a:rPr cap=\"small\"/><a:t>b</a:t></a:r>",
+         0, 0, 1},
+        {"all caps are not small", "<a:r><a:rPr cap=\"all\"/><a:t>a</a:t></a:r>", 0, 0, 0},
+        {"small caps on one run only", "<a:r><a:rPr cap=\"small\"/><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r>", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = (dir / "marks.pptx").string();
+        write_package(path, minimal_package({slide_xml(text_box("<a:p>" + c.runs + "</a:p>", xfrm(0, 0, 100, 100)))}));
+        Capture got;
+        kstv_error e{};
+        ASSERT_EQ(kstv_fmt_import_pptx_fx(path.c_str(), Capture::on_box_fx, Capture::on_shape, &got, &e), KSTV_OK);
+        ASSERT_EQ(got.effects.size(), 1u);
+        EXPECT_EQ(got.effects[0].box.record.underline, c.underline);
+        EXPECT_EQ(got.effects[0].fx.highlight, c.highlight);
+        EXPECT_EQ(got.effects[0].fx.small_caps, c.small_caps);
+    }
+}
+
 }  // namespace
 }  // namespace kstv::test::pptx

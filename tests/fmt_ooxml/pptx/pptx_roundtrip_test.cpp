@@ -70,7 +70,8 @@ TEST_F(RoundTrip, GeomImportGivesBackEveryRecordInOrder) {
     EXPECT_EQ(b1.record.slide, 1);
     EXPECT_EQ(b1.text, "Title <x>");
     EXPECT_DOUBLE_EQ(b1.record.font_size, 10.5);
-    EXPECT_EQ(b1.record.italic + b1.record.underline + b1.record.strike, 3);
+    EXPECT_EQ(b1.record.italic + b1.record.strike, 2);
+    EXPECT_EQ(b1.record.underline, 2);  // a double line
     EXPECT_EQ(b1.record.has_color, 0);
     EXPECT_FALSE(b1.record.font != nullptr);
     EXPECT_EQ(b1.record.align, 4);
@@ -221,8 +222,11 @@ TEST_F(RoundTrip, EffectsAndPropertiesReadBack) {
     EXPECT_EQ(fx.shadow_color, 0x80FF0000u);
     EXPECT_DOUBLE_EQ(fx.baseline, 0.3);
     EXPECT_DOUBLE_EQ(fx.spacing, -1.5);
+    EXPECT_EQ(fx.highlight, 0xFFFFFF00u);
+    EXPECT_EQ(fx.small_caps, 1);
     EXPECT_EQ(c.effects[0].box.text, "a\nb\n");
     EXPECT_EQ(c.effects[1].fx.shadow, 0);
+    EXPECT_EQ(c.effects[1].fx.highlight + c.effects[1].fx.small_caps, 0u);
     EXPECT_DOUBLE_EQ(c.effects[2].fx.baseline, -0.25);
 
     kstv_pptx_meta meta;

@@ -83,6 +83,16 @@ def insets(deck):
             for b in deck.slide(4).iterfind(".//p:txBody/a:bodyPr", NS)]
 
 
+def run_marks(deck):
+    out = []
+    for r in deck.slide(5).iterfind(".//p:txBody//a:r", NS):
+        pr = r.find("a:rPr", NS)
+        mark = pr.find("a:highlight/a:srgbClr", NS) if pr is not None else None
+        out.append((r.findtext("a:t", namespaces=NS), None if pr is None else pr.get("u"),
+                    None if mark is None else mark.get("val")))
+    return out
+
+
 def first_rel(deck, part, kind):
     folder, file = posixpath.split(part)
     name = posixpath.join(folder, "_rels", file + ".rels")
@@ -129,6 +139,7 @@ def main():
     same("the merged cell's four sides", lambda d: cells(d)[0]["sides"])
     same("paragraph spacing", paragraphs)
     same("text box insets", insets)
+    same("double underlines and highlights", run_marks)
     same("slide 1's layout art", lambda d: art(d, 1))
     same("slide 2 stands on a plain layout", lambda d: art(d, 2))
 

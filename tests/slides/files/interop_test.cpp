@@ -122,9 +122,9 @@ protected:
     }
 };
 
-TEST_F(RichInterop, LinksTurnsMergesAndSpacingComeBackFromASave) {
+TEST_F(RichInterop, LinksTurnsMergesSpacingAndMarksComeBackFromASave) {
     ASSERT_TRUE(w.open_presentation_file(at("source.pptx")));
-    ASSERT_GE(w.deck.slides.size(), 4u);
+    ASSERT_GE(w.deck.slides.size(), 5u);
     const Slide& s1 = w.deck.slides[0];
     ASSERT_FALSE(s1.boxes.empty());
     std::vector<std::pair<std::string, std::string>> links;
@@ -181,6 +181,15 @@ TEST_F(RichInterop, LinksTurnsMergesAndSpacingComeBackFromASave) {
     EXPECT_NEAR(spaced[0].insets[0], 20, 1e-3);
     EXPECT_NEAR(spaced[1].line_points, 30, 1e-3);
     EXPECT_NEAR(spaced[1].insets[3], 36, 1e-3);
+
+    ASSERT_GE(w.deck.slides.size(), 5u);
+    const std::vector<TextBox>& marked = w.deck.slides[4].boxes;
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_TRUE(marked[0].double_underline);
+    EXPECT_TRUE(marked[0].highlight);
+    EXPECT_EQ(marked[0].highlight_color, 0xFFFFFF00u);
+    EXPECT_TRUE(marked[1].double_underline) << "runs that differ, all double underlined";
+    EXPECT_FALSE(marked[1].highlight);
 
     w.export_pptx(at("saved.pptx"))->wait();
     const kstv::test::ToolRun check =

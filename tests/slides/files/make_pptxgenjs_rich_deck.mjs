@@ -74,4 +74,16 @@ s4.addText("Exact 30 pt lines in a box with wide insets", {
   x: 6, y: 0.5, w: 3.5, h: 3, fontSize: 14, lineSpacing: 30, margin: 36, valign: "top", fill: { color: "DDEBF7" },
 });
 
+// 5: a box double underlined and highlighted throughout; a box whose runs differ but are all
+// double underlined.
+const s5 = pptx.addSlide();
+s5.addText("Double and highlighted", { x: 0.5, y: 0.5, w: 6, h: 0.8, fontSize: 20, underline: { style: "dbl" }, highlight: "FFFF00" });
+s5.addText(
+  [
+    { text: "Plain double ", options: { underline: { style: "dbl" } } },
+    { text: "bold double", options: { bold: true, underline: { style: "dbl" } } },
+  ],
+  { x: 0.5, y: 1.5, w: 6, h: 0.8, fontSize: 20 },
+);
+
 await pptx.writeFile({ fileName: out });

@@ -31,6 +31,9 @@ Presentation round_trip_deck() {
     title.anim_duration_ms = 700;
     s0.boxes.push_back(title);
     s0.boxes.push_back(make_text_box(0.1f, 0.4f, 0.8f, 0.4f, "First point\nSecond point", 24, false, 0, 0));
+    TextBox& marked = s0.boxes.back();
+    marked.underline = marked.double_underline = marked.small_caps = marked.highlight = true;
+    marked.highlight_color = 0xFF00FF00;
     for (const int kind : {0, 2, 12}) {
         Shape sh = make_rect_shape(0.1f * static_cast<float>(kind % 5 + 1), 0.6f, 0.1f, 0.1f, 0xFF336699, 0xFF000000,
                                    2.0f);
@@ -104,6 +107,11 @@ TEST_F(PptxWindow, RoundTripKeepsEveryFieldTheFileCarries) {
     EXPECT_EQ(s0.boxes[0].anim_duration_ms, 700);
     EXPECT_EQ(s0.boxes[1].text, "First point\nSecond point");
     EXPECT_EQ(s0.boxes[1].font_size, 24);
+    EXPECT_TRUE(s0.boxes[1].double_underline);
+    EXPECT_TRUE(s0.boxes[1].small_caps);
+    EXPECT_TRUE(s0.boxes[1].highlight);
+    EXPECT_EQ(s0.boxes[1].highlight_color, 0xFF00FF00u);
+    EXPECT_FALSE(s0.boxes[0].double_underline || s0.boxes[0].small_caps || s0.boxes[0].highlight);
     ASSERT_EQ(s0.shapes.size(), 3u);
     EXPECT_EQ(s0.shapes[0].kind, 0);
     EXPECT_EQ(s0.shapes[1].kind, 2);
