@@ -108,6 +108,8 @@ int32_t* anchor_of(TextEditor& e, uint8_t list, int32_t index) {
         case AnchorRef::image: return at(e.images, &records::ImageObject::anchor_para);
         case AnchorRef::note: return at(e.notes, &records::Note::anchor_para);
         case AnchorRef::comment: return at(e.comments, &records::Comment::anchor_para);
+        case AnchorRef::table: return at(e.tables, &records::Table::anchor_para);
+        case AnchorRef::chart: return at(e.charts, &records::ChartObject::anchor_para);
         default: return at(e.page_sections, &records::PageSection::paragraph);
     }
 }
@@ -117,7 +119,9 @@ void for_each_anchor(TextEditor& e, Fn fn) {
     const std::pair<uint8_t, size_t> lists[] = {{AnchorRef::image, e.images.size()},
                                                 {AnchorRef::note, e.notes.size()},
                                                 {AnchorRef::comment, e.comments.size()},
-                                                {AnchorRef::section, e.page_sections.size()}};
+                                                {AnchorRef::section, e.page_sections.size()},
+                                                {AnchorRef::table, e.tables.size()},
+                                                {AnchorRef::chart, e.charts.size()}};
     for (const auto& [list, size] : lists)
         for (size_t i = 0; i < size; ++i) fn(list, static_cast<int32_t>(i), *anchor_of(e, list, static_cast<int32_t>(i)));
 }
@@ -245,6 +249,12 @@ void TextEditor::apply_effect(EditEffect& e) {
         e.outline_entry = p >= 0 && p < static_cast<int32_t>(outline_levels.size());
         if (e.outline_entry) outline_levels.insert(outline_levels.begin() + p + 1, e.outline_value);
         shift_paragraph_anchors(p, 1);
+        // Tables and charts stand after their paragraph's text: a split inside it takes them
+        // below the second half, a split at its end leaves them above the new paragraph.
+        if (!e.at_end)
+            for_each_anchor(*this, [&](uint8_t list, int32_t, int32_t& para) {
+                if ((list == AnchorRef::table || list == AnchorRef::chart) && para == p) para = p + 1;
+            });
         bookmark_places::on_split(bookmarks, p, e.offset);
         // A section ends at the paragraph mark, which goes with the second half.
         for (PageSection& section : page_sections)

@@ -23,7 +23,7 @@ namespace kestova::writer {
 
 // One paragraph anchor: which list and which entry.
 struct AnchorRef {
-    enum List : uint8_t { image = 0, note = 1, comment = 2, section = 3 };
+    enum List : uint8_t { image = 0, note = 1, comment = 2, section = 3, table = 4, chart = 5 };
     uint8_t list = image;
     int32_t index = 0;
 };
@@ -59,6 +59,7 @@ struct EditEffect {
     records::ParaFmt para_fmt;                 // split: the new paragraph's; merge: the absorbed one's
     bool outline_entry = false;                // an outline_levels entry was added (split) or dropped (merge)
     int32_t outline_value = 0;
+    bool at_end = false;                       // split: at the paragraph's end
     std::vector<AnchorRef> moved;              // merge: anchors that sat on the absorbed paragraph
     // erase, merge: the bookmark ends the edit brought together, where they stood before it.
     std::vector<bookmark_places::BookmarkEnd> bookmark_ends;

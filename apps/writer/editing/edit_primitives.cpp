@@ -140,6 +140,7 @@ void TextEditor::do_split(int32_t paragraph, int32_t offset) {
     effect.paragraph = paragraph;
     effect.offset = offset;
     const bool at_end = offset >= length;
+    effect.at_end = at_end;
     if (!at_end && paragraph < static_cast<int32_t>(para_fmts.size())) {
         effect.para_fmt = para_fmts[static_cast<size_t>(paragraph)];
         effect.para_fmt.restart_numbering = false;  // the list goes on in the second half

@@ -52,6 +52,18 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     int32_t section = section_of_paragraph(0);
     float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
     memo_begin(ps);
+    // The tables anchored after paragraph n; -1 holds those a file puts before its first one.
+    const auto paint_tables_after = [&](int32_t n) {
+        if (!services.paint_table) return;
+        for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
+            if (tables[static_cast<size_t>(t)].anchor_para == n) {
+                ps.grey_before_anything();
+                services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top,
+                                     ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
+                                     !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
+            }
+    };
+    if (!outline_view) paint_tables_after(-1);
     for (int32_t n = 0; n < count; ++n) {
         static const ParaFmt kDefaultFmt;
         const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;
@@ -479,14 +491,7 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         // picture is anchored with the picture to that paragraph and comes first, as a save
         // writes them.
         // Tables and charts may reach anywhere below: the grey goes first.
-        if (services.paint_table)
-            for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
-                if (tables[static_cast<size_t>(t)].anchor_para == n) {
-                    ps.grey_before_anything();
-                    services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top,
-                                         ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
-                                         !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
-                }
+        paint_tables_after(n);
         layout_images(ps, n);
         for (int32_t c = 0; c < static_cast<int32_t>(charts.size()); ++c)
             if (charts[static_cast<size_t>(c)].anchor_para == n) {

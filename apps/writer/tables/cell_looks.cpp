@@ -54,25 +54,27 @@ void read_runs(pugi::xml_node node, CellLook& look, const docx_structure::StyleL
     }
 }
 
+// Six hex digits as 0xRRGGBB; false for anything else ("auto" too).
+bool parse_rgb(std::string_view hex, uint32_t& rgb) {
+    if (hex.size() != 6) return false;
+    rgb = 0;
+    for (const char ch : hex) {
+        const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        rgb = (rgb << 4) | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
 CellSide side_of(pugi::xml_node side) {
     CellSide out;
     const std::string_view value = side.attribute("w:val").value();
     if (!side || value.empty() || value == "none" || value == "nil") return out;
     out.drawn = true;
     out.twice = value == "double";
-    const std::string_view color = side.attribute("w:color").value();
     out.color = 0xff000000u;
-    if (color.size() == 6) {
-        uint32_t rgb = 0;
-        bool ok = true;
-        for (const char ch : color) {
-            const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
-            ok = ok && digit >= 0;
-            rgb = (rgb << 4) | static_cast<uint32_t>(digit < 0 ? 0 : digit);
-        }
-        if (ok) out.color |= rgb;
-    }
+    if (uint32_t rgb = 0; parse_rgb(side.attribute("w:color").value(), rgb)) out.color |= rgb;
     // Eighths of a point, from a quarter point to six points.
     out.points = std::clamp(static_cast<float>(side.attribute("w:sz").as_int(4)) / 8.0f, 0.25f, 6.0f);
     return out;
@@ -89,7 +91,26 @@ CellSide table_borders_line(pugi::xml_node borders, bool* given) {
     return {};
 }
 
+// A w:shd's fill as ARGB; 0 for none, "auto" or a value that is not six hex digits.
+uint32_t shading_fill(pugi::xml_node shd) {
+    uint32_t rgb = 0;
+    return parse_rgb(shd.attribute("w:fill").value(), rgb) ? 0xff000000u | rgb : 0;
+}
+
+bool look_flag(pugi::xml_node look, const char* name, uint32_t bit) {
+    const std::string_view value = look.attribute(name).value();
+    if (!value.empty()) return value == "1" || value == "true" || value == "on";
+    return (std::strtoul(look.attribute("w:val").value(), nullptr, 16) & bit) != 0;
+}
+
 }  // namespace
+
+uint32_t TableLook::row_fill(int32_t r) const {
+    if (r == 0 && header) return header_fill != 0 ? header_fill : whole_fill;
+    const int32_t band = ((r - (header ? 1 : 0)) / std::max(band_rows, 1)) % 2;
+    const uint32_t fill = r >= 0 ? band_fills[band] : 0;
+    return fill != 0 ? fill : whole_fill;
+}
 
 TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles_xml) {
     TableLook out;
@@ -100,9 +121,16 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
     bool lines_given = false;
     out.line = table_borders_line(tbl_pr.child("w:tblBorders"), &lines_given);
     const pugi::xml_node look = tbl_pr.child("w:tblLook");
-    const std::string_view first_row = look.attribute("w:firstRow").value();
-    const bool header = first_row == "1" || first_row == "true" ||
-                        (first_row.empty() && (std::strtoul(look.attribute("w:val").value(), nullptr, 16) & 0x20u) != 0);
+    const bool header = look_flag(look, "w:firstRow", 0x20u);
+    const bool bands = !look_flag(look, "w:noHBand", 0x200u);
+    out.header = header;
+    const auto band_size = [](pugi::xml_node props, int32_t& rows) {
+        const pugi::xml_attribute size = props.child("w:tblStyleRowBandSize").attribute("w:val");
+        if (!size) return false;
+        rows = std::clamp(size.as_int(1), 1, 64);
+        return true;
+    };
+    bool size_given = band_size(tbl_pr, out.band_rows);
     std::string id = tbl_pr.child("w:tblStyle").attribute("w:val").value();
     if (id.empty() || styles_xml.empty()) return out;
     thread_local size_t key = 0;
@@ -113,29 +141,44 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
         if (!styles.load_buffer(styles_xml.data(), styles_xml.size(), pugi::parse_default, pugi::encoding_utf8)) styles.reset();
         key = hash;
     }
-    bool row_given = !header;
+    // What a style nearer the table gives wins over what the styles it is based on give.
+    bool row_given = !header, whole_given = false, color_given = false;
+    bool band_given[2] = {!bands, !bands};
     // A chain of basedOn links may loop; it is followed a bounded number of steps.
-    for (int step = 0; step < 32 && !id.empty() && !(lines_given && row_given); ++step) {
+    for (int step = 0; step < 32 && !id.empty(); ++step) {
         pugi::xml_node style;
         for (pugi::xml_node s = styles.child("w:styles").child("w:style"); s && !style; s = s.next_sibling("w:style"))
             if (id == s.attribute("w:styleId").value() && std::string_view(s.attribute("w:type").value()) == "table")
                 style = s;
         if (!style) break;
         if (!lines_given) out.line = table_borders_line(style.child("w:tblPr").child("w:tblBorders"), &lines_given);
-        for (pugi::xml_node part = style.child("w:tblStylePr"); part && !row_given; part = part.next_sibling("w:tblStylePr")) {
-            if (std::string_view(part.attribute("w:type").value()) != "firstRow") continue;
-            row_given = true;
-            const docx_structure::StyleLook run = docx_structure::run_look_of(part.child("w:rPr"));
-            out.header_bold = run.bold == 1;
-            out.header_color = run.color;
-            const std::string_view fill = part.child("w:tcPr").child("w:shd").attribute("w:fill").value();
-            if (fill.size() == 6 && fill != "auto") {
-                char* end = nullptr;
-                const std::string hex(fill);
-                const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
-                if (end != nullptr && *end == '\0') out.header_fill = 0xff000000u | static_cast<uint32_t>(rgb);
+        if (!size_given) size_given = band_size(style.child("w:tblPr"), out.band_rows);
+        if (const pugi::xml_node shd = style.child("w:tcPr").child("w:shd"); shd && !whole_given) {
+            whole_given = true;
+            out.whole_fill = shading_fill(shd);
+        }
+        if (!color_given) {
+            const docx_structure::StyleLook run = docx_structure::run_look_of(style.child("w:rPr"));
+            color_given = run.color != 0;
+            out.whole_color = run.color;
+        }
+        for (pugi::xml_node part = style.child("w:tblStylePr"); part; part = part.next_sibling("w:tblStylePr")) {
+            const std::string_view type = part.attribute("w:type").value();
+            const pugi::xml_node shd = part.child("w:tcPr").child("w:shd");
+            if (type == "firstRow" && !row_given) {
+                row_given = true;
+                const docx_structure::StyleLook run = docx_structure::run_look_of(part.child("w:rPr"));
+                out.header_bold = run.bold == 1;
+                out.header_color = run.color;
+                out.header_fill = shading_fill(shd);
+            } else if ((type == "band1Horz" || type == "band2Horz") && shd) {
+                const size_t k = type == "band1Horz" ? 0 : 1;
+                if (band_given[k]) continue;
+                band_given[k] = true;
+                out.band_fills[k] = shading_fill(shd);
             }
         }
+        if (lines_given && row_given && whole_given && color_given && size_given && band_given[0] && band_given[1]) break;
         id = style.child("w:basedOn").attribute("w:val").value();
     }
     return out;

@@ -34,13 +34,20 @@ struct CellLook {
 
 // What a kept table's properties (its w:tblPr) and its table style draw: the lines between its
 // cells (its own w:tblBorders, else its table style's along the basedOn chain; the first drawn
-// side of insideH, insideV, top, left, bottom, right; not drawn when neither gives one), and,
-// while its w:tblLook asks for a first row, the look its style gives that row (bold, text
-// colour, fill; 0 none).
+// side of insideH, insideV, top, left, bottom, right; not drawn when neither gives one); while
+// its w:tblLook asks for a first row, the look its style gives that row (bold, text colour,
+// fill; 0 none); the style's shading and text colour of every cell, and, unless the look turns
+// horizontal bands off, the fills of the odd and even bands of rows below the first row it draws.
 struct TableLook {
     CellSide line;
+    bool header = false;
     bool header_bold = false;
     uint32_t header_color = 0, header_fill = 0;
+    uint32_t whole_fill = 0, whole_color = 0;  // every cell's shading and text colour
+    uint32_t band_fills[2] = {0, 0};  // band1Horz, band2Horz
+    int32_t band_rows = 1;            // rows in one band
+    // The fill the style gives row r (0 none).
+    uint32_t row_fill(int32_t r) const;
 };
 TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles_xml);
 

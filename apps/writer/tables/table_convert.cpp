@@ -111,10 +111,8 @@ void TextEditor::table_split_table() {
     t.cells.erase(cut, t.cells.end());
     t.rows = r;
     const int32_t p = std::clamp(t.anchor_para, 0, std::max(paragraph_count() - 1, 0));
-    do_split(p, paragraph_length(p));
+    do_split(p, paragraph_length(p));  // moves the tables below p down with their paragraphs
     lower.anchor_para = p + 1;
-    for (size_t i = 0; i < tables.size(); ++i)
-        if (static_cast<int32_t>(i) != ti && tables[i].anchor_para > p) ++tables[i].anchor_para;
     const int32_t upper_rows = r, lower_rows = lower.rows;
     tables.insert(tables.begin() + ti + 1, std::move(lower));
     current_table = -1;

@@ -60,7 +60,7 @@ void TextEditor::clamp_cell_caret() {
 void TextEditor::tables_clamp_anchors(int32_t count) {
     for (Table& t : tables) {
         if (t.anchor_para > count - 1) t.anchor_para = count < 2 ? 0 : count - 1;
-        t.anchor_para = std::max(t.anchor_para, 0);
+        t.anchor_para = std::max(t.anchor_para, -1);  // -1: before the first paragraph
     }
     if (current_table >= static_cast<int32_t>(tables.size())) {
         current_table = -1;

@@ -53,6 +53,32 @@ TEST(DocxTableRoundTrip, TableBordersStayTheFilesOrTheStyles) {
                                      " insideH=" + nil + " insideV=" + nil + "\nLightGrid-Accent1 -\n- -\n- -\n");
 }
 
+// A document that starts with a table (tables and paragraphs by turns) keeps its order through
+// a paint, which clamps anchors, and a save.
+TEST(DocxTableRoundTrip, ATableBeforeTheFirstParagraphStaysFirst) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "borders.docx").string(), saved = (dir / "saved.docx").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script("make_docx_table_borders.py") + "' '" + original + "'").c_str()),
+              0);
+    const auto order_of = [](const std::string& path) {
+        const auto [ok, out] = run_command(
+            "/usr/bin/python3 -c 'import sys, docx\n"
+            "print(\" \".join(c.tag.split(\"}\")[1] for c in docx.Document(sys.argv[1]).element.body))' '" +
+            path + "' 2>&1");
+        return ok ? out : "FAILED: " + out;
+    };
+    const std::string as_read = "tbl p tbl p tbl p tbl p sectPr\n";
+    ASSERT_EQ(order_of(original), as_read);
+    BareEditor bare;
+    TextEditor& e = bare.editor;
+    ASSERT_TRUE(load_docx(e, original));
+    ASSERT_EQ(e.tables.size(), 4u);
+    e.tables_clamp_anchors(e.paragraph_count());  // as every paint does first
+    ASSERT_TRUE(export_docx(e, saved));
+    EXPECT_EQ(order_of(saved), as_read);
+}
+
 TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     kstv::test::TempDir dir;

@@ -13,6 +13,7 @@
 #include "output_support.hpp"
 #include "paper_pages.hpp"
 #include "support/build_paths.hpp"
+#include "support/ppm_image.hpp"
 #include "support/pdf_fonts.hpp"
 
 namespace kestova::writer::test {
@@ -218,23 +219,18 @@ TEST_F(PdfPagesTest, CaretSelectionAndWindowFurnitureStayOffThePaper) {
     EXPECT_DOUBLE_EQ(pages[0].height(), 792);
     // The page holds only grey text on white: no blue of the selection, no dark window strip.
     ASSERT_TRUE(run_command("pdftoppm -r 36 -f 1 -l 1 '" + pdf + "' '" + at("page") + "'").first);
-    const std::string ppm = read_file(at("page-1.ppm"));
-    int width = 0, height = 0, depth = 0, used = 0;
-    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &used), 3);
-    const size_t start = static_cast<size_t>(used) + 1;
-    ASSERT_EQ(ppm.size(), start + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    const kstv::test::PpmImage page = kstv::test::read_ppm(at("page-1.ppm"));
+    ASSERT_TRUE(page.ok());
     int coloured = 0;
-    for (size_t i = start; i + 2 < ppm.size(); i += 3) {
-        const int r = static_cast<uint8_t>(ppm[i]), g = static_cast<uint8_t>(ppm[i + 1]),
-                  bl = static_cast<uint8_t>(ppm[i + 2]);
-        if (bl - r > 24 || bl - g > 24) ++coloured;
-    }
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const uint32_t c = page.at(x, y);
+            const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFF), bl = static_cast<int>(c & 0xFF);
+            if (bl - r > 24 || bl - g > 24) ++coloured;
+        }
     EXPECT_EQ(coloured, 0);
-    const auto corner = [&](int x, int y) {
-        return static_cast<uint8_t>(ppm[start + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3]);
-    };
-    EXPECT_EQ(corner(0, 0), 255);
-    EXPECT_EQ(corner(width - 1, height - 1), 255);
+    EXPECT_EQ(page.at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(page.at(page.width - 1, page.height - 1), 0xFFFFFFu);
 }
 
 // Insert > Page Number > Bottom (Center) on a new document of three pages: each page's footer

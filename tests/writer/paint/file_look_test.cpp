@@ -12,6 +12,7 @@
 #include "print_output.hpp"
 #include "support/build_paths.hpp"
 #include "support/pdf_fonts.hpp"
+#include "support/ppm_image.hpp"
 #include "support/tool_run.hpp"
 #include "table_styles.hpp"
 
@@ -434,10 +435,10 @@ TEST_F(FileLookTest, TableLinesAreThoseOfTheTableStyleOrTheTablesOwn) {
     struct Case {
         int32_t table;
         uint32_t line;  // drawn along the first cell's top
-        int32_t tolerance;  // a hairline of half a point lies over two rows of pixels
+        int32_t tolerance;  // a hairline of half a point lies over two rows of pixels, half grey
     };
     // Table Grid (automatic, black), Light Grid Accent 1 (its accent blue), the table's own red.
-    for (const Case& c : {Case{0, 0xff000000, 110}, Case{1, 0xff4f81bd, 40}, Case{2, 0xffff0000, 40}}) {
+    for (const Case& c : {Case{0, 0xff000000, 130}, Case{1, 0xff4f81bd, 40}, Case{2, 0xffff0000, 40}}) {
         SCOPED_TRACE(c.table);
         const auto box = std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(),
                                       [&](const TextEditor::TableCellBox& b) { return b.table == c.table && b.row == 0 && b.col == 0; });
@@ -455,6 +456,53 @@ TEST_F(FileLookTest, TableLinesAreThoseOfTheTableStyleOrTheTablesOwn) {
     };
     EXPECT_GT(ink(1), ink(3) * 6 / 5);
     EXPECT_GT(ink(3), 0);
+}
+
+// A file's table style shades the bands of rows below its first row and colours its text, and
+// a look that turns the bands off leaves them plain; on the page and in the PDF alike. A table
+// the file puts before its first paragraph is drawn there.
+TEST_F(FileLookTest, TableStyleBandsShadeEveryOtherRowUnlessTheLookTurnsThemOff) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("documents/make_docx_table_bands.py"));
+    ASSERT_EQ(editor.tables.size(), 2u);
+    render(1000, 1400);
+    constexpr uint32_t kBand = 0xffd3dfee, kAccentText = 0xff365f91;
+    const auto cell = [&](int32_t table, int32_t row) {
+        return std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(), [&](const TextEditor::TableCellBox& b) {
+            return b.table == table && b.row == row && b.col == 1;
+        });
+    };
+    const auto shaded = [&](int32_t table, int32_t row) {
+        const auto box = cell(table, row);
+        return box == editor.cell_boxes.end() ? -1 : count_color(box->x + 20, box->y + 3, box->w - 26, box->h - 6, kBand, 6);
+    };
+    // The first row is the header; rows 1 and 3 are the first band, rows 2 and 4 the second,
+    // which this style leaves plain.
+    for (int32_t row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const auto box = cell(0, row);
+        ASSERT_NE(box, editor.cell_boxes.end());
+        const int32_t area = static_cast<int32_t>((box->w - 26) * (box->h - 6));
+        if (row % 2 == 1) EXPECT_GT(shaded(0, row), area / 2);
+        else EXPECT_EQ(shaded(0, row), 0);
+        EXPECT_EQ(shaded(1, row), 0) << "bands turned off";
+    }
+    const auto box = cell(0, 2);
+    EXPECT_GT(count_color(box->x + 3, box->y + 3, box->w - 6, box->h - 6, kAccentText, 60), 5) << "the style's text colour";
+    // The file starts with the first table: it stands above the first paragraph, the second below.
+    const auto first_line = boxes_of(0);
+    ASSERT_FALSE(first_line.empty());
+    EXPECT_LE(cell(0, 4)->y + cell(0, 4)->h, first_line[0]->top + 1);
+    EXPECT_GE(cell(1, 0)->y, first_line[0]->top + first_line[0]->height - 1);
+
+    // The export draws what the page does.
+    const std::string pdf = export_pdf();
+    ASSERT_FALSE(pdf.empty());
+    const std::string page = home.str() + "/bands";
+    ASSERT_EQ(kstv::test::run_command("pdftoppm -r 50 -f 1 -l 1 '" + pdf + "' '" + page + "'").status, 0);
+    const kstv::test::PpmImage image = kstv::test::read_ppm(page + "-1.ppm");
+    ASSERT_TRUE(image.ok());
+    EXPECT_GT(image.count_near(kBand & 0xFFFFFF, 6), 200);
 }
 
 }  // namespace

@@ -69,6 +69,47 @@ TEST_F(TableEditingTest, TheCaretStaysOnACharacterStart) {
     EXPECT_EQ(editor.cell_caret, 0);
 }
 
+// Tables stand after the text of their paragraph as paragraphs are split and joined, and undo
+// and redo put them back: the anchors of a table after "one" (1), one after "two" (2) and one
+// before the first paragraph (-1).
+TEST_F(TableEditingTest, TablesKeepTheirPlaceInTheTextAsParagraphsSplitAndJoin) {
+    set_text({"zero", "one", "two"});
+    for (const int32_t anchor : {1, 2, -1}) editor.tables.push_back(make_table(1, 1, {}, anchor));
+    const auto anchors = [&] {
+        std::vector<int32_t> out;
+        for (const auto& t : editor.tables) out.push_back(t.anchor_para);
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::function<void(TextEditor&)> edit;
+        std::vector<int32_t> after;
+    } edits[] = {
+        {"a split inside \"one\" takes its table below the second half", [](TextEditor& e) { e.do_split(1, 1); }, {2, 3, -1}},
+        {"a split at the end of \"ne\" leaves its table above the new paragraph", [](TextEditor& e) { e.do_split(2, 2); },
+         {2, 4, -1}},
+        {"a split at the start of \"zero\" moves the rest down", [](TextEditor& e) { e.do_split(0, 0); }, {3, 5, -1}},
+        {"joining the empty paragraph away moves them up", [](TextEditor& e) { e.do_merge(0); }, {2, 4, -1}},
+        {"joining \"ne\" onto \"o\" keeps the table after the joined text", [](TextEditor& e) { e.do_merge(1); },
+         {1, 3, -1}},
+    };
+    std::vector<std::vector<int32_t>> states{anchors()};
+    for (const auto& step : edits) {
+        step.edit(editor);
+        EXPECT_EQ(anchors(), step.after) << step.what;
+        states.push_back(anchors());
+    }
+    EXPECT_EQ(paragraphs(editor), (std::vector<std::string>{"zero", "one", "", "two"}));
+    for (size_t i = std::size(edits); i > 0; --i) {
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(anchors(), states[i - 1]) << "undo of: " << edits[i - 1].what;
+    }
+    for (size_t i = 1; i <= std::size(edits); ++i) {
+        ASSERT_TRUE(editor.redo());
+        EXPECT_EQ(anchors(), states[i]) << "redo of: " << edits[i - 1].what;
+    }
+}
+
 TEST_F(TableEditingTest, ClampingBeforeAPaint) {
     set_text({"zero", "one"});
     editor.tables.push_back(make_table(2, 2, {}, 5));
@@ -80,7 +121,7 @@ TEST_F(TableEditingTest, ClampingBeforeAPaint) {
     editor.cell_caret = 2;
     editor.tables_clamp_anchors(editor.paragraph_count());
     EXPECT_EQ(table(0).anchor_para, 1);
-    EXPECT_EQ(table(1).anchor_para, 0);
+    EXPECT_EQ(table(1).anchor_para, -1);  // before the first paragraph
     EXPECT_EQ(table(2).anchor_para, 1);
     EXPECT_EQ(editor.current_row, 2);
     EXPECT_EQ(editor.current_col, 0);
