@@ -422,6 +422,8 @@ bool export_docx(TextEditor& e, const std::string& path) {
     };
     for (size_t i = 0; i < e.tables.size(); ++i)
         if (e.tables[i].anchor_para < 0) put_table(i);
+    for (size_t i = 0; i < e.images.size(); ++i)
+        if (e.images[i].anchor_para < 0) put_image(i);
     OwnLists own;
     bool previous_numbered = false;
     std::vector<int32_t> tree_paragraph_of(static_cast<size_t>(std::max(count, 0)), 0);

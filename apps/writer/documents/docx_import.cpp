@@ -504,7 +504,7 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
     for (int32_t b = 0; b < blocks; ++b) {
         switch (kstv_doctree_block_kind(tree, b)) {
             case KSTV_DOCTREE_BLOCK_PARAGRAPH: ++j; break;
-            case KSTV_DOCTREE_BLOCK_IMAGE: add_picture(e, tree, kstv_doctree_block_image(tree, b), j < 2 ? 0 : j - 1); break;
+            case KSTV_DOCTREE_BLOCK_IMAGE: add_picture(e, tree, kstv_doctree_block_image(tree, b), j - 1); break;
             case KSTV_DOCTREE_BLOCK_TABLE: {
                 const int32_t t = kstv_doctree_block_table(tree, b);
                 if (kstv_doctree_table_rows(tree, t) < 1 || kstv_doctree_table_cols(tree, t) < 1) break;

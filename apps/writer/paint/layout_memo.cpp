@@ -104,8 +104,9 @@ void TextEditor::memo_begin(PaintState& ps) {
     const auto mark = [&](int32_t paragraph) {
         if (paragraph >= 0 && paragraph < count) m.anchored[static_cast<size_t>(paragraph)] = 1;
     };
-    for (const auto& o : images) mark(o.anchor_para);
-    for (const auto& o : tables) mark(std::max(o.anchor_para, 0));  // one before the first paragraph moves it
+    // An object before the first paragraph moves that paragraph.
+    for (const auto& o : images) mark(std::max(o.anchor_para, 0));
+    for (const auto& o : tables) mark(std::max(o.anchor_para, 0));
     for (const auto& o : charts) mark(o.anchor_para);
     // A footnote's lines take room from its page: laid out again with it.
     for (const paint::NoteRef& ref : ps.note_refs) mark(ref.paragraph);

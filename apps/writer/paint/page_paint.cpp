@@ -29,9 +29,10 @@ Margins margins_of(int32_t preset) {
     }
 }
 
+// `lowest` -1 keeps objects a file puts before its first paragraph there.
 template <typename T>
-void clamp_anchors(std::vector<T>& objects, int32_t count) {
-    for (T& o : objects) o.anchor_para = std::clamp(o.anchor_para, 0, std::max(count - 1, 0));
+void clamp_anchors(std::vector<T>& objects, int32_t count, int32_t lowest = 0) {
+    for (T& o : objects) o.anchor_para = std::clamp(o.anchor_para, lowest, std::max(count - 1, 0));
 }
 
 }  // namespace
@@ -314,7 +315,7 @@ void TextEditor::paint(kstv_canvas* canvas, int32_t ix, int32_t iy, int32_t iwid
     cell_boxes.clear();
     tables_clamp_anchors(count);
     begin_layout_cache(count);
-    clamp_anchors(images, count);
+    clamp_anchors(images, count, -1);
     clamp_anchors(notes, count);
     clamp_anchors(comments, count);
     clamp_anchors(charts, count);

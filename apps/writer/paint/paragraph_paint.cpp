@@ -52,7 +52,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     int32_t section = section_of_paragraph(0);
     float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
     memo_begin(ps);
-    // The tables anchored after paragraph n; -1 holds those a file puts before its first one.
+    // The tables anchored after paragraph n; -1 holds those a file puts before its first one, and
+    // pictures too.
     const auto paint_tables_after = [&](int32_t n) {
         if (!services.paint_table) return;
         for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
@@ -63,7 +64,10 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
                                      !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
             }
     };
-    if (!outline_view) paint_tables_after(-1);
+    if (!outline_view) {
+        paint_tables_after(-1);
+        layout_images(ps, -1);
+    }
     for (int32_t n = 0; n < count; ++n) {
         static const ParaFmt kDefaultFmt;
         const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;

@@ -53,30 +53,35 @@ TEST(DocxTableRoundTrip, TableBordersStayTheFilesOrTheStyles) {
                                      " insideH=" + nil + " insideV=" + nil + "\nLightGrid-Accent1 -\n- -\n- -\n");
 }
 
-// A document that starts with a table (tables and paragraphs by turns) keeps its order through
-// a paint, which clamps anchors, and a save.
-TEST(DocxTableRoundTrip, ATableBeforeTheFirstParagraphStaysFirst) {
+// Documents that start with a table (tables and paragraphs by turns) or with a picture keep the
+// order of their body through a paint, which clamps anchors first, and a save.
+TEST(DocxTableRoundTrip, WhatStandsBeforeTheFirstParagraphStaysFirst) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     kstv::test::TempDir dir;
-    const std::string original = (dir / "borders.docx").string(), saved = (dir / "saved.docx").string();
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script("make_docx_table_borders.py") + "' '" + original + "'").c_str()),
-              0);
-    const auto order_of = [](const std::string& path) {
-        const auto [ok, out] = run_command(
-            "/usr/bin/python3 -c 'import sys, docx\n"
-            "print(\" \".join(c.tag.split(\"}\")[1] for c in docx.Document(sys.argv[1]).element.body))' '" +
-            path + "' 2>&1");
+    const std::string order = documents_script("make_docx_body_order.py");
+    const auto order_of = [&](const std::string& path) {
+        const auto [ok, out] = run_command("/usr/bin/python3 '" + order + "' print '" + path + "' 2>&1");
         return ok ? out : "FAILED: " + out;
     };
-    const std::string as_read = "tbl p tbl p tbl p tbl p sectPr\n";
-    ASSERT_EQ(order_of(original), as_read);
-    BareEditor bare;
-    TextEditor& e = bare.editor;
-    ASSERT_TRUE(load_docx(e, original));
-    ASSERT_EQ(e.tables.size(), 4u);
-    e.tables_clamp_anchors(e.paragraph_count());  // as every paint does first
-    ASSERT_TRUE(export_docx(e, saved));
-    EXPECT_EQ(order_of(saved), as_read);
+    const struct {
+        const char* script;
+        const char* body;
+    } cases[] = {
+        {"make_docx_table_borders.py", "tbl p tbl p tbl p tbl p sectPr\n"},
+        {"make_docx_body_order.py", "pic p tbl p pic sectPr\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string original = (dir / "original.docx").string(), saved = (dir / "saved.docx").string();
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script(c.script) + "' '" + original + "'").c_str()), 0);
+        ASSERT_EQ(order_of(original), c.body);
+        BareEditor bare;
+        TextEditor& e = bare.editor;
+        ASSERT_TRUE(load_docx(e, original));
+        e.tables_clamp_anchors(e.paragraph_count());  // as every paint does first
+        ASSERT_TRUE(export_docx(e, saved));
+        EXPECT_EQ(order_of(saved), c.body);
+    }
 }
 
 TEST(DocxTableRoundTrip, CellPropertiesSurviveASaveAndFollowTheirCells) {

@@ -458,6 +458,26 @@ TEST_F(FileLookTest, TableLinesAreThoseOfTheTableStyleOrTheTablesOwn) {
     EXPECT_GT(ink(3), 0);
 }
 
+// A picture a file puts before its first paragraph is drawn above it, and a save after the
+// paint writes it there again.
+TEST_F(FileLookTest, APictureBeforeTheFirstParagraphIsDrawnAndSavedThere) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("documents/make_docx_body_order.py"));
+    ASSERT_EQ(editor.images.size(), 2u);
+    render(1000, 1400);
+    const auto first_line = boxes_of(0);
+    ASSERT_FALSE(first_line.empty());
+    const auto logo = std::find_if(editor.image_rects.begin(), editor.image_rects.end(),
+                                   [](const TextEditor::ObjectRect& r) { return r.index == 0; });
+    ASSERT_NE(logo, editor.image_rects.end());
+    EXPECT_LE(logo->y + logo->height, first_line[0]->top + 1);
+    EXPECT_GT(count_color(logo->x + 4, logo->y + 4, logo->width - 8, logo->height - 8, 0xffc81e1e, 8), 100);
+    const std::string saved = home.str() + "/saved.docx";
+    ASSERT_TRUE(export_docx(editor, saved));
+    const std::string script = std::string(kstv::test::source_dir()) + "/tests/writer/documents/make_docx_body_order.py";
+    EXPECT_EQ(kstv::test::run_command("/usr/bin/python3 '" + script + "' print '" + saved + "'").out, "pic p tbl p pic sectPr\n");
+}
+
 // A file's table style shades the bands of rows below its first row and colours its text, and
 // a look that turns the bands off leaves them plain; on the page and in the PDF alike. A table
 // the file puts before its first paragraph is drawn there.

@@ -1,0 +1,45 @@
+"""Writes a .docx with python3-docx (independent of Kestova) whose body is, in order: a picture
+paragraph, a text paragraph, a table, a text paragraph and a picture paragraph; or, with
+"print", prints the body of a .docx in that vocabulary ("pic", "p", "tbl", "sectPr").
+
+Usage: make_docx_body_order.py OUT.docx | make_docx_body_order.py print IN.docx
+"""
+import io
+import struct
+import sys
+import zlib
+
+import docx
+from docx.shared import Inches
+
+W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+
+
+def png(width, height, rgb):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def body(path):
+    kinds = []
+    for child in docx.Document(path).element.body:
+        kind = child.tag.replace(W, "")
+        if kind == "p" and child.find(".//" + W + "drawing") is not None:
+            kind = "pic"
+        kinds.append(kind)
+    return " ".join(kinds)
+
+
+if sys.argv[1] == "print":
+    print(body(sys.argv[2]))
+else:
+    d = docx.Document()
+    d.add_picture(io.BytesIO(png(8, 8, (200, 30, 30))), width=Inches(1))
+    d.add_paragraph("after the logo")
+    d.add_table(rows=1, cols=1).cell(0, 0).text = "cell"
+    d.add_paragraph("end")
+    d.add_picture(io.BytesIO(png(8, 8, (30, 30, 200))), width=Inches(1))
+    d.save(sys.argv[1])
