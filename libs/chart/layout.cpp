@@ -56,9 +56,9 @@ double value_at(const Series& s, std::size_t j) { return j < s.values.size() ? s
 // Room a legend above or below the plot takes from it, and the column of one on its left.
 constexpr double kLegendRow = 24, kLegendColumn = 140, kLegendSlot = 140;
 
-// The room the legend takes from the plot: left, top and bottom (right: none, it lies over it).
+// The room the legend takes from the plot on the side it stands.
 struct LegendRoom {
-    double left = 0, top = 0, bottom = 0;
+    double left = 0, right = 0, top = 0, bottom = 0;
 };
 
 LegendRoom legend_room(const Chart& c, bool shown) {
@@ -68,6 +68,7 @@ LegendRoom legend_room(const Chart& c, bool shown) {
         case KSTV_CHART_LEGEND_LEFT: room.left = kLegendColumn; break;
         case KSTV_CHART_LEGEND_TOP: room.top = kLegendRow; break;
         case KSTV_CHART_LEGEND_BOTTOM: room.bottom = kLegendRow; break;
+        case KSTV_CHART_LEGEND_RIGHT: room.right = kLegendColumn; break;
         default: break;
     }
     return room;
@@ -179,7 +180,7 @@ bool fits_cap(std::size_t n, std::size_t series) {
 void vertical(Chart& c) {
     const LegendRoom room = legend_room(c, has_series_legend(c));
     const double plot_x = kVPlotX + room.left, plot_y = kVPlotY + room.top;
-    const double plot_w = c.width() - kVWidthLess - room.left, plot_h = c.height() - kVHeightLess - room.top - room.bottom;
+    const double plot_w = c.width() - kVWidthLess - room.left - room.right, plot_h = c.height() - kVHeightLess - room.top - room.bottom;
     if (plot_w < 10 || plot_h < 10) return;
     const std::size_t n = category_count(c);
     const std::size_t series = c.series().size();
@@ -216,7 +217,7 @@ void vertical(Chart& c) {
 void horizontal(Chart& c) {
     const LegendRoom room = legend_room(c, has_series_legend(c));
     const double plot_x = kHPlotX + room.left, plot_y = kHPlotY + room.top;
-    const double plot_w = c.width() - kHWidthLess - room.left, plot_h = c.height() - kHHeightLess - room.top - room.bottom;
+    const double plot_w = c.width() - kHWidthLess - room.left - room.right, plot_h = c.height() - kHHeightLess - room.top - room.bottom;
     if (plot_w < 10 || plot_h < 10) return;
     const std::size_t n = category_count(c);
     const std::size_t series = c.series().size();

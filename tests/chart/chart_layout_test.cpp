@@ -100,7 +100,7 @@ TEST(ChartColumns, SeriesAreListedSeriesBySeriesWithALegend) {
     add(c.get(), {4}, "Beta");  // shorter than the categories: missing values count as 0
     const auto b = bars(c.get());
     ASSERT_EQ(b.size(), 6u);
-    const double slot = 926.0 / 3, bw = slot * 0.62 / 2;
+    const double slot = 786.0 / 3, bw = slot * 0.62 / 2;  // the legend's column taken from the plot
     EXPECT_NEAR(b[3].x, b[0].x + bw, kEps);  // second series starts beside the first
     EXPECT_DOUBLE_EQ(b[4].height, 1);        // its missing value is a 1-unit bar
 
@@ -245,7 +245,7 @@ TEST(ChartLayout, SettersInvalidateEarlierLayout) {
 }
 
 // The legend where the chart asks for it: entries down a side or in a centred row, the plot
-// giving up the room they take; none leaves no entries and gives the pie the whole box. A column
+// giving up the room they take (on the right too, so that no entry covers a bar); none leaves no entries and gives the pie the whole box. A column
 // chart 1000 x 562 (box 8, 36, 984, 518) with two series, and a pie of three values.
 TEST(ChartLegend, PositionsPlaceTheEntriesAndMoveThePlot) {
     struct Case {
@@ -255,7 +255,7 @@ TEST(ChartLegend, PositionsPlaceTheEntriesAndMoveThePlot) {
         double plot_x, plot_y, plot_w, plot_h;          // column chart
         double pie_x, pie_y, pie_w, pie_h;              // pie plot
     } cases[] = {
-        {KSTV_CHART_LEGEND_RIGHT, 2, 8 + 984 - 134, 42, 0, 16, 54, 44, 926, 476, 8, 36, 834, 518},
+        {KSTV_CHART_LEGEND_RIGHT, 2, 8 + 984 - 134, 42, 0, 16, 54, 44, 786, 476, 8, 36, 834, 518},
         {KSTV_CHART_LEGEND_LEFT, 2, 14, 42, 0, 16, 194, 44, 786, 476, 158, 36, 834, 518},
         {KSTV_CHART_LEGEND_TOP, 2, 8 + (984 - 280) / 2.0, 36, 140, 0, 54, 68, 926, 452, 8, 60, 984, 494},
         {KSTV_CHART_LEGEND_BOTTOM, 2, 8 + (984 - 280) / 2.0, 536, 140, 0, 54, 44, 926, 452, 8, 36, 984, 494},
@@ -285,6 +285,9 @@ TEST(ChartLegend, PositionsPlaceTheEntriesAndMoveThePlot) {
             EXPECT_DOUBLE_EQ(lg[1].x - lg[0].x, k.second_dx);
             EXPECT_DOUBLE_EQ(lg[1].y - lg[0].y, k.second_dy);
             EXPECT_STREQ(lg[1].label, "B");
+            // A legend down a side keeps clear of the plot, its column 134 wide.
+            if (k.at == KSTV_CHART_LEGEND_RIGHT || k.at == KSTV_CHART_LEGEND_LEFT)
+                EXPECT_TRUE(lg[0].x >= l.plot_x + l.plot_width || lg[0].x + 134 <= l.plot_x);
         }
 
         auto pie = make_chart(KSTV_CHART_PIE, 1000, 562);
@@ -373,7 +376,7 @@ TEST(ChartGrouping, StacksSumEachCategory) {
         kstv_chart_set_grouping(c.get(), g);
         const auto b = bars(c.get());
         ASSERT_EQ(b.size(), 4u);
-        EXPECT_NEAR(b[1].width, 926.0 / 2 * 0.62 / 2, 1e-9) << g;
+        EXPECT_NEAR(b[1].width, 786.0 / 2 * 0.62 / 2, 1e-9) << g;
         EXPECT_DOUBLE_EQ(b[1].height, 1);
     }
     // Huge values stack without overflowing into infinities.
