@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc_support.hpp"
+#include "cell_lines.hpp"
 #include "function_catalog.hpp"
 #include "number_fit.hpp"
 #include "number_format.hpp"
@@ -68,6 +69,35 @@ TEST(FitGeneralNumber, FewerDecimalsThenScientificElseHashes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(fit_general_number(c.value, c.text, c.width, chars), c.shown) << c.text << " in " << c.width;
+}
+
+// A width of one unit a character, code points counted (so "é" is one).
+TEST(WrapCellText, BreaksAtSpacesLineBreaksAndInsideLongWords) {
+    const TextWidth chars = [](const std::string& t) {
+        float n = 0;
+        for (const unsigned char ch : t) n += (ch & 0xC0) != 0x80 ? 1.0f : 0.0f;
+        return n;
+    };
+    const struct {
+        std::string text;
+        float width;
+        size_t max_lines;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"fits", 10, 9, {"fits"}},
+        {"one two three", 7, 9, {"one two", "three"}},
+        {"one  two", 3, 9, {"one", "two"}},                  // the spaces it breaks at are dropped
+        {"a\nb\n", 10, 9, {"a", "b", ""}},                 // its own breaks, a last empty line too
+        {"\n\nx", 10, 9, {"", "", "x"}},
+        {"abcdefghij", 4, 9, {"abcd", "efgh", "ij"}},        // a word wider than a line is cut
+        {"ab abcdefgh", 4, 9, {"ab", "abcd", "efgh"}},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, 9, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},  // never inside a character
+        {"w", 0, 9, {"w"}},                                  // one character wider than the line stays
+        {"a b c d e f", 1, 3, {"a", "b", "c"}},              // no more lines than asked
+        {"", 5, 9, {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrap_cell_text(c.text, c.width, c.max_lines, chars), c.lines) << c.text << " in " << c.width;
 }
 
 using Display = GridTest;

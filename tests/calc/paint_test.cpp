@@ -382,6 +382,33 @@ TEST_F(Paint, NumberOverflowAndTextSpill) {
     EXPECT_EQ(dark(c + 20, cell_y(3) + 2, c + 82, cell_y(4) - 2), 0);
 }
 
+// Wrapped text breaks into lines inside its own cell, top to bottom; shrink to fit draws one
+// smaller line inside it; neither runs into the empty cells beside it, as plain text does.
+TEST_F(Paint, WrappedAndShrunkTextsStayInTheirCells) {
+    const char* const text = "a long text of several words that runs on";
+    CellStyle wrapped, shrunk;
+    wrapped.wrap = true;
+    wrapped.v_align = 1;
+    shrunk.wrap = shrunk.shrink = true;
+    for (const char* cell : {"A2", "A6", "A8"}) set(cell, text);
+    grid.cell_styles[cell_key(0, 1)] = wrapped;  // A2, in a row of 88 px
+    grid.cell_styles[cell_key(0, 5)] = shrunk;   // A6
+    grid.row_heights[1] = 88;
+    go("F20");
+    render();
+    const float b = cell_x(1), top = 48 + 22;
+    // A2: ink on three or more lines of its own column, none in B2.
+    int32_t inked_lines = 0;
+    for (float y = top; y + 18 <= top + 88; y += 18) inked_lines += dark(cell_x(0) + 2, y, b - 2, y + 18) > 0 ? 1 : 0;
+    EXPECT_GE(inked_lines, 3);
+    EXPECT_EQ(dark(b + 2, top + 2, b + 82, top + 86), 0);
+    // A6 (row 6 after A2's tall row): its ink in A6 only; A8 runs on into B8.
+    const float row6 = top + 88 + 3 * 22, row8 = row6 + 2 * 22;
+    EXPECT_GT(dark(cell_x(0) + 2, row6 + 2, b - 2, row6 + 20), 0);
+    EXPECT_EQ(dark(b + 2, row6 + 2, b + 82, row6 + 20), 0);
+    EXPECT_GT(dark(b + 2, row8 + 2, b + 82, row8 + 20), 0);
+}
+
 TEST_F(Paint, MergeDrawsOneClippedTextWithoutInnerGridlines) {
     set("A1", "merged text long enough to run well past three columns of the sheet");
     grid.merges[cell_key(0, 0)] = MergeRange{0, 0, 2, 1};

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace kstv::test {
 
@@ -38,11 +39,10 @@ struct PpmImage {
     }
 };
 
-// Not ok() when the file is missing or not a whole 8-bit P6 image.
-inline PpmImage read_ppm(const std::string& path) {
+// Not ok() when the bytes are not a whole 8-bit P6 image.
+inline PpmImage ppm_from_bytes(std::string bytes) {
     PpmImage image;
-    std::ifstream in(path, std::ios::binary);
-    image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    image.bytes = std::move(bytes);
     int width = 0, height = 0, depth = 0, used = 0;
     if (std::sscanf(image.bytes.c_str(), "P6 %d %d %d%n", &width, &height, &depth, &used) != 3 || depth != 255 ||
         width <= 0 || height <= 0)
@@ -53,6 +53,12 @@ inline PpmImage read_ppm(const std::string& path) {
     image.height = height;
     image.data = start;
     return image;
+}
+
+// Not ok() when the file is missing or not a whole 8-bit P6 image.
+inline PpmImage read_ppm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return ppm_from_bytes(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 }  // namespace kstv::test

@@ -18,6 +18,7 @@
 #include "kstv_io.h"
 #include "kstv_pdf.h"
 #include "kstv_runtime.h"
+#include "cell_lines.hpp"
 #include "fill_patterns.hpp"
 #include "number_fit.hpp"
 #include "page_setup.hpp"
@@ -271,7 +272,7 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
             if (text.empty()) return;
             const CellStyle st = cell_style(c, r);
             const int32_t align = effective_alignment(st, kstv_sheet_cell_kind(sheet, c, r));
-            if (align != 1 && align != 4) return;
+            if ((align != 1 && align != 4) || st.wrap) return;  // wrapped and shrunk texts stay in their cells
             const double size = st.font_size > 0 ? st.font_size : default_font_size();
             const double tw = kstv_pdf_measure_text(size, text_flags(st) & 3, family_of(st), text.c_str(), -1);
             if (tw > widths.at(c)) cw = std::max(cw, offset_of(c) + 3 + tw);
@@ -639,10 +640,11 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
 
             // Texts in the faces the grid uses. A text runs over its neighbours as on the screen;
             // a number stays inside its cell: a formatted one too wide shows as "#", and any
-            // number is clipped to its cell.
+            // number is clipped to its cell. Wrapped texts break into lines in their cell, and
+            // shrink to fit draws one line at the size that fits it, as on the screen.
             auto place_text = [&](std::string text, const CellStyle& st, int32_t kind, int32_t col, int32_t row,
                                   double x, double y, double w, double h, bool floor) {
-                const double size = (st.font_size > 0 ? st.font_size : default_font_size()) * s;
+                double size = (st.font_size > 0 ? st.font_size : default_font_size()) * s;
                 const int flags = text_flags(st);
                 const char* family = family_of(st);
                 const auto measure = [&](const std::string& t) {
@@ -665,22 +667,31 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                         width = measure(text);
                     }
                 }
+                const bool own_lines = !number && st.wrap && st.rotation == 0;
+                if (own_lines && st.shrink && width > w - 6 && width > 0) {
+                    size = std::max(size * (w - 6) / width, 0.5);
+                    width = measure(text);
+                }
                 const int32_t align = effective_alignment(st, kind);
-                double tx = align == 2 ? x + (w - width) / 2 : align == 3 ? x + w - 3 - width : x + 3;
-                if (floor) tx = std::max(tx, x + 1);
+                const auto start_x = [&](double line_width) {
+                    const double at = align == 2 ? x + (w - line_width) / 2 : align == 3 ? x + w - 3 - line_width : x + 3;
+                    return floor ? std::max(at, x + 1) : at;
+                };
+                double tx = start_x(width);
                 double ascent = 0;
                 kstv_pdf_font_metrics(size, flags, family, &ascent, nullptr);
-                const double baseline = y + std::max((h - size) / 2, 0.0) + (ascent > 0 ? ascent : 0.718 * size);
+                if (!(ascent > 0)) ascent = 0.718 * size;
+                const double baseline = y + std::max((h - size) / 2, 0.0) + ascent;
                 const uint32_t argb = 0xFF000000u | (st.font_color != 0 ? rgb(st.font_color) : 0x1A1A1Au);
                 // A double underline's second line, below the one the text's underline flag draws.
-                auto second_underline = [&] {
+                auto second_underline = [&](double at_x, double base, double line_width) {
                     if (!st.double_underline) return;
-                    const double line = std::max(0.06 * size, 0.5), at = baseline + 0.12 * size + 2 * line;
-                    kstv_pdf_rect(pdf, tx, at, std::min(width, x + w - tx), line, 1, rgb(argb), 0, 0, 0);
+                    const double line = std::max(0.06 * size, 0.5), at = base + 0.12 * size + 2 * line;
+                    kstv_pdf_rect(pdf, at_x, at, std::min(line_width, x + w - at_x), line, 1, rgb(argb), 0, 0, 0);
                 };
-                if (!number) {
+                if (!number && !own_lines) {
                     kstv_pdf_draw_text(pdf, tx, baseline, size, flags, argb, family, text.c_str(), -1);
-                    second_underline();
+                    second_underline(tx, baseline, width);
                     return;
                 }
                 const uint8_t verbs[5] = {KSTV_PDF_PATH_MOVE, KSTV_PDF_PATH_LINE, KSTV_PDF_PATH_LINE,
@@ -688,8 +699,29 @@ bool CellGrid::render_pdf(std::vector<uint8_t>& out) {
                 const double box[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
                 kstv_pdf_save(pdf);
                 kstv_pdf_clip_path(pdf, verbs, 5, box, 4, 0);
+                if (own_lines && !st.shrink) {
+                    const double line_h = size * 1.15;
+                    const TextWidth line_measure = [&](const std::string& t) { return static_cast<float>(measure(t)); };
+                    const std::vector<std::string> lines =
+                        wrap_cell_text(text, static_cast<float>(std::max(w - 6, 1.0)),
+                                       static_cast<size_t>(std::max(h / line_h, 0.0)) + 1, line_measure);
+                    const double block = static_cast<double>(lines.size() - 1) * line_h;
+                    double first = st.v_align == 1   ? y + 3 + ascent
+                                   : st.v_align == 3 ? y + h - 3 - (size - ascent) - block
+                                                     : y + std::max((h - size - block) / 2, 0.0) + ascent;
+                    first = std::max(first, y + ascent);
+                    for (size_t k = 0; k < lines.size(); ++k) {
+                        width = measure(lines[k]);
+                        tx = start_x(width);
+                        const double at = first + static_cast<double>(k) * line_h;
+                        kstv_pdf_draw_text(pdf, tx, at, size, flags, argb, family, lines[k].c_str(), -1);
+                        second_underline(tx, at, width);
+                    }
+                    kstv_pdf_restore(pdf);
+                    return;
+                }
                 kstv_pdf_draw_text(pdf, tx, baseline, size, flags, argb, family, text.c_str(), -1);
-                second_underline();
+                second_underline(tx, baseline, width);
                 kstv_pdf_restore(pdf);
             };
             for (size_t i = 0; i < nr; ++i)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cell_grid.hpp"
+#include "cell_lines.hpp"
 #include "fill_patterns.hpp"
 #include "grid_frame.hpp"
 #include "number_fit.hpp"
@@ -282,10 +283,33 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                     tw = measure(text);
                     fitted_texts[cell_key(c, r)] = text;
                 }
+                // Wrapped text breaks into lines within the cell; shrink to fit draws one line at
+                // the size that fits. Neither runs into its neighbours.
+                const bool lines_of_own = !edit_here && !number && rotation == 0 && st.wrap;
+                if (lines_of_own && st.shrink && tw > W - 10 * s && tw > 0) {
+                    size = std::max(size * (W - 10 * s) / tw, 1.0f);
+                    const float old_ascent = ascent, old_descent = descent;
+                    kstv_canvas_font_metrics(canvas, size, &ascent, &descent);
+                    if (st.v_align == 1) baseline += ascent - old_ascent;
+                    else if (st.v_align == 3) baseline -= descent - old_descent;
+                    else baseline += (ascent - old_ascent - descent + old_descent) / 2;
+                    tw = measure(text);
+                }
+                std::vector<std::string> lines;
+                float line_h = 0;
+                if (lines_of_own && !st.shrink) {
+                    line_h = (ascent + descent) * 1.15f;
+                    const size_t fit = static_cast<size_t>(std::max(H / std::max(line_h, 1.0f), 0.0f)) + 1;
+                    lines = wrap_cell_text(text, std::max(W - 10 * s, 1.0f), fit, measure);
+                    const float block = static_cast<float>(lines.size() - 1) * line_h;
+                    if (st.v_align == 1) baseline = top + 5 * s + ascent;
+                    else if (st.v_align == 3) baseline = top + H - 5 * s - descent - block;
+                    else baseline = std::max(top + (ascent + H - descent - block) / 2, top + 5 * s + ascent);
+                }
                 int32_t a = st.h_align;
                 if (a == 0) a = numeric ? 3 : 1;
                 float cl = left, cr = left + W;
-                if (merge == nullptr && !edit_here && !number) {
+                if (merge == nullptr && !edit_here && !number && !lines_of_own) {
                     auto spillable = [&](int32_t k) {
                         const int32_t nc = f.cols[static_cast<size_t>(k)];
                         return nc <= kMaxCol && kstv_sheet_cell_kind(sheet, nc, r) == 0 && merge_at(nc, r) == nullptr;
@@ -297,33 +321,45 @@ void CellGrid::paint_cells(kstv_canvas* canvas, const GridFrame& f) {
                 }
                 // Right and centred texts start no further left than the span they may run into.
                 const float x0 = left + 5 * s;
-                float tx = x0;
-                if (!edit_here) {
-                    if (a == 3) tx = std::max(cl + 5 * s, left + W - 5 * s - tw);
-                    else if (a == 2) tx = std::max(cl + 5 * s, left + (W - tw) / 2);
-                    else tx = x0 + static_cast<float>(st.indent) * 12 * s;
-                }
+                const auto start_x = [&](float width) {
+                    if (edit_here) return x0;
+                    if (a == 3) return std::max(cl + 5 * s, left + W - 5 * s - width);
+                    if (a == 2) return std::max(cl + 5 * s, left + (W - width) / 2);
+                    return x0 + static_cast<float>(st.indent) * 12 * s;
+                };
+                const float tx = start_x(tw);
                 kstv_canvas_save(canvas);
                 kstv_canvas_clip_rect(canvas, cl, top, std::max(cr - cl, 0.0f), H);
-                if (rotation != 0) {
-                    kstv_canvas_draw_text_rotated(canvas, text.c_str(), -1, left + 5 * s, baseline, size, color, bits,
-                                                  static_cast<float>(-rotation));
-                } else if (family != nullptr) {
-                    kstv_canvas_draw_text_font(canvas, text.c_str(), -1, tx, baseline, size, color, bits, family);
-                } else if (bits != 0) {
-                    kstv_canvas_draw_text_styled(canvas, text.c_str(), -1, tx, baseline, size, color, bits);
+                // One line of the text with its underlines and spelling marks.
+                const auto draw_line = [&](const std::string& piece, float x, float base, float width) {
+                    if (rotation != 0) {
+                        kstv_canvas_draw_text_rotated(canvas, piece.c_str(), -1, left + 5 * s, base, size, color, bits,
+                                                      static_cast<float>(-rotation));
+                    } else if (family != nullptr) {
+                        kstv_canvas_draw_text_font(canvas, piece.c_str(), -1, x, base, size, color, bits, family);
+                    } else if (bits != 0) {
+                        kstv_canvas_draw_text_styled(canvas, piece.c_str(), -1, x, base, size, color, bits);
+                    } else {
+                        kstv_canvas_draw_text(canvas, piece.c_str(), -1, x, base, size, color);
+                    }
+                    // The second line of a double underline, a line's width below the one style bit 4 draws.
+                    if (!edit_here && rotation == 0 && st.double_underline) {
+                        const float line = std::max(0.06f * size, std::max(s, 1.0f));
+                        kstv_canvas_fill_rect(canvas, x, base + std::max(0.11f * size, 1.5f * s) + 2 * line, width,
+                                              std::max(s, 1.0f), color);
+                    }
+                    if (auto_spellcheck && !edit_here && !show_formulas && rotation == 0 && kind == 2 &&
+                        has_unknown_word(piece))
+                        spelling_underline(canvas, x, width, base + std::max(0.13f * size, 1.5f * s), s);
+                };
+                if (lines.empty()) {
+                    draw_line(text, tx, baseline, tw);
                 } else {
-                    kstv_canvas_draw_text(canvas, text.c_str(), -1, tx, baseline, size, color);
+                    for (size_t k = 0; k < lines.size(); ++k) {
+                        const float width = measure(lines[k]);
+                        draw_line(lines[k], start_x(width), baseline + static_cast<float>(k) * line_h, width);
+                    }
                 }
-                // The second line of a double underline, a line's width below the one style bit 4 draws.
-                if (!edit_here && rotation == 0 && st.double_underline) {
-                    const float line = std::max(0.06f * size, std::max(s, 1.0f));
-                    kstv_canvas_fill_rect(canvas, tx, baseline + std::max(0.11f * size, 1.5f * s) + 2 * line, tw,
-                                          std::max(s, 1.0f), color);
-                }
-                if (auto_spellcheck && !edit_here && !show_formulas && rotation == 0 && kind == 2 &&
-                    has_unknown_word(text))
-                    spelling_underline(canvas, tx, tw, baseline + std::max(0.13f * size, 1.5f * s), s);
                 if (edit_here) {
                     const std::string suggestion = autocomplete_suggestion();
                     if (!suggestion.empty())

@@ -1,6 +1,7 @@
 // What a workbook's file asks of its printed pages beside the page setup: gridlines printed
 // plainly, a fit to pages across and down, and pattern fills that print recognisably.
 #include "pages_fixture.hpp"
+#include "support/ppm_image.hpp"
 
 namespace kestova::calc::test {
 namespace {
@@ -9,24 +10,16 @@ class FilePrint : public PagesTest {
 protected:
     // The first page at 144 dots per inch; pixel (x, y) in points as 0xRRGGBB.
     struct Page {
-        std::string ppm;
-        size_t data = 0;
-        uint32_t at(double x, double y) const {
-            const size_t i = data + (static_cast<size_t>(y * 2) * 1584 + static_cast<size_t>(x * 2)) * 3;
-            return (static_cast<uint32_t>(static_cast<unsigned char>(ppm[i])) << 16) |
-                   (static_cast<uint32_t>(static_cast<unsigned char>(ppm[i + 1])) << 8) |
-                   static_cast<unsigned char>(ppm[i + 2]);
-        }
+        kstv::test::PpmImage image;
+        uint32_t at(double x, double y) const { return image.at(static_cast<int>(x * 2), static_cast<int>(y * 2)); }
     };
     Page first_page(const std::string& name) {
         const std::string path = render(name + ".pdf");
         EXPECT_FALSE(path.empty());
         const std::string out = (dir / name).string();
         EXPECT_EQ(std::system(("pdftoppm -r 144 -f 1 -l 1 '" + path + "' '" + out + "'").c_str()), 0);
-        Page p;
-        p.ppm = slurp(out + "-1.ppm");
-        EXPECT_GE(p.ppm.size(), 1584u * 1224u * 3u);
-        p.data = p.ppm.size() - 1584u * 1224u * 3u;
+        Page p{kstv::test::read_ppm(out + "-1.ppm")};
+        EXPECT_TRUE(p.image.ok());
         return p;
     }
     static int darkness(uint32_t c) { return 255 - static_cast<int>((c >> 8) & 0xFF); }
@@ -108,6 +101,45 @@ TEST_F(FilePrint, PatternFillsPrintRecognisably) {
     const uint32_t green = p.at(10 + 18, cell(2) + 8);
     EXPECT_TRUE((green >> 16) < 0x10 && ((green >> 8) & 0xFF) > 0xA0 && (green & 0xFF) > 0x40 && (green & 0xFF) < 0x60)
         << std::hex << green;
+}
+
+// As on the screen: a wrapped text prints in lines inside its own column, shrink to fit prints
+// one smaller line inside it, and a plain text runs on over the empty column beside it.
+TEST_F(FilePrint, WrappedAndShrunkTextsPrintInTheirCells) {
+    if (!have_tool("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::string text = "a long text of several words that runs on";
+    for (const int32_t row : {0, 2, 4}) set(0, row, text);
+    CellStyle wrapped, shrunk;
+    wrapped.wrap = true;
+    shrunk.wrap = shrunk.shrink = true;
+    grid.cell_styles[cell_key(0, 0)] = wrapped;
+    grid.cell_styles[cell_key(0, 2)] = shrunk;
+    grid.row_heights[0] = 90;
+    // The page is as wide as the one column it holds and the text that runs on: portrait.
+    const kstv::test::PpmImage page = first_page("wrapped").image;
+    ASSERT_TRUE(page.ok());
+    // The pixel rows (at 144 dpi) with ink between x0 and x1 in the band y0..y1, in points.
+    const auto ink = [&](double x0, double x1, double y0, double y1) {
+        int rows = 0;
+        for (int y = static_cast<int>(y0 * 2); y < static_cast<int>(y1 * 2) && y < page.height; ++y) {
+            bool any = false;
+            for (int x = static_cast<int>(x0 * 2); x < static_cast<int>(x1 * 2) && x < page.width && !any; ++x)
+                any = darkness(page.at(x, y)) > 0x80;
+            rows += any ? 1 : 0;
+        }
+        return rows;
+    };
+    const double a = 18, b = 18 + 61.11, c = b + 61.11;
+    // Row 1 is 90 px high (67.5 points at the page's 0.97): its text in several lines.
+    const double row1 = 18, row2 = row1 + 90 * 0.75 * 0.97, row3 = row2 + 16.005, row4 = row3 + 16.005;
+    int bands = 0;
+    for (double y = row1; y + 8 <= row2; y += 8) bands += ink(a + 1, b - 1, y, y + 8) > 0 ? 1 : 0;
+    EXPECT_GE(bands, 3);
+    EXPECT_EQ(ink(b + 1, c - 1, row1 + 1, row2 - 1), 0);
+    EXPECT_GT(ink(a + 1, b - 1, row3 + 1, row4 - 1), 0);
+    EXPECT_EQ(ink(b + 1, c - 1, row3 + 1, row4 - 1), 0);
+    const double row5 = row4 + 16.005;
+    EXPECT_GT(ink(b + 1, c - 1, row5 + 1, row5 + 15), 0) << "a plain text runs on";
 }
 
 }  // namespace kestova::calc::test
