@@ -286,8 +286,9 @@ TEST(ChartLegend, PositionsPlaceTheEntriesAndMoveThePlot) {
             EXPECT_DOUBLE_EQ(lg[1].y - lg[0].y, k.second_dy);
             EXPECT_STREQ(lg[1].label, "B");
             // A legend down a side keeps clear of the plot, its column 134 wide.
-            if (k.at == KSTV_CHART_LEGEND_RIGHT || k.at == KSTV_CHART_LEGEND_LEFT)
+            if (k.at == KSTV_CHART_LEGEND_RIGHT || k.at == KSTV_CHART_LEGEND_LEFT) {
                 EXPECT_TRUE(lg[0].x >= l.plot_x + l.plot_width || lg[0].x + 134 <= l.plot_x);
+            }
         }
 
         auto pie = make_chart(KSTV_CHART_PIE, 1000, 562);

@@ -503,8 +503,11 @@ TEST_F(FileLookTest, TableStyleBandsShadeEveryOtherRowUnlessTheLookTurnsThemOff)
         const auto box = cell(0, row);
         ASSERT_NE(box, editor.cell_boxes.end());
         const int32_t area = static_cast<int32_t>((box->w - 26) * (box->h - 6));
-        if (row % 2 == 1) EXPECT_GT(shaded(0, row), area / 2);
-        else EXPECT_EQ(shaded(0, row), 0);
+        if (row % 2 == 1) {
+            EXPECT_GT(shaded(0, row), area / 2);
+        } else {
+            EXPECT_EQ(shaded(0, row), 0);
+        }
         EXPECT_EQ(shaded(1, row), 0) << "bands turned off";
     }
     const auto box = cell(0, 2);
