@@ -28,6 +28,7 @@ struct ParaProps {
     bool has_spacing = false;
     int32_t before = 0, after = 0, line = 0;
     bool page_break_before = false;
+    bool keep_next = false, keep_lines = false;
     std::vector<kstv_doctree_tab> tabs;
 };
 
@@ -152,10 +153,15 @@ ParaProps read_para_props(const BodyReader& reader, pugi::xml_node ppr) {
         props.tabs.push_back({clamp_to_int32(tab.attribute("w:pos").as_llong()), found->second,
                               lead == std::end(kLeaders) ? 0 : lead->second});
     }
-    if (const pugi::xml_node page_break = ppr.child("w:pageBreakBefore")) {
-        const std::string_view value = page_break.attribute("w:val").value();
-        props.page_break_before = value != "false" && value != "0";
-    }
+    // An on/off element: on unless its value says off.
+    const auto on = [&](const char* name) {
+        const pugi::xml_node flag = ppr.child(name);
+        const std::string_view value = flag.attribute("w:val").value();
+        return flag && value != "false" && value != "0" && value != "off";
+    };
+    props.page_break_before = on("w:pageBreakBefore");
+    props.keep_next = on("w:keepNext");
+    props.keep_lines = on("w:keepLines");
     return props;
 }
 
@@ -258,6 +264,8 @@ private:
             kstv_doctree_set_paragraph_tabs(t, p, props_.tabs.data(), static_cast<int32_t>(props_.tabs.size()));
         const bool page_break = continued ? break_pending_ : (props_.page_break_before || reader_.page_break_pending);
         if (page_break) kstv_doctree_set_paragraph_page_break(t, p, 1);
+        if (props_.keep_next || props_.keep_lines)
+            kstv_doctree_set_paragraph_keep(t, p, props_.keep_next ? 1 : 0, props_.keep_lines ? 1 : 0);
         if (!continued) reader_.page_break_pending = false;
         break_pending_ = false;
         if (!continued && props_.list) {

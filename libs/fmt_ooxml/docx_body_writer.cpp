@@ -537,18 +537,22 @@ void write_paragraph(std::string& out, const kstv_doctree* tree, int32_t paragra
     if (!style.empty()) settings.used_styles.insert(style);
     out += "<w:p>";
     const std::string props = build_paragraph_props(tree, paragraph);
-    const bool page_break = (kstv_doctree_paragraph_ppr_fields(tree, paragraph) & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    const kstv_ppr_fields fields = kstv_doctree_paragraph_ppr_fields(tree, paragraph);
+    const bool page_break = (fields & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    const bool keep_next = (fields & KSTV_PPR_KEEP_NEXT) != 0, keep_lines = (fields & KSTV_PPR_KEEP_LINES) != 0;
     const int32_t section = kstv_doctree_paragraph_section(tree, paragraph);
     kstv_doctree_section sect{};
     const bool ends_section = section >= 0 && kstv_doctree_section_at(tree, section, &sect) == KSTV_OK;
     if (ends_section) context.sections_written.insert(section);
-    if (!style.empty() || !props.empty() || num_id != 0 || page_break || ends_section) {
+    if (!style.empty() || !props.empty() || num_id != 0 || page_break || keep_next || keep_lines || ends_section) {
         out += "<w:pPr>";
         if (!style.empty()) {
             out += "<w:pStyle";
             attribute(out, "w:val", xml_escape(style));
             out += "/>";
         }
+        if (keep_next) out += "<w:keepNext/>";
+        if (keep_lines) out += "<w:keepLines/>";
         if (page_break) out += "<w:pageBreakBefore/>";
         if (num_id != 0) {
             out += "<w:numPr><w:ilvl";

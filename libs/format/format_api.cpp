@@ -139,6 +139,18 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_page_break(kstv_doctree* handle,
     });
 }
 
+KSTV_API kstv_result kstv_doctree_set_paragraph_keep(kstv_doctree* handle, int32_t paragraph, int32_t with_next,
+                                                     int32_t lines_together) {
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        TreeParagraph* p = tree.paragraph(paragraph);
+        if (p == nullptr) return KSTV_ERR_NOT_FOUND;
+        p->ppr_fields &= ~(KSTV_PPR_KEEP_NEXT | KSTV_PPR_KEEP_LINES);
+        if (with_next != 0) p->ppr_fields |= KSTV_PPR_KEEP_NEXT;
+        if (lines_together != 0) p->ppr_fields |= KSTV_PPR_KEEP_LINES;
+        return KSTV_OK;
+    });
+}
+
 KSTV_API kstv_result kstv_doctree_set_run_color(kstv_doctree* handle, int32_t paragraph, int32_t run, uint32_t color,
                                                 uint32_t highlight) {
     return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {

@@ -45,6 +45,9 @@ struct ParaFmt {
     float first_line = 0;         // points; negative is a hanging indent
     std::vector<TabStop> tab_stops;  // sorted by position
     bool page_break_before = false;
+    // A file's keeping of the paragraph on the page of the next one, and of its lines on one page,
+    // written back as read.
+    bool keep_next = false, keep_lines = false;
     bool rtl = false;
     // The chapter number the numbering command put at the start of the text ("1.2 "); it moves
     // with the paragraph, and removing numbers takes away only this text and only while it is

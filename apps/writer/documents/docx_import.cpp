@@ -96,7 +96,10 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     if (before > 0) f.space_before = static_cast<float>(before) / 20.0f;
     if (after > 0) f.space_after = static_cast<float>(after) / 20.0f;
     if (line >= 240) f.line_spacing = std::min(static_cast<float>(line) / 240.0f, 3.0f);
-    f.page_break_before = (kstv_doctree_paragraph_ppr_fields(tree, p) & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    const kstv_ppr_fields fields = kstv_doctree_paragraph_ppr_fields(tree, p);
+    f.page_break_before = (fields & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
+    f.keep_next = (fields & KSTV_PPR_KEEP_NEXT) != 0;
+    f.keep_lines = (fields & KSTV_PPR_KEEP_LINES) != 0;
     // Tab stops the page can place: right of the text's edge, within the editor's 1440 points.
     std::vector<kstv_doctree_tab> tabs(static_cast<size_t>(std::max(kstv_doctree_paragraph_tabs(tree, p, nullptr, 0), 0)));
     kstv_doctree_paragraph_tabs(tree, p, tabs.data(), static_cast<int32_t>(tabs.size()));

@@ -93,6 +93,34 @@ TEST(DocxFixtures, AJpegKeepsItsBytesAndType) {
     EXPECT_EQ(after, before);
 }
 
+// A paragraph kept with the next one or with its lines together stays so through an open and a
+// save; one whose file turns the keeping off explicitly, or never sets it, gets none.
+TEST(DocxFixtures, KeepingWithTheNextParagraphAndLinesTogetherSurvives) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    kstv::test::TempDir dir;
+    const std::string original = (dir / "keep.docx").string(), saved = (dir / "keep-saved.docx").string();
+    const std::string make =
+        "import docx, sys\nd = docx.Document()\n"
+        "for text, nxt, lines in (('caption', True, None), ('block', None, True), ('both', True, True),"
+        " ('off', False, False), ('plain', None, None)):\n"
+        "  f = d.add_paragraph(text).paragraph_format\n  f.keep_with_next = nxt\n  f.keep_together = lines\n"
+        "d.save(sys.argv[1])";
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + make + "\" '" + original + "'").c_str()), 0);
+    const auto keeps = [](const std::string& path) {
+        const auto [ok, out] = run_command(
+            "/usr/bin/python3 -c \"import docx, sys\nfor p in docx.Document(sys.argv[1]).paragraphs:\n"
+            "  f = p.paragraph_format\n  print(p.text, bool(f.keep_with_next), bool(f.keep_together))\" '" +
+            path + "' 2>&1");
+        return ok ? out : "FAIL " + out;
+    };
+    const std::string expected = "caption True False\nblock False True\nboth True True\noff False False\nplain False False\n";
+    ASSERT_EQ(keeps(original), expected);
+    BareEditor bare;
+    ASSERT_TRUE(load_docx(bare.editor, original));
+    ASSERT_TRUE(export_docx(bare.editor, saved));
+    EXPECT_EQ(keeps(saved), expected);
+}
+
 // A styles part that lacks ids its body names: the save keeps each definition the file had and
 // adds one for every missing id, so another reader finds every paragraph's style by its name.
 TEST(DocxFixtures, StylesTheFileLacksAreDefinedOnSave) {
