@@ -584,6 +584,19 @@ typedef void (*kstv_pptx_hidden_fn)(int slide, void* user);
 typedef void (*kstv_pptx_background_picture_fn)(const kstv_pptx_picture* picture, void* user);
 /* Parts written so far and all the parts of the package. */
 typedef void (*kstv_pptx_progress_fn)(int done, int total, void* user);
+/* A section of the deck (p14:section of the presentation's p14:sectionLst), in order: its name,
+ * its id as written ("" none) and the first of its slides; a section without slides is left out.
+ * Geom imports only, before the first slide. */
+typedef void (*kstv_pptx_section_fn)(const char* name, const char* id, int first_slide, void* user);
+
+/* A section to write: it holds the slides from `first_slide` to the next section's first one
+ * (the first section also those before it). An id that is no {GUID} is written as one made from
+ * the section's position. */
+typedef struct kstv_pptx_section {
+    const char* name; /* NULL written as "" */
+    const char* id;
+    int32_t first_slide;
+} kstv_pptx_section;
 
 /* Import callbacks; any may be NULL. Order: `look` once before the first slide; per slide
  * `background` after its slide callback (only for a slide with a background of its own); box
@@ -604,6 +617,7 @@ typedef struct kstv_pptx_rich_import {
     kstv_pptx_table_format_fn table_format;   /* after each table's text */
     kstv_pptx_layout_fn layout;               /* per slide, before its own shape tree */
     kstv_pptx_layout_info_fn layout_info;     /* once per layout named, with `layout` */
+    kstv_pptx_section_fn section;             /* per section, before the slides */
 } kstv_pptx_rich_import;
 
 /* Export arrays, each matched by position (box texts and frames to the boxes, shape styles to the
@@ -652,6 +666,9 @@ typedef struct kstv_pptx_rich_export {
     int32_t layout_name_count;
     const uint32_t* layout_backgrounds;
     int32_t layout_background_count;
+    /* Sections in slide order; slides out of range and sections out of order are left out. */
+    const kstv_pptx_section* sections;
+    int32_t section_count;
 } kstv_pptx_rich_export;
 
 /* The rich callbacks for later imports on this thread (the record is copied; NULL disarms). Only

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -283,6 +284,47 @@ std::string write_package_rels(const Plan& plan) {
     return part(out + "</Relationships>");
 }
 
+// Whether `id` reads as a braced GUID, {8-4-4-4-12 hex digits}.
+bool braced_guid(std::string_view id) {
+    if (id.size() != 38 || id.front() != '{' || id.back() != '}') return false;
+    for (std::size_t i = 1; i + 1 < id.size(); ++i) {
+        const char c = id[i];
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// The deck's sections (p14:sectionLst) in the presentation's extension list: each holds the slides
+// from its first one to the next section's; the first also those before it.
+std::string write_sections(const Plan& plan) {
+    const ExportSlots& slots = export_slots();
+    const kstv_pptx_rich_export& rich = slots.rich;
+    if (!slots.rich_in_force || rich.sections == nullptr || rich.section_count <= 0 || plan.slides <= 0) return {};
+    std::vector<const kstv_pptx_section*> kept;
+    for (int32_t i = 0; i < rich.section_count; ++i) {
+        const kstv_pptx_section& s = rich.sections[i];
+        if (s.first_slide < 0 || s.first_slide >= plan.slides) continue;
+        if (!kept.empty() && s.first_slide <= kept.back()->first_slide) continue;
+        kept.push_back(&s);
+    }
+    if (kept.empty()) return {};
+    std::string out = "<p:extLst><p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\"><p14:sectionLst "
+                      "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\">";
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const kstv_pptx_section& s = *kept[k];
+        const std::string given = s.id != nullptr ? s.id : "";
+        const std::string id = braced_guid(given) ? given : fmt::format("{{{:08X}-0000-4000-8000-000000000000}}", k + 1);
+        out += "<p14:section name=\"" + xml_escape(s.name != nullptr ? s.name : "") + "\" id=\"" + xml_escape(id) +
+               "\"><p14:sldIdLst>";
+        const int from = k == 0 ? 0 : s.first_slide;
+        const int to = k + 1 < kept.size() ? kept[k + 1]->first_slide : plan.slides;
+        for (int slide = from; slide < to; ++slide) out += "<p14:sldId id=\"" + num(256 + int64_t{slide}) + "\"/>";
+        out += "</p14:sldIdLst></p14:section>";
+    }
+    return out + "</p14:sectionLst></p:ext></p:extLst>";
+}
+
 std::string write_presentation(const Plan& plan) {
     const ExportSlots& slots = export_slots();
     std::string out;
@@ -313,6 +355,7 @@ std::string write_presentation(const Plan& plan) {
         }
         out += "</p:custShowLst>";
     }
+    out += write_sections(plan);
     out += "</p:presentation>";
     return out;
 }

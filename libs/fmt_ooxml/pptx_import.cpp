@@ -193,6 +193,28 @@ void read_custom_shows(pugi::xml_node presentation_root, const ImportSlots& slot
     }
 }
 
+// The deck's sections from the presentation's extension list, each with the first of its slides
+// in the slide list; sections whose slides are all unknown are left out.
+void read_sections(pugi::xml_node presentation_root, const ImportSlots& slots) {
+    pugi::xml_node list;
+    for (pugi::xml_node ext = presentation_root.child("p:extLst").child("p:ext"); ext && !list; ext = ext.next_sibling("p:ext"))
+        list = ext.child("p14:sectionLst");
+    if (!list) return;
+    std::map<std::string, int32_t> positions;
+    int32_t n = 0;
+    for (pugi::xml_node id = presentation_root.child("p:sldIdLst").child("p:sldId"); id;
+         id = id.next_sibling("p:sldId"), ++n)
+        positions.emplace(id.attribute("id").value(), n);
+    for (pugi::xml_node section = list.child("p14:section"); section; section = section.next_sibling("p14:section")) {
+        int32_t first = -1;
+        for (pugi::xml_node sld = section.child("p14:sldIdLst").child("p14:sldId"); sld; sld = sld.next_sibling("p14:sldId"))
+            if (const auto found = positions.find(sld.attribute("id").value()); found != positions.end())
+                first = first < 0 ? found->second : std::min(first, found->second);
+        if (first >= 0)
+            slots.rich.section(section.attribute("name").value(), section.attribute("id").value(), first, slots.rich.user);
+    }
+}
+
 void read_notes_master(Package& package, kstv_pptx_notes_master_info& info) {
     XmlPart master;
     package.read_xml("ppt/notesMasters/notesMaster1.xml", master);
@@ -422,7 +444,8 @@ void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_p
     if (slide_cy) *slide_cy = 0;
     if (notes_master) *notes_master = kstv_pptx_notes_master_info{};
     const ImportSlots& slots = import_slots();
-    if (path == nullptr || (!slide_cx && !slide_cy && !notes_master && slots.custom_show == nullptr)) return;
+    const bool sections = slots.rich.section != nullptr;
+    if (path == nullptr || (!slide_cx && !slide_cy && !notes_master && slots.custom_show == nullptr && !sections)) return;
     OpenedArchive archive(path);
     if (!archive.ok()) return;
     Package package(archive.get(), report);
@@ -438,6 +461,7 @@ void geom_prepass(const char* path, int64_t* slide_cx, int64_t* slide_cy, kstv_p
         if (slide_cx) *slide_cx = emu(width);
         if (slide_cy) *slide_cy = emu(height);
         if (slots.custom_show != nullptr) read_custom_shows(presentation.doc.child("p:presentation"), slots);
+        if (sections) read_sections(presentation.doc.child("p:presentation"), slots);
     }
     if (notes_master) read_notes_master(package, *notes_master);
 }

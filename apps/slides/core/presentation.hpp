@@ -342,6 +342,10 @@ struct Slide {
     std::shared_ptr<const Picture> background_picture{};
     bool hidden = false;
     std::string name;
+    // The section of the deck a file starts at this slide (its name and id), written back as read;
+    // a slide that starts none continues the section before it.
+    bool starts_section = false;
+    std::string section_name{}, section_id{};
     std::vector<Chart> charts{};
     // The art of the layout and master a file put the slide on (Presentation::backdrops), drawn
     // under the slide's own elements; -1 none.

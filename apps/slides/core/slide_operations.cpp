@@ -32,6 +32,9 @@ bool Presentation::delete_slide(uint64_t index) {
 int64_t Presentation::duplicate_slide(uint64_t index) {
     if (index >= slides.size()) return -1;
     Slide copy = slides[index];
+    copy.starts_section = false;  // the copy goes on in the original's section
+    copy.section_name.clear();
+    copy.section_id.clear();
     slides.insert(slides.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(copy));
     shift_shows_for_insert(index + 1, 1);
     return static_cast<int64_t>(index + 1);

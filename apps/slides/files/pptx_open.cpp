@@ -22,6 +22,11 @@ struct PptxImportContext {
     std::vector<kstv_pptx_transition> transitions;
     std::vector<kstv_pptx_anim> animations;
     std::vector<std::pair<std::string, std::vector<uint64_t>>> custom_shows;
+    struct Section {
+        std::string name, id;
+        int32_t first = 0;
+    };
+    std::vector<Section> sections;
     int32_t last_box_slide = -1, last_box_index = -1;
     int32_t last_shape_slide = -1, last_shape_index = -1;
     int32_t last_table_slide = -1, last_table_index = -1;
@@ -631,6 +636,21 @@ void on_import_text_effects(const kstv_pptx_box* box, const kstv_pptx_box_fx* fx
     b.small_caps = fx->small_caps != 0;
 }
 
+void on_import_section(const char* name, const char* id, int first, void* user) {
+    if (first >= 0 && first < kMaxImportSlides)
+        ctx(user)->sections.push_back({name != nullptr ? name : "", id != nullptr ? id : "", first});
+}
+
+void apply_sections(PptxImportContext& c) {
+    for (const PptxImportContext::Section& section : c.sections) {
+        Slide* s = c.deck.slide(static_cast<uint64_t>(section.first));
+        if (s == nullptr) continue;
+        s->starts_section = true;
+        s->section_name = section.name;
+        s->section_id = section.id;
+    }
+}
+
 void apply_transitions(PptxImportContext& c) {
     for (size_t i = 0; i < c.transitions.size(); ++i) {
         Slide* s = c.deck.slide(i);
@@ -719,7 +739,7 @@ bool read_slides_for_reuse(const std::string& path, Presentation& out, std::stri
     kstv_error err{};
     // Only the shapes' presets: the reused slides take their geometry, nothing else rich.
     const kstv_pptx_rich_import rich{nullptr, nullptr, on_import_shape_style, nullptr, nullptr, nullptr, nullptr, &c,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_v4(path.c_str(), on_reuse_text_box, on_reuse_shape, on_reuse_picture,
                                                   on_reuse_slide, &c, &slide_count, &err);
@@ -780,7 +800,8 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     const kstv_pptx_rich_import rich{on_import_box_text,  on_import_box_frame, on_import_shape_style, on_import_table_text,
                                      on_import_chart,     on_import_look,      on_import_background,  c.get(),
                                      on_import_hidden,    on_import_background_picture, on_import_picture_style,
-                                     on_import_table_format, on_import_layout, on_import_layout_info};
+                                     on_import_table_format, on_import_layout, on_import_layout_info,
+                                     on_import_section};
     kstv_pptx_import_rich_arm(&rich);
     const kstv_result r = kstv_fmt_import_pptx_geom(path.c_str(), on_import_text_box, on_import_shape,
                                                     on_import_picture, on_import_slide, c.get(), &slide_count,
@@ -807,6 +828,7 @@ bool MainWindow::open_presentation_file(const std::string& path) {
     apply_transitions(*c);
     apply_animations(*c);
     apply_custom_shows(*c);
+    apply_sections(*c);
     if (width > 0 && height > 0) {
         c->deck.slide_width_emu = width;
         c->deck.slide_height_emu = height;

@@ -121,6 +121,8 @@ struct PptxExportJob {
     std::vector<std::string> show_names;
     std::vector<std::vector<int32_t>> show_slides;
     std::vector<kstv_pptx_custom_show> custom_shows;
+    std::vector<std::string> section_names, section_ids;
+    std::vector<kstv_pptx_section> sections;
     std::vector<kstv_pptx_box_body> text_bodies;
     std::vector<std::string> cell_texts;
     std::vector<kstv_pptx_cell> cells;
@@ -269,7 +271,8 @@ kstv_result PptxExportJob::write(kstv_error* err) {
                                      ptr(table_formats), n(table_formats),
                                      layout_count, ptr(slide_layouts), n(slide_layouts),
                                      ptr(layout_name_ptrs), n(layout_name_ptrs),
-                                     ptr(layout_backgrounds), n(layout_backgrounds)};
+                                     ptr(layout_backgrounds), n(layout_backgrounds),
+                                     ptr(sections), n(sections)};
     kstv_pptx_export_rich_arm(&rich);
     kstv_pptx_export_motion_arm(ptr(transitions), n(transitions), ptr(anim_steps), n(anim_steps), ptr(custom_shows),
                                 n(custom_shows));
@@ -759,6 +762,16 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         const std::vector<int32_t>& kept = job->show_slides.back();
         job->custom_shows.push_back(
             {job->show_names.back().c_str(), kept.empty() ? nullptr : kept.data(), static_cast<int32_t>(kept.size())});
+    }
+    const auto starts = std::count_if(deck.slides.begin(), deck.slides.end(), [](const Slide& s) { return s.starts_section; });
+    job->section_names.reserve(static_cast<size_t>(starts));
+    job->section_ids.reserve(static_cast<size_t>(starts));
+    for (size_t i = 0; i < deck.slides.size(); ++i) {
+        const Slide& s = deck.slides[i];
+        if (!s.starts_section) continue;
+        job->section_names.push_back(s.section_name);
+        job->section_ids.push_back(s.section_id);
+        job->sections.push_back({job->section_names.back().c_str(), job->section_ids.back().c_str(), static_cast<int32_t>(i)});
     }
     for (size_t si = 0; si < count + art.size(); ++si)
         for (const Table& t : source(si).tables) {

@@ -54,6 +54,7 @@ struct RichCapture {
     Look look;
     std::map<int, uint32_t> backgrounds;
     std::vector<std::string> order;  // element kinds as they arrive
+    std::vector<std::tuple<std::string, std::string, int>> sections;  // name, id, first slide
 
     static RichCapture& of(void* user) { return *static_cast<RichCapture*>(user); }
     static void on_text(const kstv_pptx_box_text* t, void* user) {
@@ -102,13 +103,16 @@ struct RichCapture {
         look.seen = true;
     }
     static void on_background(int slide, uint32_t color, void* user) { of(user).backgrounds[slide] = color; }
+    static void on_section(const char* name, const char* id, int first, void* user) {
+        of(user).sections.emplace_back(name, id, first);
+    }
 };
 
 GeomResult import_rich(const std::string& path, RichCapture& capture) {
     kstv_pptx_rich_import rich{RichCapture::on_text,  RichCapture::on_frame, RichCapture::on_style,
                                RichCapture::on_table_text, RichCapture::on_chart, RichCapture::on_look,
                                RichCapture::on_background, &capture, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr};
+                               nullptr, nullptr, nullptr, nullptr, RichCapture::on_section};
     kstv_pptx_import_rich_arm(&rich);
     const GeomResult r = import_geom(path, capture.plain);
     kstv_pptx_import_rich_disarm();
@@ -216,6 +220,11 @@ protected:
         look = {"Ion (Navy)", {0xFF1F3864, 0xFFF2F2F2, 0, 0, 0xFF4472C4, 0, 0, 0, 0, 0, 0, 0},
                 "Georgia", "Verdana", 0xFF1F3864, 0xFFF2F2F2};
         backgrounds = {0, 0, 0xFFFFF2CC};
+        // The second starts before the first ends and is left out; the last one's id is no GUID.
+        sections = {{"Intro & <start>", "{11111111-2222-3333-4444-555555555555}", 0},
+                    {"Behind", "{11111111-2222-3333-4444-666666666666}", 0},
+                    {"Close", "not a guid", 2},
+                    {"Past the end", nullptr, 9}};
     }
 
     static kstv_pptx_run run(const char* text, double size, bool bold, uint32_t color, const char* font) {
@@ -236,7 +245,7 @@ protected:
                                    nullptr,       0,            nullptr,           0,
                                    nullptr,       0,            0,                 nullptr,
                                    0,             nullptr,      0,                 nullptr,
-                                   0};
+                                   0,             sections.data(), static_cast<int32_t>(sections.size())};
         kstv_pptx_export_rich_arm(&rich);
         kstv_pptx_export_features_arm(nullptr, 0, nullptr, 0, tables.data(), 1, nullptr, 0, nullptr, 0);
         kstv_error error{};
@@ -272,6 +281,7 @@ protected:
     std::vector<kstv_pptx_element> order;
     kstv_pptx_look look{};
     std::vector<uint32_t> backgrounds;
+    std::vector<kstv_pptx_section> sections;
 };
 
 TEST_F(PptxRich, ParagraphsAndRunsComeBackAsWritten) {
@@ -333,6 +343,13 @@ TEST_F(PptxRich, FramesStylesTablesChartsLookAndOrderComeBack) {
 
     RichCapture got;
     ASSERT_EQ(import_rich(path, got).code, KSTV_OK);
+    // Sections in slide order, each from its first slide; an id that is no GUID is made one.
+    ASSERT_EQ(got.sections.size(), 2u);
+    EXPECT_EQ(got.sections[0], std::make_tuple(std::string("Intro & <start>"),
+                                               std::string("{11111111-2222-3333-4444-555555555555}"), 0));
+    EXPECT_EQ(std::get<0>(got.sections[1]), "Close");
+    EXPECT_EQ(std::get<1>(got.sections[1]), "{00000002-0000-4000-8000-000000000000}");
+    EXPECT_EQ(std::get<2>(got.sections[1]), 2);
     ASSERT_EQ(got.frames.size(), 2u);
     EXPECT_EQ(got.frames[1].record.rotation, 5400000);
     EXPECT_EQ(got.frames[1].record.anchor, 1);

@@ -83,6 +83,12 @@ def insets(deck):
             for b in deck.slide(4).iterfind(".//p:txBody/a:bodyPr", NS)]
 
 
+def sections(deck):
+    """Each section of the presentation: its name and the number of its slides."""
+    root = deck.xml("ppt/presentation.xml")
+    return [(s.get("name"), len(s.findall(".//p14:sldId", NS))) for s in root.iterfind(".//p14:section", NS)]
+
+
 def run_marks(deck):
     out = []
     for r in deck.slide(5).iterfind(".//p:txBody//a:r", NS):
@@ -140,6 +146,7 @@ def main():
     same("paragraph spacing", paragraphs)
     same("text box insets", insets)
     same("double underlines and highlights", run_marks)
+    same("sections", sections)
     same("slide 1's layout art", lambda d: art(d, 1))
     same("slide 2 stands on a plain layout", lambda d: art(d, 2))
 

@@ -26,7 +26,10 @@ pptx.defineSlideMaster({
 });
 
 // 1, on the branded layout: two linked runs among plain ones, a linked picture, a linked shape.
-const s1 = pptx.addSlide({ masterName: "BRANDED" });
+// Two sections: slides 1 and 2, then the rest.
+pptx.addSection({ title: "Opening" });
+pptx.addSection({ title: "Details" });
+const s1 = pptx.addSlide({ masterName: "BRANDED", sectionTitle: "Opening" });
 s1.addText(
   [
     { text: "Visit ", options: {} },
@@ -40,14 +43,14 @@ s1.addImage({ data: dataUrl(png, "image/png"), x: 0.5, y: 2.5, w: 2, h: 1.5, hyp
 s1.addShape(pptx.ShapeType.rect, { x: 3, y: 2.5, w: 2, h: 1.5, fill: { color: "70AD47" }, hyperlink: { url: "https://example.com/shape" } });
 
 // 2: a picture turned 45 degrees, one mirrored, one turned 90 degrees and flipped upside down.
-const s2 = pptx.addSlide();
+const s2 = pptx.addSlide({ sectionTitle: "Opening" });
 s2.addImage({ data: dataUrl(png, "image/png"), x: 0.5, y: 0.5, w: 3, h: 2, rotate: 45 });
 s2.addImage({ data: dataUrl(png, "image/png"), x: 4, y: 0.5, w: 3, h: 2, flipH: true });
 s2.addImage({ data: dataUrl(png, "image/png"), x: 4, y: 3, w: 3, h: 2, flipV: true, rotate: 90 });
 
 // 3: a cell across two columns with red 2 pt sides, centred; a cell down two rows, anchored at
 // the bottom with margins of its own.
-const s3 = pptx.addSlide();
+const s3 = pptx.addSlide({ sectionTitle: "Details" });
 const red = { type: "solid", pt: 2, color: "FF0000" };
 s3.addTable(
   [
@@ -60,7 +63,7 @@ s3.addTable(
 
 // 4: paragraphs 12 pt apart before, 6 pt after, at 1.5 lines, in a box with insets of its own;
 // exact 30 pt lines in a box with wide insets.
-const s4 = pptx.addSlide();
+const s4 = pptx.addSlide({ sectionTitle: "Details" });
 s4.addText(
   [
     { text: "First paragraph", options: { breakLine: true } },
@@ -76,7 +79,7 @@ s4.addText("Exact 30 pt lines in a box with wide insets", {
 
 // 5: a box double underlined and highlighted throughout; a box whose runs differ but are all
 // double underlined.
-const s5 = pptx.addSlide();
+const s5 = pptx.addSlide({ sectionTitle: "Details" });
 s5.addText("Double and highlighted", { x: 0.5, y: 0.5, w: 6, h: 0.8, fontSize: 20, underline: { style: "dbl" }, highlight: "FFFF00" });
 s5.addText(
   [
