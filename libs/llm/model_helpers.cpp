@@ -154,7 +154,7 @@ constexpr int kMaxPanelJobs = 4;
 // The packed tokens one pass of a panel product works on at most, about what a core's
 // second-level cache keeps beside the rows it decodes, and the fewest tokens a pass takes.
 constexpr uint64_t kPanelTokenBytes = 1536 * 1024;
-constexpr int32_t kPanelPieceTokens = 64;
+constexpr int32_t kPanelSliceTokens = 64;
 
 // One product of a panel set: its weight rows (row_bytes apart) and its output, token-major or,
 // when grouped, in the group layout of the panel products.
@@ -299,7 +299,7 @@ void run_panel_pass(Backend& backend, const PanelKernels& panels, const PanelJob
     });
 }
 
-// run_panel_pass over the tokens in pieces of whole groups whose packed values fit in
+// run_panel_pass over the tokens in slices of whole groups whose packed values fit in
 // kPanelTokenBytes (64 tokens at least): every block of rows then meets tokens that stay in the
 // core's cache from one block to the next, where the whole set would come from farther out
 // for each block. Each output is the same sum; a paired set runs as one pass.
@@ -308,20 +308,20 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
                 const std::function<void(int32_t, int32_t)>* finish = nullptr) {
     const uint64_t group_bytes = static_cast<uint64_t>(n_in) * kPanelGroup * sizeof(float);
     const int32_t fit = static_cast<int32_t>(std::min<uint64_t>(kPanelTokenBytes / group_bytes, 1 << 20)) * kPanelGroup;
-    const int32_t piece = std::max(kPanelPieceTokens, fit);
-    if (paired || count > kMaxPanelJobs || n_tokens <= piece) {
+    const int32_t slice = std::max(kPanelSliceTokens, fit);
+    if (paired || count > kMaxPanelJobs || n_tokens <= slice) {
         run_panel_pass(backend, panels, jobs, count, packed, n_in, n_tokens, scratch, paired, finish);
         return;
     }
     // Token t0's results sit t0·n_out floats in, in the token-major and the group layout alike.
-    for (int32_t t0 = 0; t0 < n_tokens; t0 += piece) {
-        PanelJob part[kMaxPanelJobs];
+    for (int32_t t0 = 0; t0 < n_tokens; t0 += slice) {
+        PanelJob sliced[kMaxPanelJobs];
         for (int j = 0; j < count; ++j) {
-            part[j] = jobs[j];
-            part[j].out = jobs[j].out + static_cast<int64_t>(t0) * jobs[j].n_out;
+            sliced[j] = jobs[j];
+            sliced[j].out = jobs[j].out + static_cast<int64_t>(t0) * jobs[j].n_out;
         }
-        run_panel_pass(backend, panels, part, count, packed + static_cast<int64_t>(t0) * n_in, n_in,
-                       std::min(piece, n_tokens - t0), scratch, false, nullptr);
+        run_panel_pass(backend, panels, sliced, count, packed + static_cast<int64_t>(t0) * n_in, n_in,
+                       std::min(slice, n_tokens - t0), scratch, false, nullptr);
     }
 }
 

@@ -274,9 +274,9 @@ TEST(PanelProduct, GroupedFeedForwardEqualsProjections) {
 }
 
 // Tokens whose packed values outgrow what one pass keeps (long rows, a whole chunk) run in
-// pieces; every result, in the first and the last piece alike, is the one a single product over
-// all the tokens gives, for token counts that end the last piece short or on a group boundary.
-TEST(PanelProduct, LongRowsInTokenPiecesEqualOneProduct) {
+// slices; every result, in the first and the last slice alike, is the one a single product over
+// all the tokens gives, for token counts that end the last slice short or on a group boundary.
+TEST(PanelProduct, LongRowsInTokenSlicesEqualOneProduct) {
     const PanelKernels* k = panel_kernels();
     if (k == nullptr) GTEST_SKIP() << "no AVX-512 kernel set active";
     CpuBackend backend{3};
