@@ -182,10 +182,28 @@ void CpuBackend::rms_norm(float* out, const float* x, const float* weight, int n
 
 void CpuBackend::rope(float* x, int n_heads, int head_dim, int pos, float freq_base) {
     if (head_dim < 2) return;
+    // The angles of one position serve every layer and both the queries and the keys: each
+    // thread keeps the cosines and sines of the last position it rotated.
+    struct Angles {
+        int head_dim = 0, pos = 0;
+        float base = 0.0f;
+        std::vector<float> cs;
+    };
+    thread_local Angles last;
+    if (last.head_dim != head_dim || last.pos != pos || std::memcmp(&last.base, &freq_base, sizeof(float)) != 0) {
+        last.cs.resize(static_cast<size_t>(head_dim / 2) * 2);
+        for (int i = 0; i < head_dim / 2; ++i) {
+            const float theta = powf(freq_base, (static_cast<float>(i) * -2.0f) / static_cast<float>(head_dim));
+            const float a = theta * static_cast<float>(pos);
+            last.cs[2 * static_cast<size_t>(i)] = cosf(a);
+            last.cs[2 * static_cast<size_t>(i) + 1] = sinf(a);
+        }
+        last.head_dim = head_dim;
+        last.pos = pos;
+        last.base = freq_base;
+    }
     for (int i = 0; i < head_dim / 2; ++i) {
-        const float theta = powf(freq_base, (static_cast<float>(i) * -2.0f) / static_cast<float>(head_dim));
-        const float a = theta * static_cast<float>(pos);
-        const float c = cosf(a), s = sinf(a);
+        const float c = last.cs[2 * static_cast<size_t>(i)], s = last.cs[2 * static_cast<size_t>(i) + 1];
         for (int h = 0; h < n_heads; ++h) {
             float* p = x + static_cast<int64_t>(h) * head_dim + 2 * i;
             const float u = p[0], v = p[1];

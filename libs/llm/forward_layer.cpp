@@ -198,10 +198,31 @@ void Model::forward_layer(int32_t layer, float* x, int32_t pos, const float* pli
                     sinks != nullptr ? sinks + h : nullptr, scores, out + h * D, *backend);
     };
     // Heads are handed out one at a time over the pool, each worker scoring into its own slot of
-    // the attention scratch; every head is computed as on one thread.
+    // the attention scratch; every head is computed as on one thread. Where a slot holds the
+    // scores of several heads, the heads of one KV head go out in runs that score side by side
+    // over the shared keys (the same scores as one head at a time).
     const int slots = std::max(1, backend->n_threads());
     const size_t slot_len = attn_scratch.size() / static_cast<size_t>(slots);
-    if (slots >= 2 && H >= 2 && slot_len >= static_cast<size_t>(n)) {
+    // Runs of half a group where groups are large, so that more threads share the heads.
+    const int32_t run = G >= 8 ? G / 2 : G;
+    if (slots >= 2 && run >= 2 && G % run == 0 &&
+        slot_len >= static_cast<size_t>(run) * static_cast<size_t>(n) + 8 * static_cast<size_t>(D)) {
+        const int32_t runs = H / run;
+        std::atomic<int> next_slot{0};
+        std::atomic<int32_t> next_run{0};
+        backend->parallel_tasks(std::min<int>(slots, runs), [&](int, int) {
+            float* scores = attn_scratch.data() + static_cast<size_t>(next_slot.fetch_add(1)) * slot_len;
+            float* qt = scores + static_cast<size_t>(run) * static_cast<size_t>(n);
+            for (int32_t r; (r = next_run.fetch_add(1)) < runs;) {
+                const int32_t h0 = r * run;
+                group_scores(q + h0 * D, run, K.data(), kvw, (h0 / G) * D, D, s, n, scale, scores, qt);
+                for (int32_t h = h0; h < h0 + run; ++h)
+                    attend_finish(V.data(), kvw, (h / G) * D, D, s, n, attn_logit_softcap,
+                                  sinks != nullptr ? sinks + h : nullptr, scores + static_cast<int64_t>(h - h0) * n,
+                                  out + h * D, *backend);
+            }
+        });
+    } else if (slots >= 2 && H >= 2 && slot_len >= static_cast<size_t>(n)) {
         std::atomic<int> next_slot{0};
         std::atomic<int32_t> next_head{0};
         backend->parallel_tasks(std::min<int>(slots, H), [&](int, int) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -150,6 +151,10 @@ constexpr int32_t kTokenTile = 16;
 constexpr int32_t kPanelRowBlock = 48;
 constexpr int32_t kPanelRowStep = 6;
 constexpr int kMaxPanelJobs = 4;
+// The packed tokens one pass of a panel product works on at most, about what a core's
+// second-level cache keeps beside the rows it decodes, and the fewest tokens a pass takes.
+constexpr uint64_t kPanelTokenBytes = 1536 * 1024;
+constexpr int32_t kPanelSliceTokens = 64;
 
 // One product of a panel set: its weight rows (row_bytes apart) and its output, token-major or,
 // when grouped, in the group layout of the panel products.
@@ -200,11 +205,17 @@ bool panel_ready(const Tensor& W, int32_t n_in, int32_t n_out, int64_t& rb) {
 // with all groups. Blocks are claimed as the workers get free and are small enough that every
 // worker gets several, so a thread the system holds back delays little. Each output is
 // computed the same way whichever thread takes its block.
-void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* packed,
-                int32_t n_in, int32_t n_tokens, ProductScratch& scratch) {
+//
+// With `paired` (two jobs of as many rows), a block holds the same rows of both, and `finish`
+// (when given) is called with the block's first row and row count once both are done.
+void run_panel_pass(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* packed,
+                    int32_t n_in, int32_t n_tokens, ProductScratch& scratch, bool paired,
+                    const std::function<void(int32_t, int32_t)>* finish) {
     const int threads = std::max(1, backend.n_threads());
+    paired = paired && count == 2 && jobs[0].n_out == jobs[1].n_out;
+    const int listed = paired ? 1 : count;
     int64_t rows = 0;
-    for (int j = 0; j < count; ++j) rows += jobs[j].n_out;
+    for (int j = 0; j < listed; ++j) rows += jobs[j].n_out;
     int32_t block = kPanelRowBlock;
     while (block > kPanelRowStep && (rows + block - 1) / block < 4 * threads) block -= kPanelRowStep;
     // The blocks in order of job and row; the last rows of the set, about one full block per
@@ -214,7 +225,7 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
     std::vector<Block>& order = scratch.panel_order;
     order.clear();
     int64_t left = rows;
-    for (int j = 0; j < count; ++j)
+    for (int j = 0; j < listed; ++j)
         for (int32_t r0 = 0; r0 < jobs[j].n_out;) {
             const int32_t step = left > static_cast<int64_t>(threads) * block ? block : tail;
             const int32_t nr = std::min(step, jobs[j].n_out - r0);
@@ -237,10 +248,7 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
             r0 = list[blk].r0;
             nr = list[blk].nr;
         };
-        auto run = [&](int blk) {
-            int j;
-            int32_t r0, nr;
-            locate(blk, j, r0, nr);
+        auto run_job = [&](int j, int32_t r0, int32_t nr) {
             const PanelJob& job = jobs[j];
             const uint8_t* first = job.W->data + static_cast<uint64_t>(r0) * static_cast<uint64_t>(job.rb);
             float* out = job.grouped ? job.out + static_cast<int64_t>(r0) * kPanelGroup : job.out + r0;
@@ -258,6 +266,15 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
                 }
             (job.grouped ? panels.product_groups : panels.product)(decoded.data(), nr, packed, n_tokens, n_in, out, ld);
         };
+        auto run = [&](int blk) {
+            int j;
+            int32_t r0, nr;
+            locate(blk, j, r0, nr);
+            run_job(j, r0, nr);
+            if (!paired) return;
+            run_job(1, r0, nr);
+            if (finish != nullptr) (*finish)(r0, nr);
+        };
         for (int blk = next.fetch_add(1, std::memory_order_relaxed); blk < blocks;) {
             // Far from the end the next block is claimed before this one is multiplied and its
             // stored rows are fetched towards the core meanwhile; near the end a block is
@@ -269,15 +286,43 @@ void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jo
                     int cj;
                     int32_t cr0, cnr;
                     locate(coming, cj, cr0, cnr);
-                    const uint8_t* from = jobs[cj].W->data + static_cast<uint64_t>(cr0) * static_cast<uint64_t>(jobs[cj].rb);
-                    const uint64_t len = static_cast<uint64_t>(cnr) * static_cast<uint64_t>(jobs[cj].rb);
-                    for (uint64_t off = 0; off < len; off += 64) __builtin_prefetch(from + off, 0, 2);
+                    for (int pj = cj; pj <= (paired ? 1 : cj); ++pj) {
+                        const uint8_t* from = jobs[pj].W->data + static_cast<uint64_t>(cr0) * static_cast<uint64_t>(jobs[pj].rb);
+                        const uint64_t len = static_cast<uint64_t>(cnr) * static_cast<uint64_t>(jobs[pj].rb);
+                        for (uint64_t off = 0; off < len; off += 64) __builtin_prefetch(from + off, 0, 2);
+                    }
                 }
             }
             run(blk);
             blk = coming >= 0 ? coming : next.fetch_add(1, std::memory_order_relaxed);
         }
     });
+}
+
+// run_panel_pass over the tokens in slices of whole groups whose packed values fit in
+// kPanelTokenBytes (64 tokens at least): every block of rows then meets tokens that stay in the
+// core's cache from one block to the next, where the whole set would come from farther out
+// for each block. Each output is the same sum; a paired set runs as one pass.
+void run_panels(Backend& backend, const PanelKernels& panels, const PanelJob* jobs, int count, const float* packed,
+                int32_t n_in, int32_t n_tokens, ProductScratch& scratch, bool paired = false,
+                const std::function<void(int32_t, int32_t)>* finish = nullptr) {
+    const uint64_t group_bytes = static_cast<uint64_t>(n_in) * kPanelGroup * sizeof(float);
+    const int32_t fit = static_cast<int32_t>(std::min<uint64_t>(kPanelTokenBytes / group_bytes, 1 << 20)) * kPanelGroup;
+    const int32_t slice = std::max(kPanelSliceTokens, fit);
+    if (paired || count > kMaxPanelJobs || n_tokens <= slice) {
+        run_panel_pass(backend, panels, jobs, count, packed, n_in, n_tokens, scratch, paired, finish);
+        return;
+    }
+    // Token t0's results sit t0·n_out floats in, in the token-major and the group layout alike.
+    for (int32_t t0 = 0; t0 < n_tokens; t0 += slice) {
+        PanelJob sliced[kMaxPanelJobs];
+        for (int j = 0; j < count; ++j) {
+            sliced[j] = jobs[j];
+            sliced[j].out = jobs[j].out + static_cast<int64_t>(t0) * jobs[j].n_out;
+        }
+        run_panel_pass(backend, panels, sliced, count, packed + static_cast<int64_t>(t0) * n_in, n_in,
+                       std::min(slice, n_tokens - t0), scratch, false, nullptr);
+    }
 }
 
 // W times every token for stored (non-f32) rows: blocks of rows are decoded to floats once and
@@ -363,18 +408,23 @@ bool Model::ffn_panels(const LayerWeights& L, const float* XB, float* OUT, int32
     gate_up[1].out = aligned_floats(bup, len);
     float* act = aligned_floats(bact, len);
     pack_tokens(*backend, *panels, XB, E, T, packed);
-    run_panels(*backend, *panels, gate_up, 2, packed, E, T, product_scratch);
     const float* g = gate_up[0].out;
     const float* u = gate_up[1].out;
     const int64_t group_len = static_cast<int64_t>(F) * kPanelGroup;
-    backend->parallel_tasks((T + kPanelGroup - 1) / kPanelGroup, [&](int begin, int end) {
-        for (int64_t from = begin * group_len; from < end * group_len; from += group_len) {
+    const int32_t groups = (T + kPanelGroup - 1) / kPanelGroup;
+    // Each block's activation as soon as its gate and up rows are done, while they are in the
+    // cache: rows [r0, r0 + nr) of every group, element by element.
+    const std::function<void(int32_t, int32_t)> gate_rows = [&](int32_t r0, int32_t nr) {
+        for (int32_t grp = 0; grp < groups; ++grp) {
+            const int64_t from = grp * group_len + static_cast<int64_t>(r0) * kPanelGroup;
+            const int64_t to = from + static_cast<int64_t>(nr) * kPanelGroup;
             if (is_gemma)
-                for (int64_t i = from; i < from + group_len; ++i) act[i] = gelu_tanh(g[i]) * u[i];
+                for (int64_t i = from; i < to; ++i) act[i] = gelu_tanh(g[i]) * u[i];
             else
-                silu_mul_values(act + from, g + from, u + from, static_cast<int32_t>(group_len));
+                silu_mul_values(act + from, g + from, u + from, static_cast<int32_t>(to - from));
         }
-    });
+    };
+    run_panels(*backend, *panels, gate_up, 2, packed, E, T, product_scratch, true, &gate_rows);
     run_panels(*backend, *panels, &down, 1, act, F, T, product_scratch);
     return true;
 }

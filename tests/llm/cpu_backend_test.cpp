@@ -182,6 +182,36 @@ TEST(CpuBackend, Softmax) {
     EXPECT_TRUE(std::isnan(with_nan[1]));
 }
 
+// Calls in a row that repeat or change the position, the base or the head size: each rotation
+// takes the angles of its own call, never those of the one before.
+TEST(CpuBackend, RopeAnglesFollowEveryCall) {
+    CpuBackend backend(1);
+    struct Call {
+        int heads, head_dim, pos;
+        float base;
+    };
+    const Call calls[] = {{2, 8, 7, 10000.0f}, {1, 8, 7, 10000.0f}, {2, 8, 8, 10000.0f}, {2, 8, 8, 500000.0f},
+                          {3, 4, 8, 500000.0f}, {2, 8, 8, 500000.0f}, {2, 8, 7, 10000.0f}, {1, 6, 300, 10000.0f}};
+    for (const Call& c : calls) {
+        std::vector<float> x(static_cast<size_t>(c.heads) * c.head_dim);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = 0.25f * static_cast<float>(i) - 1.0f;
+        std::vector<float> want = x;
+        for (int i = 0; i < c.head_dim / 2; ++i) {
+            const float a = powf(c.base, (static_cast<float>(i) * -2.0f) / static_cast<float>(c.head_dim)) * static_cast<float>(c.pos);
+            for (int h = 0; h < c.heads; ++h) {
+                float* p = want.data() + static_cast<size_t>(h) * c.head_dim + 2 * i;
+                const float u = p[0], v = p[1];
+                p[0] = u * cosf(a) - v * sinf(a);
+                p[1] = u * sinf(a) + v * cosf(a);
+            }
+        }
+        backend.rope(x.data(), c.heads, c.head_dim, c.pos, c.base);
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_FLOAT_EQ(x[i], want[i]) << "head size " << c.head_dim << " position " << c.pos << " base " << c.base
+                                           << " at " << i;
+    }
+}
+
 TEST(CpuBackend, RmsNormRopeSiluAdd) {
     CpuBackend backend(1);
     std::vector<float> x = {3, 4}, w = {1, 1}, out(2);

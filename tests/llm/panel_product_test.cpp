@@ -273,6 +273,29 @@ TEST(PanelProduct, GroupedFeedForwardEqualsProjections) {
     EXPECT_EQ(out, std::vector<float>(out.size(), -1.0f));
 }
 
+// Tokens whose packed values outgrow what one pass keeps (long rows, a whole chunk) run in
+// slices; every result, in the first and the last slice alike, is the one a single product over
+// all the tokens gives, for token counts that end the last slice short or on a group boundary.
+TEST(PanelProduct, LongRowsInTokenSlicesEqualOneProduct) {
+    const PanelKernels* k = panel_kernels();
+    if (k == nullptr) GTEST_SKIP() << "no AVX-512 kernel set active";
+    CpuBackend backend{3};
+    Model model;
+    model.backend = &backend;
+    const int32_t n_in = 4096, n_out = 30;
+    for (int32_t type : {TYPE_Q4_0, TYPE_Q8_0})
+        for (int32_t T : {97, 128, 144}) {
+            const std::vector<uint8_t> bytes = stored_rows(type, random_values(61, static_cast<size_t>(n_out) * n_in), n_out, n_in);
+            const Tensor t = tensor_of(type, bytes, n_in, n_out);
+            const std::vector<float> X = random_values(62, static_cast<size_t>(T) * n_in, 2.0f);
+            const Groups g = packed(*k, X, T, n_in);
+            std::vector<float> want(static_cast<size_t>(T) * n_out, 5.0f), got(want.size(), 6.0f);
+            ASSERT_TRUE(k->product_stored(bytes.data(), row_bytes(type, n_in), type, n_out, g.data, T, n_in, want.data(), n_out));
+            model.project_rows(got.data(), t, X.data(), n_in, n_out, T);
+            EXPECT_EQ(got, want) << tensor_type_info(type).name << " tokens " << T;
+        }
+}
+
 // Through the batched projection: every block type, token counts around the groups, and row
 // counts that leave partial blocks, each token equal to the single-token product.
 TEST(PanelProduct, ProjectionEqualsSingleTokenProducts) {
