@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -133,13 +132,14 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
     bool size_given = band_size(tbl_pr, out.band_rows);
     std::string id = tbl_pr.child("w:tblStyle").attribute("w:val").value();
     if (id.empty() || styles_xml.empty()) return out;
-    thread_local size_t key = 0;
+    // The styles part parsed once per thread while it stays the same text (compared whole: a hash
+    // alone could hand one document another's styles).
+    thread_local std::string key;
     thread_local pugi::xml_document styles;
-    const size_t hash = std::hash<std::string_view>{}(styles_xml) ^ styles_xml.size();
-    if (key != hash) {
+    if (key != styles_xml) {
         styles.reset();
         if (!styles.load_buffer(styles_xml.data(), styles_xml.size(), pugi::parse_default, pugi::encoding_utf8)) styles.reset();
-        key = hash;
+        key = styles_xml;
     }
     // What a style nearer the table gives wins over what the styles it is based on give.
     bool row_given = !header, whole_given = false, color_given = false;
