@@ -91,7 +91,7 @@ bool parse_number_input(std::string_view text, double& out) {
 }
 
 std::string cell_display_text(const Cell& c) {
-    if (c.has_error) return c.text.empty() ? "#ERR" : c.text;
+    if (c.has_error) return c.text.empty() ? std::string("#ERR") : std::string(c.text);
     switch (c.kind) {
         case 1:
             if (c.result_is_bool) return c.number != 0 ? "TRUE" : "FALSE";
@@ -219,7 +219,6 @@ kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_vie
             sheet.may_have_formulas = true;
             cell.number = 0;
             cell.f = sheet.new_formula();
-            cell.f->formula = text.substr(1);
             register_dependencies(sheet, key, cell);
         } else if (text[0] == '\'') {
             cell.kind = 2;

@@ -192,18 +192,20 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     // program and keeps no tokens (evaluate_cell lexes it again only if the program gives up).
     // Any other formula is analysed over the cached tokens, which it keeps.
     KSTV_FAST_THREAD_LOCAL TokenVector scratch;
-    bool plain = compile_formula_text(cell.f->formula, cell.f->compiled);
+    bool plain = compile_formula_text(cell.formula_text(), cell.f->compiled);
     bool lexed = plain;
+    std::string formula;
     if (!plain) {
+        formula = cell.formula_text();
         try {
-            lex_once_into(cell.f->formula, scratch);
+            lex_once_into(formula, scratch);
             lexed = true;
         } catch (const std::exception&) {
         }
         plain = lexed && compile_formula(scratch, cell.f->compiled);
     }
     SharedTokens tokens;
-    if (lexed && !plain) tokens = cache_lexed(cell.f->formula, std::move(scratch));
+    if (lexed && !plain) tokens = cache_lexed(formula, std::move(scratch));
     FormulaRefs refs;
     std::string error;
     if (!plain && (!tokens || !analyze_tokens(tokens, refs, error))) {
@@ -231,9 +233,9 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
         CompiledFormula::Step* steps = program.steps();
         for (size_t i = 0; i < program.size(); ++i) {
             if (steps[i].op != CompiledFormula::Op::CellRef) continue;
-            Cell* read = reg.own_cell(steps[i].key);
+            Cell* read = reg.own_cell(steps[i].key());
             if (!read) {
-                auto it = sheet.cells.find(steps[i].key);
+                auto it = sheet.cells.find(steps[i].key());
                 if (it != sheet.cells.end()) read = &it->second;
             }
             steps[i].cell = read;
