@@ -351,7 +351,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         return;
     }
     double plain = 0;
-    if (!cell.f->compiled.empty() && run_compiled(sheet, cell.f->compiled, plain)) {
+    if (CompiledFormula* program = cell.f->program(); program && run_compiled(sheet, *program, plain)) {
         store_plain_number(cell, plain);
         return;
     }
@@ -444,7 +444,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     // A plain formula keeps no tokens until its program first gives up; cells of one text then
     // share them through the cache.
     const std::string formula(cell.formula_text());
-    if (!cell.f->tokens && !cell.f->compiled.empty()) {
+    if (!cell.f->tokens && cell.f->program()) {
         try {
             TokenVector lexed;
             lex_once_into(formula, lexed);

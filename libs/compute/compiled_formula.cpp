@@ -40,7 +40,7 @@ public:
     bool run() {
         out_.clear();
         if (!additive()) return false;
-        return cur().kind == TokKind::End && out_.stack_depth <= kMaxProgramStack;
+        return !full_ && cur().kind == TokKind::End && out_.stack_depth <= kMaxProgramStack;
     }
 
 private:
@@ -49,6 +49,7 @@ private:
     size_t pos_ = 0;
     int32_t nesting_ = 0;
     uint32_t stack_ = 0;
+    bool full_ = false;  // a step did not fit: not compiled
 
     const PlainTok& at(size_t k) const {
         static const PlainTok end;
@@ -63,13 +64,13 @@ private:
     void emit(CompiledFormula::Op op) {
         CompiledFormula::Step step;
         step.op = op;
-        out_.push(step);
+        if (!out_.push(step)) full_ = true;
         if (op == CompiledFormula::Op::Negate) return;
         --stack_;  // binary: two operands in, one out
     }
     void push_operand(const CompiledFormula::Step& step) {
-        out_.push(step);
-        if (++stack_ > out_.stack_depth) out_.stack_depth = stack_;
+        if (!out_.push(step)) full_ = true;
+        if (++stack_ > out_.stack_depth) out_.stack_depth = static_cast<uint16_t>(std::min<uint32_t>(stack_, UINT16_MAX));
     }
 
     bool additive() {
@@ -330,10 +331,11 @@ void CompiledFormula::clear() {
     generation = 0;
 }
 
-void CompiledFormula::push(const Step& step) {
+bool CompiledFormula::push(const Step& step) {
+    if (count_ >= kMaxSteps) return false;
     if (count_ < kInline) {
         inline_[count_++] = step;
-        return;
+        return true;
     }
     if (count_ == kInline || count_ == heap_capacity(count_)) {
         Step* block = new Step[count_ == kInline ? kFirstHeap : count_ * 2];
@@ -343,6 +345,7 @@ void CompiledFormula::push(const Step& step) {
         heap_ = block;
     }
     heap_[count_++] = step;
+    return true;
 }
 
 bool compile_formula(const TokenVector& tokens, CompiledFormula& out) {
@@ -377,10 +380,10 @@ bool run_compiled(const Sheet& sheet, CompiledFormula& formula, double& out) {
     if (reads_spilled_cell(sheet, formula)) return false;
     CompiledFormula::Step* const steps = formula.steps();
     const size_t count = formula.size();
-    if (formula.generation != sheet.cells_generation) {
+    if (formula.generation != generation_tag(sheet.cells_generation)) {
         for (size_t i = 0; i < count; ++i)
             if (steps[i].op == CompiledFormula::Op::CellRef) steps[i].cell = nullptr;
-        formula.generation = sheet.cells_generation;
+        formula.generation = generation_tag(sheet.cells_generation);
     }
     for (size_t i = 0; i < count; ++i) {
         CompiledFormula::Step& step = steps[i];

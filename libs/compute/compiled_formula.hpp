@@ -58,10 +58,15 @@ public:
     Step* steps() { return count_ > kInline ? heap_ : inline_; }
     const Step* steps() const { return count_ > kInline ? heap_ : inline_; }
     void clear();
-    void push(const Step& step);
+    // Appends a step; false (nothing appended) once the program holds kMaxSteps.
+    bool push(const Step& step);
+    static constexpr size_t kMaxSteps = UINT16_MAX;
 
-    uint64_t generation = 0;   // of the cell pointers kept in the steps
-    uint32_t stack_depth = 0;  // the most operands the program holds at once
+    // The low half of the sheet's cells_generation the cell pointers in the steps were found
+    // under. Every program is made again whenever its sheet's cell map is replaced, so a kept
+    // one only ever meets the generation it was made under or the next.
+    uint32_t generation = 0;
+    uint16_t stack_depth = 0;  // the most operands the program holds at once (saturated)
 
 private:
     // Short programs (a reference and a constant, two references) live inside the formula
@@ -74,7 +79,7 @@ private:
         return c;
     }
     void release();
-    uint32_t count_ = 0;
+    uint16_t count_ = 0;
     union {
         Step inline_[kInline];
         Step* heap_;  // while count_ > kInline
@@ -95,6 +100,8 @@ struct PlanStep {
 // Compiles tokens (ending with an End token) when the whole formula is of the plain kind above;
 // false (and `out` unspecified) for anything else.
 bool compile_formula(const TokenVector& tokens, CompiledFormula& out);
+// The low half of a sheet's cells_generation, as programs keep it.
+inline uint32_t generation_tag(uint64_t cells_generation) { return static_cast<uint32_t>(cells_generation); }
 // The same straight from a formula's text (without its "="), with no lexing: the program
 // compile_formula makes of the text's tokens. False (`out` empty) for a text that is not plain, or
 // whose reading it leaves to the lexer; compile_formula over the tokens then decides.

@@ -75,11 +75,11 @@ void record_node(const Sheet& sheet, RecalcPlan& plan, const Dependent& d) {
     node.cell = d.cell;
     const Cell* c = d.cell;
     // The start is evaluated afresh: its formula is the one a plan may see change.
-    if (c && d.key != plan.start && c->is_formula() && !c->f->compiled.empty() && !c->f->spilling &&
-        !c->f->broken_ref && c->f->compiled.generation == sheet.cells_generation &&
-        !reads_spilled_cell(sheet, c->f->compiled)) {
+    const CompiledFormula* program = c && c->is_formula() ? c->f->program() : nullptr;
+    if (program && d.key != plan.start && !c->f->spilling && !c->f->broken_ref &&
+        program->generation == generation_tag(sheet.cells_generation) && !reads_spilled_cell(sheet, *program)) {
         const size_t first = plan.steps.size();
-        append_plan_steps(c->f->compiled, plan.steps);
+        append_plan_steps(*program, plan.steps);
         const PlanStep* p = plan.steps.data() + first;
         auto operand = [](Op op) { return op == Op::Number || op == Op::CellRef; };
         if (plan.steps.size() - first == 3 && operand(p[0].op) && operand(p[1].op) && !operand(p[2].op) &&

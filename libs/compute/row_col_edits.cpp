@@ -232,7 +232,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         for (auto& [k, c] : sheet.cells) {
             c.readers.clear();  // every edge is registered again below
             if (c.f) {
-                c.f->precedents.clear();
+                c.f->drop_reads();  // registered again below, with a new program
                 if (FormulaState::Links* l = c.f->links.get()) {
                     l->range_precedents.clear();
                     l->cross_precedents.clear();
@@ -268,7 +268,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
             if (deleted) c.f->broken_ref = true;
             if (c.f->broken_ref) {
                 c.f->tokens.reset();
-                c.f->compiled.clear();
+                c.f->drop_reads();
                 c.f->is_volatile = false;
                 c.has_error = true;
                 c.number = 0;

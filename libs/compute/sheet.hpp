@@ -81,14 +81,63 @@ struct SheetCellHash {
 
 // What only formula cells carry, kept apart so that plain and spilled cells stay small.
 struct FormulaState {
+    FormulaState() noexcept : listed_() {}
+    ~FormulaState() {
+        drop_program();
+        listed_.~CellKeyList();
+    }
+    FormulaState(const FormulaState&) = delete;
+    FormulaState& operator=(const FormulaState&) = delete;
+
     // What every re-evaluation reads comes first, in the order it is read.
     bool spilling = false;  // the anchor of an area of Sheet::spills
     bool is_volatile = false;
     bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
-    CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
+
+private:
+    bool has_program_ = false;  // which of the two the union below holds
+
+public:
+    // A plain arithmetic formula's program, or null. The cells of its sheet such a formula reads
+    // are those its steps read (no list is kept beside them); any other formula lists them.
+    const CompiledFormula* program() const { return has_program_ ? &program_ : nullptr; }
+    CompiledFormula* program() { return has_program_ ? &program_ : nullptr; }
+    // Takes a program (with steps) in place of the list, which must be empty.
+    void set_program(CompiledFormula&& p) {
+        drop_program();
+        listed_.~CellKeyList();
+        ::new (&program_) CompiledFormula(std::move(p));
+        has_program_ = true;
+    }
+    // No program and an empty list: the formula reads nothing of its sheet.
+    void drop_reads() {
+        if (has_program_) drop_program();
+        else listed_.clear();
+    }
+    // The list of a formula without a program (same-sheet cells read, each once).
+    CellKeyList& listed_reads() { return listed_; }
+    // Each same-sheet cell read; a program's cells as its steps give them, repeats included.
+    template <typename Visit>
+    void for_each_read(Visit visit) const {
+        if (!has_program_) {
+            for (int64_t k : listed_) visit(k);
+            return;
+        }
+        const CompiledFormula::Step* steps = program_.steps();
+        for (size_t i = 0; i < program_.size(); ++i)
+            if (steps[i].op == CompiledFormula::Op::CellRef) visit(steps[i].key());
+    }
+    // The same-sheet cells read, each once, in no particular order.
+    void distinct_reads(std::vector<int64_t>& out) const {
+        out.clear();
+        for_each_read([&out](int64_t k) { out.push_back(k); });
+        if (!has_program_) return;
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
     // The formula's text is its cell's input without the "=" (Cell::formula_text).
-    SharedTokens tokens;                      // its tokens, kept from registration
-    CellKeyList precedents;                   // same-sheet cells read, each once
+    SharedTokens tokens;  // its tokens, kept from registration
     // What a formula reads beyond single cells of its own sheet; most formulas read nothing more,
     // so it is made only for those that do (null: all empty).
     struct Links {
@@ -103,6 +152,18 @@ struct FormulaState {
         if (!links) links = std::make_unique<Links>();
         return *links;
     }
+
+private:
+    void drop_program() {
+        if (!has_program_) return;
+        program_.~CompiledFormula();
+        ::new (&listed_) CellKeyList();
+        has_program_ = false;
+    }
+    union {
+        CellKeyList listed_;
+        CompiledFormula program_;
+    };
 };
 
 // A formula state lives in its sheet's store (Sheet::new_formula).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sheet.hpp"
 #include "sheet_fixture.hpp"
@@ -317,6 +318,73 @@ TEST(SheetPlainFormula, WalkCountWrapsWithoutStaleMarks) {
         EXPECT_EQ(s.number("C1"), 2 * v + 1) << v;
     }
     EXPECT_LT(sheet->walk_count, 64u);  // it wrapped
+}
+
+// A plain formula keeps no list of the cells it reads beside its program: reads repeated in
+// the program, and formulas turning from plain to general and back, keep exactly one edge for
+// each cell read. Each step sets one cell, then A1 and A2 are changed and every formula checked.
+TEST(SheetPlainFormula, RepeatedReadsAndFormulaSwapsKeepTheirEdges) {
+    struct Step {
+        const char* cell;
+        const char* input;
+    };
+    struct Expect {
+        const char* cell;
+        double with_1_2;  // A1 = 1, A2 = 2
+        double with_5_7;  // A1 = 5, A2 = 7
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Expect> expect;
+    };
+    const Case cases[] = {
+        {"a cell read twice", {{"B1", "=A1+A1"}}, {{"B1", 2, 10}}},
+        {"read twice, then once", {{"B1", "=A1*A1+A2"}, {"B1", "=A2+1"}}, {{"B1", 3, 8}}},
+        {"plain to general reading the same", {{"B1", "=A1+A2"}, {"B1", "=SUM(A1,A2)"}}, {{"B1", 3, 12}}},
+        {"general to plain reading the same", {{"B1", "=SUM(A1,A2)"}, {"B1", "=A2+A1+A1"}}, {{"B1", 4, 17}}},
+        {"plain to a number", {{"B1", "=A1+A1"}, {"B1", "4"}}, {{"B1", 4, 4}}},
+        {"a chain with repeats", {{"B1", "=A1+A1"}, {"C1", "=B1*B1-A1"}, {"D1", "=C1+B1+C1"}},
+         {{"B1", 2, 10}, {"C1", 3, 95}, {"D1", 8, 200}}},
+        {"a repeat past the searched length",
+         {{"B1", "=A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1"}},
+         {{"B1", 40, 161}}},
+    };
+    for (const Case& c : cases) {
+        TestSheet s;
+        s.set("A1", "0");
+        s.set("A2", "0");
+        for (const Step& st : c.steps) s.set(st.cell, st.input);
+        s.set("A1", "1");
+        s.set("A2", "2");
+        for (const Expect& e : c.expect) EXPECT_EQ(s.number(e.cell), e.with_1_2) << c.what << " " << e.cell;
+        // Moved one row down, the formulas read the moved cells and nothing else.
+        ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 1), KSTV_OK) << c.what;
+        s.set("A2", "5");
+        s.set("A3", "7");
+        s.set("A1", "100");  // the new, unread row
+        for (const Expect& e : c.expect) {
+            const std::string moved = std::string(1, e.cell[0]) + "2";
+            EXPECT_EQ(s.number(moved), e.with_5_7) << c.what << " " << moved;
+        }
+    }
+}
+
+// A program holds at most kMaxSteps steps: a longer sum is left to the general evaluator, with
+// the same answer.
+TEST(SheetPlainFormula, ProgramsPastTheStepLimitGoToTheEvaluator) {
+    for (const size_t terms : {ci::CompiledFormula::kMaxSteps / 2 + 1, ci::CompiledFormula::kMaxSteps / 2 + 2}) {
+        std::string f = "=A1";
+        for (size_t i = 1; i < terms; ++i) f += "+A1";
+        const bool fits = 2 * terms - 1 <= ci::CompiledFormula::kMaxSteps;
+        EXPECT_EQ(from_text(f.substr(1)).accepted, fits) << terms;
+        TestSheet s;
+        s.set("A1", "3");
+        s.set("B1", f);
+        EXPECT_EQ(s.number("B1"), 3.0 * static_cast<double>(terms)) << terms;
+        s.set("A1", "2");
+        EXPECT_EQ(s.number("B1"), 2.0 * static_cast<double>(terms)) << terms;
+    }
 }
 
 }  // namespace sheet_plain_formula_cases
