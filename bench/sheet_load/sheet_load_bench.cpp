@@ -11,8 +11,10 @@
 //      huge pages are compacted first) and is slower than the next ones, which get the pages the
 //      one before just gave back; the median keeps that one-off out of the figure;
 //   3. 100,000 fan-out formulas (=$A$1+{i}) the same way.
-// The machine's load average is printed beside the figures.
+// The machine's load average is printed beside the figures, and beside each fresh process's
+// figure the peak of its resident memory at the end of the load and the page faults the load took.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,10 +101,13 @@ double lex_formulas(const std::vector<std::string>& formulas) {
 // The child's part: the first chain load of this process, then the median of five lexings.
 int first_chain_load(int count) {
     const std::vector<std::string> formulas = formula_texts(0, count);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     const double load = load_formulas(0, formulas);
+    getrusage(RUSAGE_SELF, &after);
     std::vector<double> lex;
     for (int i = 0; i < 5; ++i) lex.push_back(lex_formulas(formulas));
-    std::printf("%.9f %.9f\n", load, median(lex));
+    std::printf("%.9f %.9f %ld %ld\n", load, median(lex), after.ru_maxrss, after.ru_minflt - before.ru_minflt);
     return 0;
 }
 
@@ -167,7 +172,8 @@ int main(int argc, char** argv) {
         const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --first-chain-load";
         std::FILE* child = popen(command.c_str(), "r");
         double load = 0, lex = 0;
-        if (!child || std::fscanf(child, "%lf %lf", &load, &lex) != 2 || lex <= 0) {
+        long peak_kb = 0, faults = 0;
+        if (!child || std::fscanf(child, "%lf %lf %ld %ld", &load, &lex, &peak_kb, &faults) != 4 || lex <= 0) {
             std::printf("the fresh process failed\n");
             if (child) pclose(child);
             return 1;
@@ -175,8 +181,9 @@ int main(int argc, char** argv) {
         pclose(child);
         loads.push_back(load);
         lexes.push_back(lex);
-        std::printf("  fresh process %d: first chain load %.1f ms, lexing %.1f ms: %.2fx\n", i + 1, load * 1e3, lex * 1e3,
-                    load / lex);
+        std::printf("  fresh process %d: first chain load %.1f ms, lexing %.1f ms: %.2fx (peak %.1f MB, %ld page faults "
+                    "in the load)\n",
+                    i + 1, load * 1e3, lex * 1e3, load / lex, static_cast<double>(peak_kb) / 1024, faults);
     }
     // Each child's load against its own lexing, taken under the same conditions; the median ratio.
     std::vector<double> ratios;

@@ -91,7 +91,7 @@ bool parse_number_input(std::string_view text, double& out) {
 }
 
 std::string cell_display_text(const Cell& c) {
-    if (c.has_error) return c.text.empty() ? "#ERR" : c.text;
+    if (c.has_error) return c.text.empty() ? std::string("#ERR") : std::string(c.text);
     switch (c.kind) {
         case 1:
             if (c.result_is_bool) return c.number != 0 ? "TRUE" : "FALSE";
@@ -192,7 +192,7 @@ kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_vie
         std::vector<Rect> ranges_before;
         const bool had_formula = cell.f != nullptr;
         if (cell.f) {
-            read_before.assign(cell.f->precedents.begin(), cell.f->precedents.end());
+            cell.f->distinct_reads(read_before);
             if (cell.f->links) ranges_before = cell.f->links->range_precedents;
             unregister_dependencies(sheet, key, cell);
             unregister_cross_sheet_dependencies(sheet.id, key, cell);
@@ -219,7 +219,6 @@ kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_vie
             sheet.may_have_formulas = true;
             cell.number = 0;
             cell.f = sheet.new_formula();
-            cell.f->formula = text.substr(1);
             register_dependencies(sheet, key, cell);
         } else if (text[0] == '\'') {
             cell.kind = 2;
@@ -244,7 +243,9 @@ kstv_result set_cell_input(SheetId id, int32_t col, int32_t row, std::string_vie
         sheet.note_kind_change(key, kind_before, cell.kind);
         // A formula replaced by one reading the same cells and ranges leaves the graph as it was,
         // though its edges were taken out and put back.
-        const bool same_reads = had_formula && cell.f && same_elements(read_before, cell.f->precedents) &&
+        std::vector<CellKey> read_now;
+        if (had_formula && cell.f) cell.f->distinct_reads(read_now);
+        const bool same_reads = had_formula && cell.f && same_elements(read_before, read_now) &&
                                 same_elements(ranges_before, cell.f->links ? cell.f->links->range_precedents
                                                                            : std::vector<Rect>());
         sheet.plans.keep_after_own_edit(key, graph_before, program_before, sheet.graph_epoch, sheet.program_epoch,

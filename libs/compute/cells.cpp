@@ -10,7 +10,7 @@ namespace kestova::compute::internal {
 
 namespace {
 
-Value error_of(const Cell& c) { return Value::error(c.text.empty() ? "#ERROR!" : c.text); }
+Value error_of(const Cell& c) { return Value::error(c.text.empty() ? std::string("#ERROR!") : std::string(c.text)); }
 
 Value value_of(const Cell& c) {
     if (c.is_spill_member) {
@@ -351,7 +351,7 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
         return;
     }
     double plain = 0;
-    if (!cell.f->compiled.empty() && run_compiled(sheet, cell.f->compiled, plain)) {
+    if (CompiledFormula* program = cell.f->program(); program && run_compiled(sheet, *program, plain)) {
         store_plain_number(cell, plain);
         return;
     }
@@ -443,11 +443,12 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
 
     // A plain formula keeps no tokens until its program first gives up; cells of one text then
     // share them through the cache.
-    if (!cell.f->tokens && !cell.f->compiled.empty()) {
+    const std::string formula(cell.formula_text());
+    if (!cell.f->tokens && cell.f->program()) {
         try {
             TokenVector lexed;
-            lex_once_into(cell.f->formula, lexed);
-            cell.f->tokens = cache_lexed(cell.f->formula, std::move(lexed));
+            lex_once_into(formula, lexed);
+            cell.f->tokens = cache_lexed(formula, std::move(lexed));
         } catch (const std::exception&) {
         }
     }
@@ -456,14 +457,14 @@ void evaluate_cell(Sheet& sheet, Cell& cell, CellKey key, std::vector<CellKey>* 
     SharedTokens tokens = cell.f->tokens;
     if (!tokens) {
         try {
-            tokens = tokenize_cached(cell.f->formula);
+            tokens = tokenize_cached(formula);
         } catch (const std::exception&) {
         }
     }
     const EvalResult result =
         tokens ? evaluate_tokens(std::move(tokens), cells, other, names, col, row, CellInfoGetter(), resolver, host,
                                  scanner, &numbers, &spans, &blocks, &extent, true, &spill_of, &name_formulas)
-               : evaluate_formula(cell.f->formula, cells, other, names, col, row, CellInfoGetter(), resolver, host,
+               : evaluate_formula(formula, cells, other, names, col, row, CellInfoGetter(), resolver, host,
                                   scanner);
     cell.result_is_text = false;
     cell.result_is_bool = false;

@@ -1,6 +1,7 @@
 // Compiling plain arithmetic formulas to postfix programs and running them over a sheet.
 #include "compiled_formula.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -39,7 +40,7 @@ public:
     bool run() {
         out_.clear();
         if (!additive()) return false;
-        return cur().kind == TokKind::End && out_.stack_depth <= kMaxProgramStack;
+        return !full_ && cur().kind == TokKind::End && out_.stack_depth <= kMaxProgramStack;
     }
 
 private:
@@ -48,6 +49,7 @@ private:
     size_t pos_ = 0;
     int32_t nesting_ = 0;
     uint32_t stack_ = 0;
+    bool full_ = false;  // a step did not fit: not compiled
 
     const PlainTok& at(size_t k) const {
         static const PlainTok end;
@@ -62,13 +64,13 @@ private:
     void emit(CompiledFormula::Op op) {
         CompiledFormula::Step step;
         step.op = op;
-        out_.push(step);
+        if (!out_.push(step)) full_ = true;
         if (op == CompiledFormula::Op::Negate) return;
         --stack_;  // binary: two operands in, one out
     }
     void push_operand(const CompiledFormula::Step& step) {
-        out_.push(step);
-        if (++stack_ > out_.stack_depth) out_.stack_depth = stack_;
+        if (!out_.push(step)) full_ = true;
+        if (++stack_ > out_.stack_depth) out_.stack_depth = static_cast<uint16_t>(std::min<uint32_t>(stack_, UINT16_MAX));
     }
 
     bool additive() {
@@ -133,7 +135,7 @@ private:
                 if (!t.cell || next().kind == TokKind::Colon) return false;
                 CompiledFormula::Step step;
                 step.op = CompiledFormula::Op::CellRef;
-                step.key = cell_key(t.col, t.row);
+                if (!step.set_key(t.col, t.row)) return false;
                 ++pos_;
                 push_operand(step);
                 return true;
@@ -291,21 +293,59 @@ KSTV_FAST_THREAD_LOCAL std::vector<PlainTok> plain_scratch;
 
 }  // namespace
 
-void CompiledFormula::clear() {
+CompiledFormula::CompiledFormula(const CompiledFormula& other) : heap_(nullptr) { *this = other; }
+
+CompiledFormula& CompiledFormula::operator=(const CompiledFormula& other) {
+    if (this == &other) return *this;
+    clear();
+    for (size_t i = 0; i < other.size(); ++i) push(other.steps()[i]);
+    stack_depth = other.stack_depth;
+    generation = other.generation;
+    return *this;
+}
+
+CompiledFormula::CompiledFormula(CompiledFormula&& other) noexcept : heap_(nullptr) { *this = std::move(other); }
+
+CompiledFormula& CompiledFormula::operator=(CompiledFormula&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    count_ = other.count_;
+    if (count_ > kInline) heap_ = other.heap_;
+    else std::copy(other.inline_, other.inline_ + count_, inline_);
+    stack_depth = other.stack_depth;
+    generation = other.generation;
+    other.count_ = 0;
+    other.stack_depth = 0;
+    other.generation = 0;
+    return *this;
+}
+
+void CompiledFormula::release() {
+    if (count_ > kInline) delete[] heap_;
     count_ = 0;
-    heap_ = {};
+}
+
+void CompiledFormula::clear() {
+    release();
     stack_depth = 0;
     generation = 0;
 }
 
-void CompiledFormula::push(const Step& step) {
-    if (heap_.empty() && count_ < kInline) {
+bool CompiledFormula::push(const Step& step) {
+    if (count_ >= kMaxSteps) return false;
+    if (count_ < kInline) {
         inline_[count_++] = step;
-        return;
+        return true;
     }
-    if (heap_.empty()) heap_.assign(inline_, inline_ + count_);
-    heap_.push_back(step);
-    ++count_;
+    if (count_ == kInline || count_ == heap_capacity(count_)) {
+        Step* block = new Step[count_ == kInline ? kFirstHeap : count_ * 2];
+        const Step* from = steps();
+        std::copy(from, from + count_, block);
+        if (count_ > kInline) delete[] heap_;
+        heap_ = block;
+    }
+    heap_[count_++] = step;
+    return true;
 }
 
 bool compile_formula(const TokenVector& tokens, CompiledFormula& out) {
@@ -330,7 +370,7 @@ bool reads_spilled_cell(const Sheet& sheet, const CompiledFormula& formula) {
     const CompiledFormula::Step* const steps = formula.steps();
     for (size_t i = 0; i < formula.size(); ++i)
         if (steps[i].op == CompiledFormula::Op::CellRef &&
-            sheet.spills.member_at(key_col(steps[i].key), key_row(steps[i].key)))
+            sheet.spills.member_at(steps[i].col, static_cast<int32_t>(steps[i].row)))
             return true;
     return false;
 }
@@ -340,14 +380,15 @@ bool run_compiled(const Sheet& sheet, CompiledFormula& formula, double& out) {
     if (reads_spilled_cell(sheet, formula)) return false;
     CompiledFormula::Step* const steps = formula.steps();
     const size_t count = formula.size();
-    if (formula.generation != sheet.cells_generation) {
-        for (size_t i = 0; i < count; ++i) steps[i].cell = nullptr;
-        formula.generation = sheet.cells_generation;
+    if (formula.generation != generation_tag(sheet.cells_generation)) {
+        for (size_t i = 0; i < count; ++i)
+            if (steps[i].op == CompiledFormula::Op::CellRef) steps[i].cell = nullptr;
+        formula.generation = generation_tag(sheet.cells_generation);
     }
     for (size_t i = 0; i < count; ++i) {
         CompiledFormula::Step& step = steps[i];
         if (step.op != CompiledFormula::Op::CellRef || step.cell) continue;
-        auto it = sheet.cells.find(step.key);
+        auto it = sheet.cells.find(step.key());
         if (it != sheet.cells.end()) step.cell = &it->second;
     }
     return run_program(steps, count, out);

@@ -21,36 +21,69 @@ struct Sheet;
 class CompiledFormula {
 public:
     enum class Op : uint8_t { Number, CellRef, Add, Subtract, Multiply, Divide, Negate };
+    // Sixteen bytes: a reference keeps its column and row beside the operator, and its cell in
+    // the place a number takes.
     struct Step {
         Op op = Op::Number;
+        uint16_t col = 0;  // CellRef: the cell read
+        uint32_t row = 0;
         union {
             double number;  // Number
-            int64_t key;    // CellRef: the cell key read
+            // CellRef: the cell found for the key while the sheet's cell map had the generation
+            // `generation` (null: look it up). Cells are only created while a map lives, so a
+            // found cell stays valid for that generation.
+            const Cell* cell;
         };
-        // CellRef: the cell found for `key` while the sheet's cell map had the generation
-        // `generation` (null: look it up). Cells are only created while a map lives, so a found
-        // cell stays valid for that generation.
-        const Cell* cell = nullptr;
         Step() : number(0.0) {}
+        int64_t key() const { return static_cast<int64_t>((static_cast<uint64_t>(col) << 32) | row); }
+        // False (the step unchanged) for a cell beyond what the step holds.
+        bool set_key(int32_t c, int32_t r) {
+            if (c < 0 || c > UINT16_MAX || r < 0) return false;
+            col = static_cast<uint16_t>(c);
+            row = static_cast<uint32_t>(r);
+            return true;
+        }
     };
+    static_assert(sizeof(Step) == 16);
+
+    CompiledFormula() noexcept : heap_(nullptr) {}
+    CompiledFormula(const CompiledFormula& other);
+    CompiledFormula& operator=(const CompiledFormula& other);
+    CompiledFormula(CompiledFormula&& other) noexcept;
+    CompiledFormula& operator=(CompiledFormula&& other) noexcept;
+    ~CompiledFormula() { release(); }
 
     bool empty() const { return count_ == 0; }
     size_t size() const { return count_; }
-    Step* steps() { return heap_.empty() ? inline_ : heap_.data(); }
-    const Step* steps() const { return heap_.empty() ? inline_ : heap_.data(); }
+    Step* steps() { return count_ > kInline ? heap_ : inline_; }
+    const Step* steps() const { return count_ > kInline ? heap_ : inline_; }
     void clear();
-    void push(const Step& step);
+    // Appends a step; false (nothing appended) once the program holds kMaxSteps.
+    bool push(const Step& step);
+    static constexpr size_t kMaxSteps = UINT16_MAX;
 
-    uint32_t stack_depth = 0;  // the most operands the program holds at once
-    uint64_t generation = 0;   // of the cell pointers kept in the steps
+    // The low half of the sheet's cells_generation the cell pointers in the steps were found
+    // under. Every program is made again whenever its sheet's cell map is replaced, so a kept
+    // one only ever meets the generation it was made under or the next.
+    uint32_t generation = 0;
+    uint16_t stack_depth = 0;  // the most operands the program holds at once (saturated)
 
 private:
     // Short programs (a reference and a constant, two references) live inside the formula
-    // state, right after what is read before them.
-    static constexpr size_t kInline = 3;
-    uint32_t count_ = 0;
-    std::vector<Step> heap_;  // the steps once there are more than kInline
-    Step inline_[kInline];
+    // state; longer ones on the heap, in room for a power of two of steps (at least 8).
+    static constexpr uint32_t kInline = 3;
+    static constexpr uint32_t kFirstHeap = 8;
+    static uint32_t heap_capacity(uint32_t count) {
+        uint32_t c = kFirstHeap;
+        while (c < count) c *= 2;
+        return c;
+    }
+    void release();
+    uint16_t count_ = 0;
+    union {
+        Step inline_[kInline];
+        Step* heap_;  // while count_ > kInline
+    };
 };
 
 // A step whose cell is resolved (null: the cell does not exist and reads as empty), as a
@@ -67,6 +100,8 @@ struct PlanStep {
 // Compiles tokens (ending with an End token) when the whole formula is of the plain kind above;
 // false (and `out` unspecified) for anything else.
 bool compile_formula(const TokenVector& tokens, CompiledFormula& out);
+// The low half of a sheet's cells_generation, as programs keep it.
+inline uint32_t generation_tag(uint64_t cells_generation) { return static_cast<uint32_t>(cells_generation); }
 // The same straight from a formula's text (without its "="), with no lexing: the program
 // compile_formula makes of the text's tokens. False (`out` empty) for a text that is not plain, or
 // whose reading it leaves to the lexer; compile_formula over the tokens then decides.

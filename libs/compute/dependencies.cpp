@@ -10,10 +10,9 @@ namespace kestova::compute::internal {
 
 void unregister_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     if (!cell.f) return;
-    for (CellKey p : cell.f->precedents) {
-        sheet.remove_reader(p, key);
-    }
-    cell.f->precedents.clear();
+    // A program may read a cell twice: taking this reader out of its list again does nothing.
+    cell.f->for_each_read([&](CellKey p) { sheet.remove_reader(p, key); });
+    cell.f->drop_reads();
     if (!cell.f->links) return;
     for (const Rect& r : cell.f->links->range_precedents) {
         auto it = sheet.range_dependents.find(r);
@@ -69,7 +68,7 @@ struct Registration {
     // The cell at k, made when it is missing (it keeps the list of its readers); null when this
     // formula was seen reading k before.
     Cell* own_cell(CellKey k) {
-        CellKeyList& list = cell.f->precedents;
+        CellKeyList& list = cell.f->listed_reads();
         if (list.size() < kSearchLimit) {
             if (std::find(list.begin(), list.end(), k) != list.end()) return nullptr;
         } else {
@@ -186,28 +185,29 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     unregister_cross_sheet_dependencies(sheet.id, key, cell);
     cell.f->links.reset();  // emptied by the two calls above but for names and sheet names
     cell.f->tokens.reset();
-    cell.f->compiled.clear();
     // A plain arithmetic formula is compiled, straight from its text when it is of the simple
     // kinds and else from tokens lexed into scratch memory: it reads exactly the cells of its
     // program and keeps no tokens (evaluate_cell lexes it again only if the program gives up).
     // Any other formula is analysed over the cached tokens, which it keeps.
     KSTV_FAST_THREAD_LOCAL TokenVector scratch;
-    bool plain = compile_formula_text(cell.f->formula, cell.f->compiled);
+    CompiledFormula compiled;
+    bool plain = compile_formula_text(cell.formula_text(), compiled);
     bool lexed = plain;
+    std::string formula;
     if (!plain) {
+        formula = cell.formula_text();
         try {
-            lex_once_into(cell.f->formula, scratch);
+            lex_once_into(formula, scratch);
             lexed = true;
         } catch (const std::exception&) {
         }
-        plain = lexed && compile_formula(scratch, cell.f->compiled);
+        plain = lexed && compile_formula(scratch, compiled);
     }
     SharedTokens tokens;
-    if (lexed && !plain) tokens = cache_lexed(cell.f->formula, std::move(scratch));
+    if (lexed && !plain) tokens = cache_lexed(formula, std::move(scratch));
     FormulaRefs refs;
     std::string error;
     if (!plain && (!tokens || !analyze_tokens(tokens, refs, error))) {
-        cell.f->compiled.clear();
         sheet.value_changed(key);
         cell.has_error = true;
         cell.number = 0;
@@ -223,24 +223,38 @@ bool register_dependencies(Sheet& sheet, CellKey key, Cell& cell) {
     if (refs.is_volatile) sheet.volatile_cells.insert(key);
     else if (!sheet.volatile_cells.empty()) sheet.volatile_cells.erase(key);
 
-    Registration reg{sheet, key, cell, {}};
     if (plain) {
-        // Every cell the program reads exists now: it keeps them, as its first run would find
-        // them, for the cell map of this generation.
-        CompiledFormula& program = cell.f->compiled;
+        // The program stands for the list of cells read. Every cell it reads exists now: it
+        // keeps them, as its first run would find them, for the cell map of this generation.
+        cell.f->set_program(std::move(compiled));
+        CompiledFormula& program = *cell.f->program();
         CompiledFormula::Step* steps = program.steps();
+        std::unordered_set<CellKey> seen;  // used once the program is long
+        const bool searched = program.size() <= 2 * Registration::kSearchLimit;
         for (size_t i = 0; i < program.size(); ++i) {
             if (steps[i].op != CompiledFormula::Op::CellRef) continue;
-            Cell* read = reg.own_cell(steps[i].key);
-            if (!read) {
-                auto it = sheet.cells.find(steps[i].key);
+            const CellKey k = steps[i].key();
+            bool first = true;
+            if (searched) {
+                for (size_t j = 0; j < i && first; ++j)
+                    if (steps[j].op == CompiledFormula::Op::CellRef && steps[j].key() == k) first = false;
+            } else {
+                first = seen.insert(k).second;
+            }
+            // A cell read again reads the cell its first reading made or found.
+            Cell* read = nullptr;
+            if (first) {
+                read = &sheet.add_new_reader(k, key, &cell);  // its old reads were all taken out first
+            } else {
+                auto it = sheet.cells.find(k);
                 if (it != sheet.cells.end()) read = &it->second;
             }
             steps[i].cell = read;
         }
-        program.generation = sheet.cells_generation;
+        program.generation = generation_tag(sheet.cells_generation);
         return true;
     }
+    Registration reg{sheet, key, cell, {}};
     register_reads(reg, refs, 0);
     return true;
 }

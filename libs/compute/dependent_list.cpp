@@ -60,13 +60,14 @@ void DependentList::Places::grow() {
 }
 
 size_t DependentList::find(int64_t key) const {
-    if (more_ && !more_->position && more_->items.size() > kSearchLimit) {
-        auto position = std::make_unique<Places>(more_->items.size());
-        for (size_t i = 0; i < more_->items.size(); ++i) position->set(more_->items[i].key, static_cast<uint32_t>(i));
-        more_->position = std::move(position);
+    More* const m = more();
+    if (m && !m->position && m->items.size() > kSearchLimit) {
+        auto position = std::make_unique<Places>(m->items.size());
+        for (size_t i = 0; i < m->items.size(); ++i) position->set(m->items[i].key, static_cast<uint32_t>(i));
+        m->position = std::move(position);
     }
-    if (more_ && more_->position) {
-        const uint32_t place = more_->position->find(key);
+    if (m && m->position) {
+        const uint32_t place = m->position->find(key);
         return place == Places::kNone ? size() : place;
     }
     const Dependent* items = begin();
@@ -83,35 +84,41 @@ bool DependentList::insert(int64_t key, Cell* cell) {
 }
 
 void DependentList::append_unlisted(int64_t key, Cell* cell) {
-    if (count_ == 0) {
+    if (more_ == 0) {
         one_ = Dependent{key, cell};
-        count_ = 1;
+        more_ = 1;
         return;
     }
-    if (!more_) {
-        more_ = std::make_unique<More>();
-        more_->items.push_back(one_);
+    More* m = more();
+    if (!m) {
+        auto made = std::make_unique<More>();
+        made->items.reserve(2);
+        made->items.push_back(one_);
+        m = made.release();
+        more_ = reinterpret_cast<uintptr_t>(m);
     }
-    more_->items.push_back(Dependent{key, cell});
-    ++count_;
-    if (more_->position) more_->position->set(key, static_cast<uint32_t>(more_->items.size() - 1));
+    m->items.push_back(Dependent{key, cell});
+    if (m->position) m->position->set(key, static_cast<uint32_t>(m->items.size() - 1));
 }
 
 void DependentList::erase(int64_t key) {
     const size_t n = size();
     const size_t i = find(key);
     if (i == n) return;
-    --count_;
-    if (!more_) return;
-    std::vector<Dependent>& items = more_->items;
+    More* const m = more();
+    if (!m) {
+        more_ = 0;
+        return;
+    }
+    std::vector<Dependent>& items = m->items;
     // The last entry takes the freed place.
     if (i + 1 != n) {
         items[i] = items[n - 1];
-        if (more_->position) more_->position->set(items[i].key, static_cast<uint32_t>(i));
+        if (m->position) m->position->set(items[i].key, static_cast<uint32_t>(i));
     }
-    if (more_->position) more_->position->erase(key);
+    if (m->position) m->position->erase(key);
     items.pop_back();
-    if (items.empty()) more_.reset();
+    if (items.empty()) drop_more();
 }
 
 }  // namespace kestova::compute::internal

@@ -22,8 +22,19 @@ struct Dependent {
 class DependentList {
 public:
     DependentList() = default;
-    DependentList(DependentList&&) noexcept = default;
-    DependentList& operator=(DependentList&&) noexcept = default;
+    DependentList(const DependentList&) = delete;
+    DependentList& operator=(const DependentList&) = delete;
+    DependentList(DependentList&& other) noexcept : one_(other.one_), more_(other.more_) { other.more_ = 0; }
+    DependentList& operator=(DependentList&& other) noexcept {
+        if (this != &other) {
+            drop_more();
+            one_ = other.one_;
+            more_ = other.more_;
+            other.more_ = 0;
+        }
+        return *this;
+    }
+    ~DependentList() { drop_more(); }
 
     // False when the key is already listed (the list is left as it was).
     bool insert(int64_t key, Cell* cell);
@@ -32,13 +43,10 @@ public:
     // that many formulas read is filled without one).
     void append_unlisted(int64_t key, Cell* cell);
     void erase(int64_t key);
-    void clear() {
-        count_ = 0;
-        more_.reset();
-    }
-    const Dependent* begin() const { return more_ ? more_->items.data() : &one_; }
+    void clear() { drop_more(); }
+    const Dependent* begin() const { return more() ? more()->items.data() : &one_; }
     const Dependent* end() const { return begin() + size(); }
-    size_t size() const { return count_; }
+    size_t size() const { return more() ? more()->items.size() : more_; }
     bool empty() const { return size() == 0; }
 
 private:
@@ -66,16 +74,24 @@ private:
         }
         void grow();
     };
-    // Most cells are read by one formula: it stays inside the list. Two or more live in `more_`.
+    // Most cells are read by one formula: it stays inside the list. Two or more live in a More,
+    // which then holds them all.
     struct More {
         std::vector<Dependent> items;
         std::unique_ptr<Places> position;
     };
-    uint32_t count_ = 0;
     Dependent one_;
-    std::unique_ptr<More> more_;
+    // 0: empty; 1: `one_` is the one entry; else the More (aligned, so never 0 or 1), owned.
+    uintptr_t more_ = 0;
+    More* more() const { return more_ > 1 ? reinterpret_cast<More*>(more_) : nullptr; }
+    void drop_more() {
+        delete more();
+        more_ = 0;
+    }
 
     size_t find(int64_t key) const;
 };
+
+static_assert(sizeof(DependentList) == 24, "a cell's list of readers takes three words");
 
 }  // namespace kestova::compute::internal

@@ -22,7 +22,7 @@ constexpr size_t kReplayAhead = 24;
 // sheet never nest: evaluating a cell starts none).
 class Walk {
 public:
-    explicit Walk(Sheet& sheet) : mark_(++sheet.walk_count), buffers_(sheet.walk_buffers) {
+    explicit Walk(Sheet& sheet) : mark_(sheet.new_walk_mark()), buffers_(sheet.walk_buffers) {
         buffers_.clear_walk();
     }
 
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    uint64_t mark_;
+    uint32_t mark_;
     WalkBuffers& buffers_;
     std::unordered_map<CellKey, uint32_t> others_;
 };
@@ -75,11 +75,11 @@ void record_node(const Sheet& sheet, RecalcPlan& plan, const Dependent& d) {
     node.cell = d.cell;
     const Cell* c = d.cell;
     // The start is evaluated afresh: its formula is the one a plan may see change.
-    if (c && d.key != plan.start && c->is_formula() && !c->f->compiled.empty() && !c->f->spilling &&
-        !c->f->broken_ref && c->f->compiled.generation == sheet.cells_generation &&
-        !reads_spilled_cell(sheet, c->f->compiled)) {
+    const CompiledFormula* program = c && c->is_formula() ? c->f->program() : nullptr;
+    if (program && d.key != plan.start && !c->f->spilling && !c->f->broken_ref &&
+        program->generation == generation_tag(sheet.cells_generation) && !reads_spilled_cell(sheet, *program)) {
         const size_t first = plan.steps.size();
-        append_plan_steps(c->f->compiled, plan.steps);
+        append_plan_steps(*program, plan.steps);
         const PlanStep* p = plan.steps.data() + first;
         auto operand = [](Op op) { return op == Op::Number || op == Op::CellRef; };
         if (plan.steps.size() - first == 3 && operand(p[0].op) && operand(p[1].op) && !operand(p[2].op) &&
@@ -166,10 +166,21 @@ void seed_walk(Walk& walk, const Sheet& sheet, const std::vector<CellKey>& keys)
 void seed_walk(Walk& walk, const Sheet&, const std::vector<Dependent>& cells) {
     for (const Dependent& d : cells) walk.add(d.key, d.cell);
 }
+// Every formula cell of the sheet, in the order of its cell map, taken straight from the map
+// rather than from a list of them; its size is the most there can be.
+struct SheetFormulas {
+    Sheet& sheet;
+    size_t size() const { return sheet.cells.size(); }
+};
+void seed_walk(Walk& walk, const Sheet&, const SheetFormulas& all) {
+    for (auto& [k, c] : all.sheet.cells)
+        if (c.is_formula()) walk.add(k, &c);
+}
 
+// Answers how many seeds there were.
 template <typename Seeds>
-void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<CellKey>& follow_ups,
-                    std::vector<CellKey>* changed, RecalcPlan* record = nullptr) {
+size_t evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<CellKey>& follow_ups,
+                      std::vector<CellKey>* changed, RecalcPlan* record = nullptr) {
     Walk walk(sheet);
     WalkBuffers& b = walk.buffers();
     std::vector<Dependent>& nodes = b.nodes;
@@ -183,6 +194,7 @@ void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<C
         b.queue.reserve(n);
     }
     seed_walk(walk, sheet, seeds);
+    const size_t seeded = nodes.size();
     for (size_t i = 0; i < nodes.size(); ++i) {
         b.offsets.push_back(static_cast<uint32_t>(b.edges.size()));
         const CellKey g = nodes[i].key;
@@ -240,7 +252,7 @@ void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<C
         for (uint32_t e = b.offsets[i]; e < b.offsets[i + 1]; ++e)
             if (--b.indegree[b.edges[e]] == 0) b.queue.push_back(b.edges[e]);
     }
-    if (b.queue.size() == n) return;
+    if (b.queue.size() == n) return seeded;
     for (size_t i = 0; i < n; ++i) {
         if (b.indegree[i] <= 0) continue;
         Cell* c = nodes[i].cell;
@@ -249,6 +261,7 @@ void evaluate_graph(Sheet& sheet, const Seeds& seeds, bool expand, std::vector<C
         if (record) record->cycle.push_back(nodes[i]);
         if (changed) changed->push_back(nodes[i].key);
     }
+    return seeded;
 }
 
 }  // namespace
@@ -305,6 +318,12 @@ void recalc_from(Sheet& sheet, CellKey key, std::vector<CellKey>* changed) {
     recalc_closure(sheet, key, follow_ups, changed);
     std::unordered_set<CellKey> visited{key};
     run_follow_ups(sheet, follow_ups, visited, changed);
+}
+
+bool any_cross_sheet_edges() {
+    SheetRegistry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    return !reg.cross_sheet_dependents.empty() || !reg.cross_range_dependents.empty();
 }
 
 void propagate_cross_sheet(SheetId id, const std::vector<CellKey>& keys) {
@@ -385,20 +404,21 @@ kstv_result recalc_all(SheetId id) {
     bool any = false;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
-        std::vector<Dependent>& formulas = s->walk_buffers.formulas;  // distinct: each cell of the map once
-        formulas.clear();
-        if (s->may_have_formulas) {
-            // Room for every cell at once (pages never written cost nothing) instead of doubling.
-            if (formulas.capacity() < s->cells.size()) formulas.reserve(s->cells.size());
-            for (auto& [k, c] : s->cells)
-                if (c.is_formula()) formulas.push_back(Dependent{k, &c});
-        }
-        any = !formulas.empty();
-        changed.reserve(formulas.size());
+        // What changed is listed only for other sheets' readers: with no edge between sheets there
+        // is none to tell (one made meanwhile, by a host service, is seen below).
+        std::vector<CellKey>* listed = any_cross_sheet_edges() ? &changed : nullptr;
         std::vector<CellKey> follow_ups;
-        evaluate_in_order(*s, formulas, follow_ups, &changed);
+        // Each cell of the map once, so the seeds are distinct; a sheet of plain values has none.
+        // A walk over the whole sheet is sized once for all its cells (pages never written cost
+        // nothing) rather than doubled up to them.
+        if (s->may_have_formulas) any = evaluate_graph(*s, SheetFormulas{*s}, false, follow_ups, listed) > 0;
         std::unordered_set<CellKey> visited;
-        run_follow_ups(*s, follow_ups, visited, &changed);
+        run_follow_ups(*s, follow_ups, visited, listed);
+        if (!listed && any && any_cross_sheet_edges()) {
+            for (auto& [k, c] : s->cells)
+                if (c.is_formula()) changed.push_back(k);
+            changed.insert(changed.end(), visited.begin(), visited.end());
+        }
     }
     propagate_cross_sheet(id, changed);
     if (any) s->raise_data_revision();

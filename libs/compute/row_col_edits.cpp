@@ -151,10 +151,10 @@ void shift_readers_on_other_sheets(SheetId id, const std::string& sheet_name, co
                 const auto& used = c.f->links->sheets_used;
                 if (std::find(used.begin(), used.end(), lower) == used.end()) continue;
                 bool deleted = false;
-                std::string moved = shift_refs_into_sheet(c.f->formula, sheet_name, e, deleted);
-                if (moved == c.f->formula) continue;
-                c.f->formula = std::move(moved);
-                c.input = "=" + c.f->formula;
+                const std::string formula(c.formula_text());
+                std::string moved = shift_refs_into_sheet(formula, sheet_name, e, deleted);
+                if (moved == formula) continue;
+                c.input = "=" + moved;
                 rewritten.push_back(k);
             }
             for (CellKey k : rewritten) register_dependencies(*other, k, other->cells[k]);
@@ -232,7 +232,7 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         for (auto& [k, c] : sheet.cells) {
             c.readers.clear();  // every edge is registered again below
             if (c.f) {
-                c.f->precedents.clear();
+                c.f->drop_reads();  // registered again below, with a new program
                 if (FormulaState::Links* l = c.f->links.get()) {
                     l->range_precedents.clear();
                     l->cross_precedents.clear();
@@ -264,12 +264,11 @@ kstv_result apply_axis_edit(SheetId id, const AxisEdit& edit) {
         for (auto& [k, c] : sheet.cells) {
             if (!c.is_formula()) continue;
             bool deleted = false;
-            c.f->formula = shift_refs_for_edit(c.f->formula, edit, deleted, sheet_name);
-            c.input = "=" + c.f->formula;
+            c.input = "=" + shift_refs_for_edit(std::string(c.formula_text()), edit, deleted, sheet_name);
             if (deleted) c.f->broken_ref = true;
             if (c.f->broken_ref) {
                 c.f->tokens.reset();
-                c.f->compiled.clear();
+                c.f->drop_reads();
                 c.f->is_volatile = false;
                 c.has_error = true;
                 c.number = 0;

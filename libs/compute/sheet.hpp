@@ -81,14 +81,63 @@ struct SheetCellHash {
 
 // What only formula cells carry, kept apart so that plain and spilled cells stay small.
 struct FormulaState {
+    FormulaState() noexcept : listed_() {}
+    ~FormulaState() {
+        drop_program();
+        listed_.~CellKeyList();
+    }
+    FormulaState(const FormulaState&) = delete;
+    FormulaState& operator=(const FormulaState&) = delete;
+
     // What every re-evaluation reads comes first, in the order it is read.
     bool spilling = false;  // the anchor of an area of Sheet::spills
     bool is_volatile = false;
     bool broken_ref = false;  // a row or column edit deleted what it read: "#REF!" until edited
-    CompiledFormula compiled;                 // no steps when the formula is not plain arithmetic
-    std::string formula;                      // the input without its "="
-    SharedTokens tokens;                      // its tokens, kept from registration
-    CellKeyList precedents;                   // same-sheet cells read, each once
+
+private:
+    bool has_program_ = false;  // which of the two the union below holds
+
+public:
+    // A plain arithmetic formula's program, or null. The cells of its sheet such a formula reads
+    // are those its steps read (no list is kept beside them); any other formula lists them.
+    const CompiledFormula* program() const { return has_program_ ? &program_ : nullptr; }
+    CompiledFormula* program() { return has_program_ ? &program_ : nullptr; }
+    // Takes a program (with steps) in place of the list, which must be empty.
+    void set_program(CompiledFormula&& p) {
+        drop_program();
+        listed_.~CellKeyList();
+        ::new (&program_) CompiledFormula(std::move(p));
+        has_program_ = true;
+    }
+    // No program and an empty list: the formula reads nothing of its sheet.
+    void drop_reads() {
+        if (has_program_) drop_program();
+        else listed_.clear();
+    }
+    // The list of a formula without a program (same-sheet cells read, each once).
+    CellKeyList& listed_reads() { return listed_; }
+    // Each same-sheet cell read; a program's cells as its steps give them, repeats included.
+    template <typename Visit>
+    void for_each_read(Visit visit) const {
+        if (!has_program_) {
+            for (int64_t k : listed_) visit(k);
+            return;
+        }
+        const CompiledFormula::Step* steps = program_.steps();
+        for (size_t i = 0; i < program_.size(); ++i)
+            if (steps[i].op == CompiledFormula::Op::CellRef) visit(steps[i].key());
+    }
+    // The same-sheet cells read, each once, in no particular order.
+    void distinct_reads(std::vector<int64_t>& out) const {
+        out.clear();
+        for_each_read([&out](int64_t k) { out.push_back(k); });
+        if (!has_program_) return;
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+    // The formula's text is its cell's input without the "=" (Cell::formula_text).
+    SharedTokens tokens;  // its tokens, kept from registration
     // What a formula reads beyond single cells of its own sheet; most formulas read nothing more,
     // so it is made only for those that do (null: all empty).
     struct Links {
@@ -103,6 +152,18 @@ struct FormulaState {
         if (!links) links = std::make_unique<Links>();
         return *links;
     }
+
+private:
+    void drop_program() {
+        if (!has_program_) return;
+        program_.~CompiledFormula();
+        ::new (&listed_) CellKeyList();
+        has_program_ = false;
+    }
+    union {
+        CellKeyList listed_;
+        CompiledFormula program_;
+    };
 };
 
 // A formula state lives in its sheet's store (Sheet::new_formula).
@@ -122,21 +183,20 @@ struct Cell {
     bool has_error = false;
     bool result_is_text = false;
     bool result_is_bool = false;  // a formula's result, or (kind 1) the constant, is TRUE or FALSE
-    bool is_spill_member = false;  // with spill_is_text and spill_anchor: only on cell_view's members
+    bool is_spill_member = false;  // with spill_is_text: only on cell_view's members
     bool spill_is_text = false;
-    uint32_t walk_slot = 0;
-    double number = 0.0;
-    CellKey spill_anchor = 0;
-    FormulaPtr f;  // formula cells only, made by Sheet::new_formula
     // Recalculation bookkeeping, beside the value so that a walk touches one cache line of the
     // cell. The walk that last took this cell in (`Sheet::walk_count` then) and its place in
     // that walk (`walk_slot`): a dense index instead of a map from keys.
-    uint64_t walk_mark = 0;
+    uint32_t walk_slot = 0;
+    uint32_t walk_mark = 0;
+    double number = 0.0;
+    FormulaPtr f;  // formula cells only, made by Sheet::new_formula
     // The formulas of this sheet that read this cell alone (not through a range). A formula
     // reading a cell that holds nothing makes it, empty, to keep the list.
     DependentList readers;
     CellText input;
-    std::string text;
+    ValueText text;
     // Number format code, one of the sheet's own texts (Sheet::format_text); null is General.
     const std::string* num_fmt = nullptr;
     const std::string& num_fmt_text() const {
@@ -145,6 +205,11 @@ struct Cell {
     }
 
     bool is_formula() const { return kind == 3 && f != nullptr; }
+    // A formula cell's formula: its input without the "=".
+    std::string_view formula_text() const {
+        const std::string_view v = input.view();
+        return !v.empty() && v[0] == '=' ? v.substr(1) : v;
+    }
     bool is_blank() const { return kind == 0 && !has_error; }
 };
 
@@ -168,12 +233,11 @@ struct WalkBuffers {
     std::vector<Dependent> nodes;
     std::vector<uint32_t> offsets;  // node i's edges are edges[offsets[i], offsets[i + 1])
     std::vector<uint32_t> edges;
-    std::vector<int64_t> indegree;
+    std::vector<int32_t> indegree;
     std::vector<uint32_t> queue;
     std::vector<Dependent> deps;
-    std::vector<Dependent> formulas;  // recalc_all's seeds
 
-    // Empties the walk's lists, keeping their memory (recalc_all's seeds are its own to clear).
+    // Empties the walk's lists, keeping their memory.
     void clear_walk() {
         nodes.clear();
         offsets.clear();
@@ -266,7 +330,16 @@ struct Sheet {
         }
         return sorted_keys;
     }
-    uint64_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
+    uint32_t walk_count = 0;  // recalculation walks made, for Cell::walk_mark
+    // The mark of a new walk. Before the count wraps, every cell's mark is wiped, so that no
+    // mark left from an earlier walk matches a later one.
+    uint32_t new_walk_mark() {
+        if (walk_count == UINT32_MAX) {
+            for (auto& entry : cells) entry.second.walk_mark = 0;
+            walk_count = 0;
+        }
+        return ++walk_count;
+    }
     WalkBuffers walk_buffers;
 
     // For a reader whose reads were all taken out before (a formula registered afresh): it does
@@ -597,6 +670,8 @@ void evaluate_in_order(Sheet& sheet, const std::vector<Dependent>& cells,
 // Re-evaluates, transitively, the formulas on other sheets reading any of the cells; each pair
 // at most once. Caller holds no lock.
 void propagate_cross_sheet(SheetId id, const std::vector<CellKey>& keys);
+// Whether any formula reads a cell of another sheet (or of its own through its sheet's name).
+bool any_cross_sheet_edges();
 // Re-evaluates the formulas of other sheets that read any cell of this sheet, then what reads
 // those; for the end of a bulk update, whose edits told no other sheet. Caller holds no sheet lock.
 void refresh_readers_on_other_sheets(SheetId id);

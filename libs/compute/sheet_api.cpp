@@ -380,8 +380,8 @@ KSTV_API kstv_result kstv_sheet_cell_spill_range(kstv_sheet* sheet, int32_t col,
                                                  int32_t* out_last_row) {
     return with_cell(sheet, col, row, kstv_result{KSTV_ERR_NOT_FOUND},
                      [&](ci::Sheet& s, const ci::Cell& c) -> kstv_result {
-                         const ci::CellKey anchor_key = c.is_spill_member ? c.spill_anchor : ci::cell_key(col, row);
-                         const ci::SpillArea* area = s.spills.of_anchor(anchor_key);
+                         const ci::SpillArea* area = c.is_spill_member ? s.spills.member_at(col, row)
+                                                                       : s.spills.of_anchor(ci::cell_key(col, row));
                          if (!area) return KSTV_ERR_NOT_FOUND;
                          if (out_first_col) *out_first_col = area->c1;
                          if (out_first_row) *out_first_row = area->r1;

@@ -127,9 +127,8 @@ WalkBuffers take_spare_walk_buffers() {
 }
 
 void keep_spare_walk_buffers(WalkBuffers&& buffers) {
-    if (buffers.nodes.capacity() == 0 && buffers.formulas.capacity() == 0) return;
+    if (buffers.nodes.capacity() == 0) return;
     buffers.clear_walk();
-    buffers.formulas.clear();
     SpareWalkBuffers& spares = spare_walk_buffers();
     std::lock_guard<std::mutex> lock(spares.mutex);
     if (spares.kept.size() < SpareWalkBuffers::kKept) spares.kept.push_back(std::move(buffers));

@@ -194,7 +194,6 @@ void spill_member_cell(const SpillArea& area, int32_t col, int32_t row, const Ce
     out.has_error = e.kind == 4;
     out.is_spill_member = true;
     out.spill_is_text = e.kind != 1;
-    out.spill_anchor = area.anchor;
     out.number = e.kind == 1 ? e.number : 0;
     if (e.text) out.text = *e.text;
     else out.text.clear();

@@ -120,22 +120,24 @@ TEST(CellStore, MovedMapKeepsItsCellsAndLeavesAnEmptyOne) {
     EXPECT_EQ(a.begin()->second.payload, "new");
 }
 
-// Every length a text holds inline, set afresh and from a part of the text itself.
-TEST(CellStore, InlineTextCopiesEveryLengthAlsoFromItself) {
+// Every length a text holds inline, set afresh and from a part of the text itself, for both
+// sizes of text (a cell's input, 30 bytes inside, and its value text, 14).
+template <typename Text>
+void expect_inline_text_copies(size_t inside) {
     const std::string source = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";  // 46 bytes
-    for (size_t n = 0; n <= 31; ++n) {
+    for (size_t n = 0; n <= inside + 1; ++n) {
         SCOPED_TRACE(n);
-        CellText t;
+        Text t;
         t = std::string_view(source).substr(0, n);
         EXPECT_EQ(t.view(), source.substr(0, n));
         EXPECT_EQ(t.data()[n], '\0');
         for (size_t cut = 0; cut <= n; ++cut) {
-            CellText u;
+            Text u;
             u = std::string_view(source).substr(0, n);
             u = u.view().substr(cut);  // the tail of its own text
             EXPECT_EQ(u.view(), source.substr(cut, n - cut));
             EXPECT_EQ(u.data()[n - cut], '\0');
-            CellText v;
+            Text v;
             v = std::string_view(source).substr(0, n);
             v = v.view().substr(0, cut);  // its own head
             EXPECT_EQ(v.view(), source.substr(0, cut));
@@ -143,11 +145,35 @@ TEST(CellStore, InlineTextCopiesEveryLengthAlsoFromItself) {
     }
     // A long text held on the heap replaced by a part of itself.
     for (size_t n = 0; n <= source.size(); ++n) {
-        CellText t;
+        Text t;
         t = std::string_view(source);
         t = t.view().substr(source.size() - n);
         EXPECT_EQ(t.view(), source.substr(source.size() - n)) << n;
     }
+    // Moves hand the text over, inside or on the heap, and leave an empty one.
+    for (size_t n : {size_t{0}, inside, inside + 1, source.size()}) {
+        Text a;
+        a = std::string_view(source).substr(0, n);
+        Text b(std::move(a));
+        EXPECT_EQ(b.view(), source.substr(0, n)) << n;
+        EXPECT_TRUE(a.empty()) << n;
+        Text c;
+        c = std::string_view("old text that lives on the heap for sure");
+        c = std::move(b);
+        EXPECT_EQ(c.view(), source.substr(0, n)) << n;
+        EXPECT_TRUE(b.empty()) << n;
+    }
+    // A text with a NUL inside keeps its length.
+    Text z;
+    z = std::string_view("a\0b", 3);
+    EXPECT_EQ(z.size(), 3u);
+    z = std::string_view("#ERROR!\0#ERROR!\0#ERROR!", 23);
+    EXPECT_EQ(z.view(), std::string_view("#ERROR!\0#ERROR!\0#ERROR!", 23));
+}
+
+TEST(CellStore, InlineTextCopiesEveryLengthAlsoFromItself) {
+    expect_inline_text_copies<CellText>(30);
+    expect_inline_text_copies<ValueText>(14);
 }
 
 }  // namespace cell_store_cases

@@ -67,5 +67,37 @@ TEST(DependentList, LongListUnderRandomEditsAgreesWithASet) {
     for (int64_t k : std::set<int64_t>(expected)) EXPECT_FALSE(list.insert(k, nullptr)) << k;
 }
 
+// Cells move when rows or columns are edited: a list moved, by construction or by assignment
+// over a list of its own, keeps its entries (one inside, several, or many with their index) and
+// leaves an empty list that takes entries again.
+TEST(DependentList, MovedListsKeepTheirEntries) {
+    for (const int64_t count : {0, 1, 2, 40}) {
+        DependentList list;
+        std::set<int64_t> expected;
+        for (int64_t k = 0; k < count; ++k) {
+            list.append_unlisted(k * 3, nullptr);
+            expected.insert(k * 3);
+        }
+        if (count > 16) { EXPECT_FALSE(list.insert(3, nullptr)); }  // makes the index of places
+        DependentList moved(std::move(list));
+        EXPECT_EQ(keys_of(moved), expected) << count;
+        EXPECT_TRUE(list.empty()) << count;
+        DependentList target;
+        for (int64_t k = 100; k < 103; ++k) target.append_unlisted(k, nullptr);
+        target = std::move(moved);
+        EXPECT_EQ(keys_of(target), expected) << count;
+        EXPECT_TRUE(moved.empty()) << count;
+        if (count > 0) {
+            target.erase((count - 1) * 3);
+            expected.erase((count - 1) * 3);
+            EXPECT_EQ(target.insert(0, nullptr), count == 1) << count;  // listed unless it was the one erased
+            expected.insert(0);
+        }
+        EXPECT_EQ(keys_of(target), expected) << count;
+        list.append_unlisted(7, nullptr);
+        EXPECT_EQ(keys_of(list), std::set<int64_t>{7}) << count;
+    }
+}
+
 }  // namespace dependent_list_cases
 }  // namespace kestova::compute::internal

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sheet.hpp"
 #include "sheet_fixture.hpp"
@@ -115,7 +116,7 @@ void expect_same_program(const std::string& text) {
         const auto& y = b.steps()[i];
         ASSERT_EQ(x.op, y.op) << text << " step " << i;
         if (x.op == ci::CompiledFormula::Op::CellRef) {
-            EXPECT_EQ(x.key, y.key) << text << " step " << i;
+            EXPECT_EQ(x.key(), y.key()) << text << " step " << i;
         }
         if (x.op == ci::CompiledFormula::Op::Number) {
             EXPECT_EQ(std::memcmp(&x.number, &y.number, sizeof x.number), 0) << text << " step " << i;
@@ -242,6 +243,148 @@ TEST(SheetPlainFormula, ManyReadersOfOneCellComeAndGo) {
     s.set("A1", "5");
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(s.number("B" + std::to_string(r)), 5 * r) << r;
     EXPECT_EQ(s.kind("B4"), 0);
+}
+
+// Programs of every length around where their steps move from inside the formula to the heap
+// and where the heap block grows: the sum of the cells they read, before and after an edit of a
+// cell each one reads, and after a row insertion moved both the cells and the formulas.
+TEST(SheetPlainFormula, ProgramsOfEveryLengthReadTheirCells) {
+    TestSheet s;
+    const int kCells = 40;
+    for (int r = 1; r <= kCells; ++r) s.set("A" + std::to_string(r), std::to_string(r));
+    auto sum_formula = [](int terms) {
+        std::string f = "=A1";
+        for (int r = 2; r <= terms; ++r) f += "+A" + std::to_string(r);
+        return f;
+    };
+    // Terms 1 to 40: programs of 1, 3, 5 ... 79 steps.
+    for (int terms = 1; terms <= kCells; ++terms) s.set("C" + std::to_string(terms), sum_formula(terms));
+    for (int terms = 1; terms <= kCells; ++terms) {
+        EXPECT_EQ(s.number("C" + std::to_string(terms)), terms * (terms + 1) / 2) << terms;
+    }
+    s.set("A1", "1001");  // read by every program
+    for (int terms = 1; terms <= kCells; ++terms) {
+        EXPECT_EQ(s.number("C" + std::to_string(terms)), terms * (terms + 1) / 2 + 1000) << terms;
+    }
+    ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 1), KSTV_OK);  // everything one row down
+    s.set("A2", "1");
+    for (int terms = 1; terms <= kCells; ++terms) {
+        EXPECT_EQ(s.number("C" + std::to_string(terms + 1)), terms * (terms + 1) / 2) << terms;
+    }
+    // A copy holds the same steps; a moved program leaves an empty one behind.
+    for (int terms : {1, 2, 4, 5, 20}) {
+        const Compiled original = from_text(sum_formula(terms).substr(1));
+        ASSERT_TRUE(original.accepted) << terms;
+        ci::CompiledFormula copy = original.program;
+        ci::CompiledFormula assigned;
+        assigned = copy;
+        ci::CompiledFormula moved = std::move(copy);
+        EXPECT_TRUE(copy.empty()) << terms;
+        for (const ci::CompiledFormula* p : {&assigned, &moved}) {
+            ASSERT_EQ(p->size(), original.program.size()) << terms;
+            EXPECT_EQ(p->stack_depth, original.program.stack_depth) << terms;
+            for (size_t i = 0; i < p->size(); ++i) {
+                EXPECT_EQ(p->steps()[i].op, original.program.steps()[i].op) << terms << " step " << i;
+                EXPECT_EQ(p->steps()[i].key(), original.program.steps()[i].key()) << terms << " step " << i;
+            }
+        }
+    }
+}
+
+// The walks' marks in the cells are 32 bits: when the sheet's count of walks wraps, no mark
+// left from before may pass for one of the new walk, or a cell is taken for one it is not.
+TEST(SheetPlainFormula, WalkCountWrapsWithoutStaleMarks) {
+    TestSheet s;
+    s.set("A1", "1");
+    s.set("B1", "=A1+1");
+    s.set("C1", "=B1+A1");  // a diamond: A1 -> B1 -> C1 and A1 -> C1
+    s.set("D1", "=C1*2");
+    s.set("E1", "=E1+1");   // on a cycle
+    ci::SheetPtr sheet = ci::find_sheet(ci::handle_id(s.h));
+    ASSERT_TRUE(sheet);
+    sheet->walk_count = UINT32_MAX;
+    // The next walk is the first after the wrap. B1 as a cell never walked has it; C1 and D1 as
+    // walks of 2^32 walks ago left them, with marks the first walks after the wrap reach.
+    for (int col = 1; col <= 3; ++col) {
+        ci::Cell& c = sheet->cells.find(ci::cell_key(col, 0))->second;
+        c.walk_mark = static_cast<uint32_t>(col - 1);
+        c.walk_slot = 0;
+    }
+    for (int v = 2; v <= 12; ++v) {
+        s.set("A1", std::to_string(v));
+        EXPECT_EQ(s.number("D1"), 2 * (2 * v + 1)) << v;
+        EXPECT_EQ(s.display("E1"), "#CYCLE!") << v;
+        ASSERT_EQ(kstv_sheet_recalc_all(s.h), KSTV_OK);
+        EXPECT_EQ(s.number("C1"), 2 * v + 1) << v;
+    }
+    EXPECT_LT(sheet->walk_count, 64u);  // it wrapped
+}
+
+// A plain formula keeps no list of the cells it reads beside its program: reads repeated in
+// the program, and formulas turning from plain to general and back, keep exactly one edge for
+// each cell read. Each step sets one cell, then A1 and A2 are changed and every formula checked.
+TEST(SheetPlainFormula, RepeatedReadsAndFormulaSwapsKeepTheirEdges) {
+    struct Step {
+        const char* cell;
+        const char* input;
+    };
+    struct Expect {
+        const char* cell;
+        double with_1_2;  // A1 = 1, A2 = 2
+        double with_5_7;  // A1 = 5, A2 = 7
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Expect> expect;
+    };
+    const Case cases[] = {
+        {"a cell read twice", {{"B1", "=A1+A1"}}, {{"B1", 2, 10}}},
+        {"read twice, then once", {{"B1", "=A1*A1+A2"}, {"B1", "=A2+1"}}, {{"B1", 3, 8}}},
+        {"plain to general reading the same", {{"B1", "=A1+A2"}, {"B1", "=SUM(A1,A2)"}}, {{"B1", 3, 12}}},
+        {"general to plain reading the same", {{"B1", "=SUM(A1,A2)"}, {"B1", "=A2+A1+A1"}}, {{"B1", 4, 17}}},
+        {"plain to a number", {{"B1", "=A1+A1"}, {"B1", "4"}}, {{"B1", 4, 4}}},
+        {"a chain with repeats", {{"B1", "=A1+A1"}, {"C1", "=B1*B1-A1"}, {"D1", "=C1+B1+C1"}},
+         {{"B1", 2, 10}, {"C1", 3, 95}, {"D1", 8, 200}}},
+        {"a repeat past the searched length",
+         {{"B1", "=A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1+A2+A1"}},
+         {{"B1", 40, 161}}},
+    };
+    for (const Case& c : cases) {
+        TestSheet s;
+        s.set("A1", "0");
+        s.set("A2", "0");
+        for (const Step& st : c.steps) s.set(st.cell, st.input);
+        s.set("A1", "1");
+        s.set("A2", "2");
+        for (const Expect& e : c.expect) EXPECT_EQ(s.number(e.cell), e.with_1_2) << c.what << " " << e.cell;
+        // Moved one row down, the formulas read the moved cells and nothing else.
+        ASSERT_EQ(kstv_sheet_insert_rows(s.h, 0, 1), KSTV_OK) << c.what;
+        s.set("A2", "5");
+        s.set("A3", "7");
+        s.set("A1", "100");  // the new, unread row
+        for (const Expect& e : c.expect) {
+            const std::string moved = std::string(1, e.cell[0]) + "2";
+            EXPECT_EQ(s.number(moved), e.with_5_7) << c.what << " " << moved;
+        }
+    }
+}
+
+// A program holds at most kMaxSteps steps: a longer sum is left to the general evaluator, with
+// the same answer.
+TEST(SheetPlainFormula, ProgramsPastTheStepLimitGoToTheEvaluator) {
+    for (const size_t terms : {ci::CompiledFormula::kMaxSteps / 2 + 1, ci::CompiledFormula::kMaxSteps / 2 + 2}) {
+        std::string f = "=A1";
+        for (size_t i = 1; i < terms; ++i) f += "+A1";
+        const bool fits = 2 * terms - 1 <= ci::CompiledFormula::kMaxSteps;
+        EXPECT_EQ(from_text(f.substr(1)).accepted, fits) << terms;
+        TestSheet s;
+        s.set("A1", "3");
+        s.set("B1", f);
+        EXPECT_EQ(s.number("B1"), 3.0 * static_cast<double>(terms)) << terms;
+        s.set("A1", "2");
+        EXPECT_EQ(s.number("B1"), 2.0 * static_cast<double>(terms)) << terms;
+    }
 }
 
 }  // namespace sheet_plain_formula_cases
