@@ -98,6 +98,15 @@ TEST(WrapCellText, BreaksAtSpacesLineBreaksAndInsideLongWords) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrap_cell_text(c.text, c.width, c.max_lines, chars), c.lines) << c.text << " in " << c.width;
+    // A cell of one word of 32,767 characters: a few short measures a line, never the whole word.
+    size_t longest = 0;
+    const TextWidth counting = [&](const std::string& t) {
+        longest = std::max(longest, t.size());
+        return chars(t);
+    };
+    const std::vector<std::string> lines = wrap_cell_text(std::string(32767, 'x'), 10, 3, counting);
+    EXPECT_EQ(lines, (std::vector<std::string>{std::string(10, 'x'), std::string(10, 'x'), std::string(10, 'x')}));
+    EXPECT_LE(longest, 200u);
 }
 
 using Display = GridTest;

@@ -40,8 +40,11 @@ std::vector<std::string> wrap_cell_text(const std::string& text, float width, si
         const size_t end = std::min(text.find_first_of(" \n", at), text.size());
         std::string word = text.substr(at, end - at);
         while (!word.empty()) {
+            // A text far longer than any line can hold is not measured whole: no character is
+            // narrower than an eighth of a pixel.
             const std::string joined = line.empty() ? word : line + " " + word;
-            if (measure(joined) <= width) {
+            const bool measurable = joined.size() <= static_cast<size_t>(std::max(width, 0.0f) * 8) + 64;
+            if (measurable && measure(joined) <= width) {
                 line = joined;
                 open = true;
                 word.clear();
