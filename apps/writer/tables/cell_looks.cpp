@@ -104,6 +104,24 @@ bool look_flag(pugi::xml_node look, const char* name, uint32_t bit) {
 
 }  // namespace
 
+TableLook::CellStyleLook TableLook::cell(int32_t r, int32_t c, int32_t rows, int32_t cols) const {
+    CellStyleLook out{row_fill(r), whole_color, false};
+    if (r == 0 && header) {
+        out.bold = header_bold;
+        if (header_color != 0) out.color = header_color;
+        return out;
+    }
+    const TablePart* row = rows > 1 && r == rows - 1 && last_row.on ? &last_row : nullptr;
+    const TablePart* col = c == 0 && first_col.on ? &first_col : cols > 1 && c == cols - 1 && last_col.on ? &last_col : nullptr;
+    for (const TablePart* part : {col, row}) {
+        if (part == nullptr) continue;
+        if (part->fill != 0) out.fill = part->fill;
+        if (part->color != 0) out.color = part->color;
+        out.bold = out.bold || part->bold;
+    }
+    return out;
+}
+
 uint32_t TableLook::row_fill(int32_t r) const {
     if (r == 0 && header) return header_fill != 0 ? header_fill : whole_fill;
     const int32_t band = ((r - (header ? 1 : 0)) / std::max(band_rows, 1)) % 2;
@@ -123,6 +141,9 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
     const bool header = look_flag(look, "w:firstRow", 0x20u);
     const bool bands = !look_flag(look, "w:noHBand", 0x200u);
     out.header = header;
+    out.last_row.on = look_flag(look, "w:lastRow", 0x40u);
+    out.first_col.on = look_flag(look, "w:firstColumn", 0x80u);
+    out.last_col.on = look_flag(look, "w:lastColumn", 0x100u);
     const auto band_size = [](pugi::xml_node props, int32_t& rows) {
         const pugi::xml_attribute size = props.child("w:tblStyleRowBandSize").attribute("w:val");
         if (!size) return false;
@@ -144,6 +165,13 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
     // What a style nearer the table gives wins over what the styles it is based on give.
     bool row_given = !header, whole_given = false, color_given = false;
     bool band_given[2] = {!bands, !bands};
+    struct Conditional {
+        const char* type;
+        TablePart* part;
+        bool given;
+    } conditionals[] = {{"lastRow", &out.last_row, !out.last_row.on},
+                        {"firstCol", &out.first_col, !out.first_col.on},
+                        {"lastCol", &out.last_col, !out.last_col.on}};
     // A chain of basedOn links may loop; it is followed a bounded number of steps.
     for (int step = 0; step < 32 && !id.empty(); ++step) {
         pugi::xml_node style;
@@ -171,6 +199,15 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
                 out.header_bold = run.bold == 1;
                 out.header_color = run.color;
                 out.header_fill = shading_fill(shd);
+            } else if (const auto found = std::find_if(std::begin(conditionals), std::end(conditionals),
+                                                       [&](const Conditional& k) { return type == k.type; });
+                       found != std::end(conditionals)) {
+                if (found->given) continue;
+                found->given = true;
+                const docx_structure::StyleLook run = docx_structure::run_look_of(part.child("w:rPr"));
+                found->part->bold = run.bold == 1;
+                found->part->color = run.color;
+                found->part->fill = shading_fill(shd);
             } else if ((type == "band1Horz" || type == "band2Horz") && shd) {
                 const size_t k = type == "band1Horz" ? 0 : 1;
                 if (band_given[k]) continue;
@@ -178,7 +215,11 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
                 out.band_fills[k] = shading_fill(shd);
             }
         }
-        if (lines_given && row_given && whole_given && color_given && size_given && band_given[0] && band_given[1]) break;
+        const bool parts_given = std::all_of(std::begin(conditionals), std::end(conditionals),
+                                             [](const Conditional& k) { return k.given; });
+        if (lines_given && row_given && whole_given && color_given && size_given && band_given[0] && band_given[1] &&
+            parts_given)
+            break;
         id = style.child("w:basedOn").attribute("w:val").value();
     }
     return out;

@@ -38,6 +38,14 @@ struct CellLook {
 // its w:tblLook asks for a first row, the look its style gives that row (bold, text colour,
 // fill; 0 none); the style's shading and text colour of every cell, and, unless the look turns
 // horizontal bands off, the fills of the odd and even bands of rows below the first row it draws.
+// The look one conditional part of a table style gives its cells, while the table's w:tblLook
+// turns the part on.
+struct TablePart {
+    bool on = false;
+    bool bold = false;
+    uint32_t color = 0, fill = 0;  // 0 none
+};
+
 struct TableLook {
     CellSide line;
     bool header = false;
@@ -46,8 +54,18 @@ struct TableLook {
     uint32_t whole_fill = 0, whole_color = 0;  // every cell's shading and text colour
     uint32_t band_fills[2] = {0, 0};  // band1Horz, band2Horz
     int32_t band_rows = 1;            // rows in one band
+    // The last row, first column and last column (lastRow, firstCol, lastCol); a row's part wins
+    // over a column's, a column's over the bands.
+    TablePart last_row, first_col, last_col;
     // The fill the style gives row r (0 none).
     uint32_t row_fill(int32_t r) const;
+    // What the style gives cell (r, c) of a table of `rows` x `cols`: fill and text colour (0 none)
+    // and whether it is bold.
+    struct CellStyleLook {
+        uint32_t fill = 0, color = 0;
+        bool bold = false;
+    };
+    CellStyleLook cell(int32_t r, int32_t c, int32_t rows, int32_t cols) const;
 };
 TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles_xml);
 

@@ -159,7 +159,8 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             const float bh = block_height(r, span_end_row(t, r, c));
             if (first_pass) cell_boxes.push_back({left, row_y, w, bh, index, r, c});
             const uint32_t own = t.index(r, c) < t.cell_fills.size() ? t.cell_fills[t.index(r, c)] : 0;
-            const uint32_t styled = t.style == 0 ? file_look.row_fill(r)
+            const tables::TableLook::CellStyleLook part = file_look.cell(r, c, t.rows, t.cols);
+            const uint32_t styled = t.style == 0 ? part.fill
                                     : r == 0     ? style.header_fill
                                     : r % 2 == 0 ? style.band_fill
                                                  : 0;
@@ -167,12 +168,11 @@ void TextEditor::paint_table(kstv_canvas* canvas, int32_t index, float x, float 
             if (fill != 0) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, fill);
             const bool current = first_pass && current_table == index && current_row == r && current_col == c;
             if (current) kstv_canvas_fill_rect(canvas, left, row_y, w, bh, kCurrentCellWash);
-            const uint32_t header_text = file_look.header_color != 0 ? file_look.header_color : style.header_text;
-            const uint32_t color = r == 0 && header_text != 0    ? header_text
-                                   : file_look.whole_color != 0 ? file_look.whole_color
-                                                                : tables::kCellText;
-            // The first row in the bold its table style gives it.
-            const int32_t row_bits = r == 0 && file_look.header_bold ? KSTV_TEXT_BOLD : 0;
+            // A file's table: the colour and bold its table style's parts give the cell; ours: the
+            // header's text colour.
+            const uint32_t styled_text = t.style == 0 ? part.color : r == 0 ? style.header_text : 0;
+            const uint32_t color = styled_text != 0 ? styled_text : tables::kCellText;
+            const int32_t row_bits = t.style == 0 && part.bold ? KSTV_TEXT_BOLD : 0;
             const std::string& text = g.display[i];
             const std::vector<LineSpan>& lines = g.lines[i];
             std::vector<tables::CellRun> runs;

@@ -478,9 +478,9 @@ TEST_F(FileLookTest, APictureBeforeTheFirstParagraphIsDrawnAndSavedThere) {
     EXPECT_EQ(kstv::test::run_command("/usr/bin/python3 '" + script + "' print '" + saved + "'").out, "pic p tbl p pic sectPr\n");
 }
 
-// A file's table style shades the bands of rows below its first row and colours its text, and
-// a look that turns the bands off leaves them plain; on the page and in the PDF alike. A table
-// the file puts before its first paragraph is drawn there.
+// A file's table style shades the bands of rows below its first row, colours its text and makes
+// its first column bold, and a look that turns the bands off leaves them plain; on the page and
+// in the PDF alike. A table the file puts before its first paragraph is drawn there.
 TEST_F(FileLookTest, TableStyleBandsShadeEveryOtherRowUnlessTheLookTurnsThemOff) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     ASSERT_TRUE(open_written("documents/make_docx_table_bands.py"));
@@ -512,6 +512,17 @@ TEST_F(FileLookTest, TableStyleBandsShadeEveryOtherRowUnlessTheLookTurnsThemOff)
     }
     const auto box = cell(0, 2);
     EXPECT_GT(count_color(box->x + 3, box->y + 3, box->w - 6, box->h - 6, kAccentText, 60), 5) << "the style's text colour";
+    // The look turns the first column on, which the style makes bold: its "x" is heavier.
+    const auto ink = [&](int32_t table, int32_t row, int32_t col) {
+        const auto b = std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(), [&](const TextEditor::TableCellBox& k) {
+            return k.table == table && k.row == row && k.col == col;
+        });
+        return b == editor.cell_boxes.end() ? -1 : count_color(b->x + 3, b->y + 3, b->w - 6, b->h - 6, kAccentText, 80);
+    };
+    for (const int32_t table : {0, 1}) {
+        EXPECT_GT(ink(table, 2, 1), 0);
+        EXPECT_GT(ink(table, 2, 0), ink(table, 2, 1) * 6 / 5) << table;
+    }
     // The file starts with the first table: it stands above the first paragraph, the second below.
     const auto first_line = boxes_of(0);
     ASSERT_FALSE(first_line.empty());
