@@ -106,9 +106,9 @@ bool look_flag(pugi::xml_node look, const char* name, uint32_t bit) {
 
 TableLook::CellStyleLook TableLook::cell(int32_t r, int32_t c, int32_t rows, int32_t cols) const {
     CellStyleLook out{row_fill(r), whole_color, false};
-    if (r == 0 && header) {
-        out.bold = header_bold;
-        if (header_color != 0) out.color = header_color;
+    if (r == 0 && first_row.on) {
+        out.bold = first_row.bold;
+        if (first_row.color != 0) out.color = first_row.color;
         return out;
     }
     const TablePart* row = rows > 1 && r == rows - 1 && last_row.on ? &last_row : nullptr;
@@ -123,8 +123,8 @@ TableLook::CellStyleLook TableLook::cell(int32_t r, int32_t c, int32_t rows, int
 }
 
 uint32_t TableLook::row_fill(int32_t r) const {
-    if (r == 0 && header) return header_fill != 0 ? header_fill : whole_fill;
-    const int32_t band = ((r - (header ? 1 : 0)) / std::max(band_rows, 1)) % 2;
+    if (r == 0 && first_row.on) return first_row.fill != 0 ? first_row.fill : whole_fill;
+    const int32_t band = ((r - (first_row.on ? 1 : 0)) / std::max(band_rows, 1)) % 2;
     const uint32_t fill = r >= 0 ? band_fills[band] : 0;
     return fill != 0 ? fill : whole_fill;
 }
@@ -138,9 +138,8 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
     bool lines_given = false;
     out.line = table_borders_line(tbl_pr.child("w:tblBorders"), &lines_given);
     const pugi::xml_node look = tbl_pr.child("w:tblLook");
-    const bool header = look_flag(look, "w:firstRow", 0x20u);
     const bool bands = !look_flag(look, "w:noHBand", 0x200u);
-    out.header = header;
+    out.first_row.on = look_flag(look, "w:firstRow", 0x20u);
     out.last_row.on = look_flag(look, "w:lastRow", 0x40u);
     out.first_col.on = look_flag(look, "w:firstColumn", 0x80u);
     out.last_col.on = look_flag(look, "w:lastColumn", 0x100u);
@@ -163,13 +162,14 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
         key = styles_xml;
     }
     // What a style nearer the table gives wins over what the styles it is based on give.
-    bool row_given = !header, whole_given = false, color_given = false;
+    bool whole_given = false, color_given = false;
     bool band_given[2] = {!bands, !bands};
     struct Conditional {
         const char* type;
         TablePart* part;
         bool given;
-    } conditionals[] = {{"lastRow", &out.last_row, !out.last_row.on},
+    } conditionals[] = {{"firstRow", &out.first_row, !out.first_row.on},
+                        {"lastRow", &out.last_row, !out.last_row.on},
                         {"firstCol", &out.first_col, !out.first_col.on},
                         {"lastCol", &out.last_col, !out.last_col.on}};
     // A chain of basedOn links may loop; it is followed a bounded number of steps.
@@ -193,15 +193,9 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
         for (pugi::xml_node part = style.child("w:tblStylePr"); part; part = part.next_sibling("w:tblStylePr")) {
             const std::string_view type = part.attribute("w:type").value();
             const pugi::xml_node shd = part.child("w:tcPr").child("w:shd");
-            if (type == "firstRow" && !row_given) {
-                row_given = true;
-                const docx_structure::StyleLook run = docx_structure::run_look_of(part.child("w:rPr"));
-                out.header_bold = run.bold == 1;
-                out.header_color = run.color;
-                out.header_fill = shading_fill(shd);
-            } else if (const auto found = std::find_if(std::begin(conditionals), std::end(conditionals),
-                                                       [&](const Conditional& k) { return type == k.type; });
-                       found != std::end(conditionals)) {
+            if (const auto found = std::find_if(std::begin(conditionals), std::end(conditionals),
+                                                [&](const Conditional& k) { return type == k.type; });
+                found != std::end(conditionals)) {
                 if (found->given) continue;
                 found->given = true;
                 const docx_structure::StyleLook run = docx_structure::run_look_of(part.child("w:rPr"));
@@ -217,7 +211,7 @@ TableLook table_look_of(const std::string& tbl_pr_xml, const std::string& styles
         }
         const bool parts_given = std::all_of(std::begin(conditionals), std::end(conditionals),
                                              [](const Conditional& k) { return k.given; });
-        if (lines_given && row_given && whole_given && color_given && size_given && band_given[0] && band_given[1] &&
+        if (lines_given && whole_given && color_given && size_given && band_given[0] && band_given[1] &&
             parts_given)
             break;
         id = style.child("w:basedOn").attribute("w:val").value();

@@ -34,10 +34,10 @@ struct CellLook {
 
 // What a kept table's properties (its w:tblPr) and its table style draw: the lines between its
 // cells (its own w:tblBorders, else its table style's along the basedOn chain; the first drawn
-// side of insideH, insideV, top, left, bottom, right; not drawn when neither gives one); while
-// its w:tblLook asks for a first row, the look its style gives that row (bold, text colour,
-// fill; 0 none); the style's shading and text colour of every cell, and, unless the look turns
-// horizontal bands off, the fills of the odd and even bands of rows below the first row it draws.
+// side of insideH, insideV, top, left, bottom, right; not drawn when neither gives one); the
+// looks of the style's first and last rows and columns that its w:tblLook turns on; the style's
+// shading and text colour of every cell, and, unless the look turns horizontal bands off, the
+// fills of the odd and even bands of rows below the first row it draws.
 // The look one conditional part of a table style gives its cells, while the table's w:tblLook
 // turns the part on.
 struct TablePart {
@@ -48,9 +48,7 @@ struct TablePart {
 
 struct TableLook {
     CellSide line;
-    bool header = false;
-    bool header_bold = false;
-    uint32_t header_color = 0, header_fill = 0;
+    TablePart first_row;  // firstRow: the header row, whose look the columns' parts do not change
     uint32_t whole_fill = 0, whole_color = 0;  // every cell's shading and text colour
     uint32_t band_fills[2] = {0, 0};  // band1Horz, band2Horz
     int32_t band_rows = 1;            // rows in one band
