@@ -70,6 +70,19 @@ class Deck:
         return out
 
 
+def compare_decks(saved_path, source_path, checks):
+    """Reads each (name, read) of `checks` from both decks and prints "name: saved ... source ..."
+    for each that differs; returns the exit status, 1 when any does."""
+    saved, source = Deck(saved_path), Deck(source_path)
+    failures = 0
+    for name, read in checks:
+        got, want = read(saved), read(source)
+        if got != want:
+            print("%s: saved %r source %r" % (name, got, want))
+            failures += 1
+    return 1 if failures else 0
+
+
 def attr_values(root, path, name):
     return [e.get(name) for e in root.iterfind(path, NS)]
 

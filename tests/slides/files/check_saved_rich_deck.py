@@ -11,7 +11,7 @@ import sys
 
 from lxml import etree
 
-from check_saved_deck import NS, Deck
+from check_saved_deck import NS, compare_decks
 
 R_ID = "{%s}id" % NS["r"]
 
@@ -128,31 +128,21 @@ def art(deck, number):
 
 
 def main():
-    saved, source = Deck(sys.argv[1]), Deck(sys.argv[2])
-    failures = []
-
-    def same(name, read):
-        got, want = read(saved), read(source)
-        if got != want:
-            failures.append("%s: saved %r source %r" % (name, got, want))
-
-    same("the runs keep their own links", run_links)
-    same("the picture keeps its link", lambda d: element_links(d, "p:pic"))
-    same("the shape keeps its link", lambda d: element_links(d, "p:sp"))
-    same("pictures keep their turns and flips", picture_turns)
-    same("table cells keep merges, anchors, margins, fills and sides",
-         lambda d: [(c["text"], c["merge"], c["anchor"], c["margins"], c["fill"]) for c in cells(d)])
-    same("the merged cell's four sides", lambda d: cells(d)[0]["sides"])
-    same("paragraph spacing", paragraphs)
-    same("text box insets", insets)
-    same("double underlines and highlights", run_marks)
-    same("sections", sections)
-    same("slide 1's layout art", lambda d: art(d, 1))
-    same("slide 2 stands on a plain layout", lambda d: art(d, 2))
-
-    for line in failures:
-        print(line)
-    return 1 if failures else 0
+    return compare_decks(sys.argv[1], sys.argv[2], [
+        ("the runs keep their own links", run_links),
+        ("the picture keeps its link", lambda d: element_links(d, "p:pic")),
+        ("the shape keeps its link", lambda d: element_links(d, "p:sp")),
+        ("pictures keep their turns and flips", picture_turns),
+        ("table cells keep merges, anchors, margins, fills and sides",
+         lambda d: [(c["text"], c["merge"], c["anchor"], c["margins"], c["fill"]) for c in cells(d)]),
+        ("the merged cell's four sides", lambda d: cells(d)[0]["sides"]),
+        ("paragraph spacing", paragraphs),
+        ("text box insets", insets),
+        ("double underlines and highlights", run_marks),
+        ("sections", sections),
+        ("slide 1's layout art", lambda d: art(d, 1)),
+        ("slide 2 stands on a plain layout", lambda d: art(d, 2)),
+    ])
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import zipfile
 
 from lxml import etree
 
-from check_saved_deck import NS, Deck
+from check_saved_deck import NS, Deck, compare_decks
 
 A = NS["a"]
 TABLE = """<p:graphicFrame xmlns:p="%s" xmlns:a="%s"><p:nvGraphicFramePr><p:cNvPr id="90" name="Grid"/>
@@ -153,28 +153,18 @@ def main():
     if sys.argv[1] == "--add-layout-table":
         add_layout_table(sys.argv[2])
         return 0
-    saved, source = Deck(sys.argv[1]), Deck(sys.argv[2])
-    failures = []
-
-    def same(name, read):
-        got, want = read(saved), read(source)
-        if got != want:
-            failures.append("%s: saved %r source %r" % (name, got, want))
-
-    same("each paragraph's own spacing", paragraphs)
-    same("column widths and row heights", lambda d: grid(d.slide(2)))
-    same("cell text alignment, size and slant", cell_text_formats)
-    same("legend positions", lambda d: legends(d, d.slides[2]))
-    same("chart groupings", lambda d: groupings(d, d.slides[2]))
-    same("the layout's name and background", layout_look)
-    same("the layout's table", lambda d: grid(d.xml(layout_of(d, 4))))
-    same("the layout's chart", layout_chart)
-    same("each box's autofit", autofits)
-    same("slide 4 holds only its own text", lambda d: len(d.slide(4).findall("p:cSld/p:spTree/*", NS)))
-
-    for line in failures:
-        print(line)
-    return 1 if failures else 0
+    return compare_decks(sys.argv[1], sys.argv[2], [
+        ("each paragraph's own spacing", paragraphs),
+        ("column widths and row heights", lambda d: grid(d.slide(2))),
+        ("cell text alignment, size and slant", cell_text_formats),
+        ("legend positions", lambda d: legends(d, d.slides[2])),
+        ("chart groupings", lambda d: groupings(d, d.slides[2])),
+        ("the layout's name and background", layout_look),
+        ("the layout's table", lambda d: grid(d.xml(layout_of(d, 4)))),
+        ("the layout's chart", layout_chart),
+        ("each box's autofit", autofits),
+        ("slide 4 holds only its own text", lambda d: len(d.slide(4).findall("p:cSld/p:spTree/*", NS))),
+    ])
 
 
 if __name__ == "__main__":
