@@ -7,6 +7,12 @@
 // median of the pairs' ratios (target: at least 0.8). Prefill of a 512-token prompt is printed
 // against the decode rate measured beside it, in rounds (target: at least 5 times it).
 //
+// Each round also makes one pass of the engine's own product kernel over the same bytes, split
+// the same way as the streaming pass (the mapping read as rows of the embedding width against
+// one vector): the kernel's rate against the plain read shows what the arithmetic of the format
+// leaves of the memory roofline on this machine, and decode against that pass what the forward
+// pass leaves of the kernel's own rate.
+//
 // Prefill is also printed as multiply-adds per second beside the float FMA peak of the same
 // threads, measured in the same run (independent FMAs over registers on the pool's threads),
 // with the rate 5 times the decode rate would need as a fraction of that peak, and the bound the
@@ -28,6 +34,7 @@
 
 #include "backend.hpp"
 #include "gguf_reader.hpp"
+#include "kernels.hpp"
 #include "gguf_writer.hpp"
 #include "model.hpp"
 #include "tensor_types.hpp"
@@ -208,22 +215,41 @@ void run(int32_t type, const std::filesystem::path& dir, int threads) {
         });
         return static_cast<double>(total) / seconds_since(t0);
     };
+    // The same bytes through the product kernel: rows of E elements, each part's whole rows.
+    const int64_t rb = row_bytes(type, E);
+    const int64_t all_rows = static_cast<int64_t>(total) / rb;
+    std::vector<float> x(E), v(E), products(static_cast<size_t>(all_rows));
+    for (int i = 0; i < E; ++i) x[static_cast<size_t>(i)] = 0.01f * static_cast<float>(i % 17) - 0.08f;
+    rows_vector(type, x.data(), E, v.data());
+    auto product_pass = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int parts = backend.n_threads() * 8;
+        backend.pool().parallel_for(parts, [&](int b, int e) {
+            const int64_t from = all_rows * b / parts, to = all_rows * e / parts;
+            row_dot_rows(base + from * rb, rb, type, v.data(), E, static_cast<int32_t>(to - from), products.data() + from,
+                         base + to * rb);
+        });
+        return static_cast<double>(all_rows * rb) / seconds_since(t0);
+    };
 
     m.reset();
     m.eval({1, 2, 3, 4});
     stream_pass();
     // Rounds of one streaming pass and a few decode steps; each round gives one ratio.
     constexpr int rounds = 9, steps = 3;
-    std::vector<double> ratios, decode_rates, bandwidths;
+    std::vector<double> ratios, decode_rates, bandwidths, kernel_ratios, decode_kernel_ratios;
     int32_t token = 100;
     for (int r = 0; r < rounds; ++r) {
         const double bw = stream_pass();
+        const double kernel_bw = product_pass();
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < steps; ++i) m.eval({token++});
         const double rate = steps / seconds_since(t0);
         bandwidths.push_back(bw);
         decode_rates.push_back(rate);
         ratios.push_back(rate / (bw / static_cast<double>(per_token)));
+        kernel_ratios.push_back(kernel_bw / bw);
+        decode_kernel_ratios.push_back(rate / (kernel_bw / static_cast<double>(per_token)));
     }
     const double decode = median(decode_rates);
     const double bw = median(bandwidths);
@@ -269,6 +295,8 @@ void run(int32_t type, const std::filesystem::path& dir, int threads) {
     std::printf("%-5s decode/roofline %.2f (rounds %.2f to %.2f; target 0.80) %s\n", name, decode_ratio,
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 verdict(decode_ratio >= 0.8));
+    std::printf("      product kernel over the same bytes / stream %.2f; decode / that kernel's rate %.2f\n",
+                median(kernel_ratios), median(decode_kernel_ratios));
     std::printf("%-5s prefill %.1f tok/s  prefill/decode %.1f (rounds %.1f to %.1f; target 5.0) %s; at most %.1f at the"
                 " float FMA peak\n",
                 name, prefill, prefill_ratio, *std::min_element(prefill_ratios.begin(), prefill_ratios.end()),
@@ -280,6 +308,7 @@ void run(int32_t type, const std::filesystem::path& dir, int threads) {
     gguf_close(g);
     std::filesystem::remove(path);
     (void)sink.load();
+    (void)products.back();
 }
 
 }  // namespace

@@ -41,10 +41,11 @@ uint64_t usable_row_bytes(const Tensor& w, int n_in, int n_out) {
     return rb;
 }
 
-// The smallest range of rows of rb bytes: about 16 KB, so that a claim is never dearer than the
-// rows it hands out.
+// The smallest range of rows of rb bytes: about 8 KB, so that a claim is never dearer than the
+// rows it hands out, while the last blocks of a product, which the threads that finish first
+// wait for, stay short.
 int claim_step(uint64_t rb) {
-    const uint64_t rows = (16384 + rb - 1) / rb;
+    const uint64_t rows = (8192 + rb - 1) / rb;
     return rows < 4 ? 4 : rows > 64 ? 64 : static_cast<int>(rows);
 }
 
@@ -80,9 +81,9 @@ void CpuBackend::mat_mul(float* y, const Tensor& w, const float* x, int n_in, in
     const int32_t type = w.type;
     const float* v;
     product_vectors(&type, 1, x, n_in, &v);
-    claim_rows(*pool_, n_threads_, n_out, claim_step(rb), [&](int begin, int end) {
+    claim_rows(*pool_, n_threads_, n_out, claim_step(rb), [&](int begin, int end, int ahead) {
         row_dot_rows(data + static_cast<uint64_t>(begin) * rb, static_cast<int64_t>(rb), type, v, n_in, end - begin,
-                     y + begin);
+                     y + begin, data + static_cast<uint64_t>(ahead) * rb);
     });
 }
 
@@ -122,12 +123,13 @@ void CpuBackend::mat_mul_many(const MatVec* products, int count, const float* x,
     claim_rows(
         *pool_, n_threads_, static_cast<int>(total), claim_step(widest),
         [&](int row) { return first_row[product_of(row) + 1]; },
-        [&](int first, int last) {
+        [&](int first, int last, int ahead) {
             const int i = product_of(first);
             const MatVec& p = products[i];
             const int r = first - first_row[i];
             row_dot_rows(p.w->data + static_cast<uint64_t>(r) * rbs[i], static_cast<int64_t>(rbs[i]), p.w->type,
-                         vectors[i], n_in, last - first, p.y + r);
+                         vectors[i], n_in, last - first, p.y + r,
+                         p.w->data + static_cast<uint64_t>(ahead - first_row[i]) * rbs[i]);
         });
 }
 
@@ -144,12 +146,12 @@ void CpuBackend::mat_mul_swiglu(float* act, float* gate, float* up, const Tensor
     product_vectors(types, 2, x, n_in, v);
     const float *v_gate = v[0], *v_up = v[1];
     // Each range's gate and up rows, then its gated elements.
-    claim_rows(*pool_, n_threads_, n_out, claim_step(rb_gate + rb_up), [&](int first, int last) {
+    claim_rows(*pool_, n_threads_, n_out, claim_step(rb_gate + rb_up), [&](int first, int last, int ahead) {
         const int count = last - first;
         row_dot_rows(w_gate.data + static_cast<uint64_t>(first) * rb_gate, static_cast<int64_t>(rb_gate), w_gate.type,
-                     v_gate, n_in, count, gate + first);
+                     v_gate, n_in, count, gate + first, w_gate.data + static_cast<uint64_t>(ahead) * rb_gate);
         row_dot_rows(w_up.data + static_cast<uint64_t>(first) * rb_up, static_cast<int64_t>(rb_up), w_up.type, v_up,
-                     n_in, count, up + first);
+                     n_in, count, up + first, w_up.data + static_cast<uint64_t>(ahead) * rb_up);
         silu_mul(act + first, gate + first, up + first, count);
     });
 }

@@ -1,6 +1,7 @@
 // Pieces shared by the scalar and the SIMD kernel sets.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -68,19 +69,20 @@ inline void each_row(const void* rows, int64_t stride, int32_t count, float* out
 bool row_dot_prologue(int32_t type, int32_t n, float& result);
 
 // row_dot_rows over one instruction set's kernels: the two formats of most weights run their
-// block loops (q4 and q8: row, x, block count, and the address where the given rows end, which
-// bounds their prefetches) straight from here; the others go row by row through that set's
-// row_dot.
+// block loops (q4 and q8: row, x, block count, and the address that bounds their prefetches:
+// `ahead`, or where the given rows end) straight from here; the others go row by row through
+// that set's row_dot.
 template <class DotQ4, class DotQ8, class RowDot>
 inline void rows_by_type(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
-                         float* out, DotQ4 q4, DotQ8 q8, RowDot row_dot) {
+                         float* out, const void* ahead, DotQ4 q4, DotQ8 q8, RowDot row_dot) {
     float result = 0.0f;
     if (!row_dot_prologue(type, n, result)) {
         for (int32_t i = 0; i < count; ++i) out[i] = result;
         return;
     }
-    const uintptr_t end =
+    const uintptr_t own_end =
         reinterpret_cast<uintptr_t>(rows) + static_cast<uintptr_t>(stride) * static_cast<uintptr_t>(count);
+    const uintptr_t end = std::max(own_end, reinterpret_cast<uintptr_t>(ahead));
     switch (type) {
     case TYPE_Q4_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return q4(r, x, n / 32, end); });
     case TYPE_Q8_0: return each_row(rows, stride, count, out, [&](const uint8_t* r) { return q8(r, x, n / 32, end); });

@@ -22,9 +22,10 @@ void rows_vector(int32_t type, const float* x, int32_t n, float* out);
 
 // out[i] = row_dot(rows + i·stride, type, x, n) for i < count, where v is x as rows_vector wrote
 // it for this type: the same value per row as row_dot, to the bit, with the checks of the type
-// and length made once for all the rows.
+// and length made once for all the rows. `ahead` is where the rows the caller goes on with end:
+// the kernels may ask for memory before it ahead of their reads (null: the end of these rows).
 void row_dot_rows(const void* rows, int64_t stride, int32_t type, const float* v, int32_t n, int32_t count,
-                  float* out);
+                  float* out, const void* ahead = nullptr);
 
 // Decodes n elements of a row into floats (n a whole number of blocks); false for an unknown
 // type or a partial block.
@@ -46,7 +47,7 @@ struct KernelSet {
     // this set's rows_vector wrote it.
     void (*rows_vector)(int32_t type, const float* x, int32_t n, float* out);
     void (*row_dot_rows)(const void* rows, int64_t stride, int32_t type, const float* v, int32_t n, int32_t count,
-                         float* out);
+                         float* out, const void* ahead);
 };
 
 const KernelSet& scalar_kernels();

@@ -289,9 +289,10 @@ KSTV_SIMD inline F sum32(const float* x) {
 }
 
 // Asks for the lines four kilobytes ahead of p while they lie before `end`: a row streams from
-// memory faster with them already on their way. Past the end of the rows a thread was given,
-// the lines belong to rows another thread may have read already, so a prefetch there would
-// only load them again. (A prefetch never faults, even past the end of the mapping.)
+// memory faster with them already on their way. `end` is where the rows a thread goes on with
+// end (the rest of its share, not just the block in hand, so that the next block does not start
+// cold); past it the lines belong to rows another thread may have read already, so a prefetch
+// there would only load them again. (A prefetch never faults, even past the end of the mapping.)
 KSTV_SIMD inline void prefetch_ahead(const uint8_t* p, uintptr_t end) {
     const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + 4096;
     if (ahead < end) _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
@@ -572,8 +573,8 @@ void rows_vector_simd(int32_t type, const float* x, int32_t n, float* out) {
 }
 
 void row_dot_rows_simd(const void* rows, int64_t stride, int32_t type, const float* v, int32_t n, int32_t count,
-                       float* out) {
-    rows_by_type(rows, stride, type, v, n, count, out, dot_q4_0<L::q4_0_ordered>, dot_q8_0, row_dot_simd);
+                       float* out, const void* ahead) {
+    rows_by_type(rows, stride, type, v, n, count, out, ahead, dot_q4_0<L::q4_0_ordered>, dot_q8_0, row_dot_simd);
 }
 
 constexpr KernelSet simd_set{L::name, row_dot_simd, row_dot_batch_simd, rows_tile, rows_vector_simd,

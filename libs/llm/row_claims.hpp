@@ -29,21 +29,25 @@ public:
         }
     }
 
-    // The next block of share `self`, or of a share taken over from another.
+    // The next block of share `self`, or of a share taken over from another; `ahead` is where
+    // the share ended when the block was taken (never past the block's stop bound): the rows
+    // the same thread most likely takes next.
     template <class Stop>
-    bool claim(int self, int& first, int& last, const Stop& stop) {
+    bool claim(int self, int& first, int& last, int& ahead, const Stop& stop) {
         std::atomic<uint64_t>& own = slots_[static_cast<size_t>(self)].range;
         for (;;) {
             uint64_t cur = own.load(std::memory_order_acquire);
             while (front(cur) < back(cur)) {
                 const int f = front(cur), b = back(cur);
-                // Half of what is left, from one to four steps: long blocks while the share is
+                // Half of what is left, from one to two steps: longer blocks while the share is
                 // long, short ones towards its end.
-                const int size = std::clamp((b - f) / 2 / step_ * step_, step_, 4 * step_);
-                const int end = std::min({f + size, b, stop(f)});
+                const int size = std::clamp((b - f) / 2 / step_ * step_, step_, 2 * step_);
+                const int bound = std::min(b, stop(f));
+                const int end = std::min(f + size, bound);
                 if (own.compare_exchange_weak(cur, pack(end, b), std::memory_order_acq_rel, std::memory_order_acquire)) {
                     first = f;
                     last = end;
+                    ahead = bound;
                     return true;
                 }
             }
@@ -91,8 +95,9 @@ private:
     const int parts_, step_;
 };
 
-// Runs body(first, last) over the ranges of n_rows rows claimed on the pool's threads, none
-// crossing stop(row). Each row is computed the same way whichever thread takes it.
+// Runs body(first, last, ahead) over the ranges of n_rows rows claimed on the pool's threads,
+// none crossing stop(row); rows [last, ahead) are those the thread most likely goes on with
+// (see RowClaims::claim). Each row is computed the same way whichever thread takes it.
 template <class Stop, class Body>
 void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Stop& stop, const Body& body) {
     const int ranges = (n_rows + step - 1) / step;
@@ -100,7 +105,7 @@ void claim_rows(ThreadPool& pool, int threads, int n_rows, int step, const Stop&
     RowClaims claims(n_rows, parts, step);
     pool.parallel_for(parts, [&](int begin, int end) {
         for (int part = begin; part < end; ++part)
-            for (int first, last; claims.claim(part, first, last, stop);) body(first, last);
+            for (int first, last, ahead; claims.claim(part, first, last, ahead, stop);) body(first, last, ahead);
     });
 }
 

@@ -192,7 +192,7 @@ void row_dot_batch_scalar(const void* row, int32_t type, const float* xs, int32_
 }
 
 void row_dot_rows_scalar(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
-                         float* out) {
+                         float* out, const void*) {
     each_row(rows, stride, count, out, [&](const uint8_t* r) { return row_dot_scalar(r, type, x, n); });
 }
 
@@ -233,8 +233,8 @@ void row_dot_batch(const void* row, int32_t type, const float* xs, int32_t n, in
 void rows_vector(int32_t type, const float* x, int32_t n, float* out) { active_kernels().rows_vector(type, x, n, out); }
 
 void row_dot_rows(const void* rows, int64_t stride, int32_t type, const float* x, int32_t n, int32_t count,
-                  float* out) {
-    active_kernels().row_dot_rows(rows, stride, type, x, n, count, out);
+                  float* out, const void* ahead) {
+    active_kernels().row_dot_rows(rows, stride, type, x, n, count, out, ahead);
 }
 
 bool dequantize_row(const void* row, int32_t type, float* out, int32_t n) {

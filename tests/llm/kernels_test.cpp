@@ -216,7 +216,8 @@ TEST(Kernels, BatchEqualsRowDotPerVector) {
 }
 
 // Several rows of one tensor in one call, against the vector in the set's own order: each result
-// is the row's own row_dot, bit for bit, for every type, on rows of 256 elements and of 15
+// is the row's own row_dot, bit for bit, whether the kernels may read ahead past the rows or not,
+// for every type, on rows of 256 elements and of 15
 // blocks (rows at an odd stride for the 16-bit and float types); a bad length or an unknown type
 // gives NaN in every slot, a count of 0 writes nothing.
 TEST(Kernels, RowsEqualRowDotPerRow) {
@@ -231,22 +232,27 @@ TEST(Kernels, RowsEqualRowDotPerRow) {
                     data.insert(data.end(), row.begin(), row.end());
                 }
                 const int64_t stride = row_bytes(type, n);
-                std::vector<float> v(n), out(rows + 1, -1.0f);
+                std::vector<float> v(n);
                 k->rows_vector(type, x.data(), n, v.data());
-                k->row_dot_rows(data.data(), stride, type, v.data(), n, rows, out.data());
-                for (int32_t r = 0; r < rows; ++r)
-                    EXPECT_EQ(out[r], k->row_dot(data.data() + r * stride, type, x.data(), n))
-                        << k->name << " " << tensor_type_info(type).name << " n " << n << " row " << r;
-                EXPECT_EQ(out[rows], -1.0f);
+                // The first rows alone, then with the last row as the rows ahead.
+                const uint8_t* const all_rows_end = data.data() + data.size();
+                for (const uint8_t* ahead : {static_cast<const uint8_t*>(nullptr), all_rows_end}) {
+                    std::vector<float> out(rows, -1.0f);
+                    k->row_dot_rows(data.data(), stride, type, v.data(), n, rows - 1, out.data(), ahead);
+                    for (int32_t r = 0; r + 1 < rows; ++r)
+                        EXPECT_EQ(out[r], k->row_dot(data.data() + r * stride, type, x.data(), n))
+                            << k->name << " " << tensor_type_info(type).name << " n " << n << " row " << r;
+                    EXPECT_EQ(out[rows - 1], -1.0f);
+                }
             }
         std::vector<uint8_t> block(18 * 4, 0x11);
         float out[3] = {1, 2, 3};
-        k->row_dot_rows(block.data(), 36, TYPE_Q4_0, x.data(), 48, 2, out);
+        k->row_dot_rows(block.data(), 36, TYPE_Q4_0, x.data(), 48, 2, out, nullptr);
         EXPECT_TRUE(is_quiet_nan(out[0]) && is_quiet_nan(out[1])) << k->name;
-        k->row_dot_rows(block.data(), 18, 16, x.data(), 32, 2, out);
+        k->row_dot_rows(block.data(), 18, 16, x.data(), 32, 2, out, nullptr);
         EXPECT_TRUE(is_quiet_nan(out[0]) && is_quiet_nan(out[1])) << k->name;
         out[0] = 5.0f;
-        k->row_dot_rows(block.data(), 18, TYPE_Q4_0, x.data(), 32, 0, out);
+        k->row_dot_rows(block.data(), 18, TYPE_Q4_0, x.data(), 32, 0, out, nullptr);
         EXPECT_EQ(out[0], 5.0f) << k->name;
         EXPECT_EQ(out[2], 3.0f) << k->name;
     }

@@ -113,7 +113,8 @@ TEST(ThreadPoolConcurrency, ParkedWorkersWakeForCallsAndForTheStop) {
 }
 
 // Every row of a product is handed out once, in blocks within [0, n) that never cross a bound,
-// for row counts below, at and above the threads' shares; and a thread held back in its first
+// each with the rows ahead of it in the same share and bound, for row counts below, at and above
+// the threads' shares; and a thread held back in its first
 // block leaves the rest of its share to the others: here it waits until every other row is
 // done, which happens only if they take its share over.
 TEST(ThreadPoolConcurrency, RowClaimsCoverEveryRowOnceAndTakeOverAHeldShare) {
@@ -141,8 +142,9 @@ TEST(ThreadPoolConcurrency, RowClaimsCoverEveryRowOnceAndTakeOverAHeldShare) {
                 if (row < b) return b;
             return c.n;
         };
-        kstv_llm::claim_rows(pool, c.threads, c.n, c.step, stop, [&](int first, int last) {
+        kstv_llm::claim_rows(pool, c.threads, c.n, c.step, stop, [&](int first, int last, int ahead) {
             if (first < 0 || last > c.n || first >= last || stop(first) < last) crossed += 1;
+            if (ahead < last || ahead > stop(first)) crossed += 1;
             for (int r = std::max(first, 0); r < std::min(last, c.n); ++r) hits[static_cast<size_t>(r)] += 1;
             if (c.hold && first == second) {
                 holder = true;
@@ -163,7 +165,7 @@ TEST(ThreadPoolConcurrency, RowClaimsCoverEveryRowOnceAndTakeOverAHeldShare) {
         for (int r = 0; r < c.n; ++r) ASSERT_EQ(hits[static_cast<size_t>(r)].load(), 1) << what << ", row " << r;
         if (c.hold) {
             EXPECT_GT(held_rows.load(), 0) << what;
-            EXPECT_LE(held_rows.load(), 4 * c.step) << what;
+            EXPECT_LE(held_rows.load(), 2 * c.step) << what;
         }
     }
 }
