@@ -585,13 +585,16 @@ typedef void (*kstv_pptx_background_picture_fn)(const kstv_pptx_picture* picture
 /* Parts written so far and all the parts of the package. */
 typedef void (*kstv_pptx_progress_fn)(int done, int total, void* user);
 /* A section of the deck (p14:section of the presentation's p14:sectionLst), in order: its name,
- * its id as written ("" none) and the first of its slides; a section without slides is left out.
- * Geom imports only, before the first slide. */
+ * its id as written ("" none) and the first of its slides; a section without slides gets the
+ * position after the slides of the sections before it (the next section's first slide, or the
+ * slide count). Geom imports only, before the first slide. */
 typedef void (*kstv_pptx_section_fn)(const char* name, const char* id, int first_slide, void* user);
 
 /* A section to write: it holds the slides from `first_slide` to the next section's first one
- * (the first section also those before it). An id that is no {GUID} is written as one made from
- * the section's position. */
+ * (the first section also those before it): none when the next starts at the same slide or
+ * `first_slide` is the slide count. A section starting before the one ahead of it, or past the
+ * slide count, is left out. An id that is no {GUID} is written as one made from the section's
+ * position. */
 typedef struct kstv_pptx_section {
     const char* name; /* NULL written as "" */
     const char* id;

@@ -296,7 +296,8 @@ bool braced_guid(std::string_view id) {
 }
 
 // The deck's sections (p14:sectionLst) in the presentation's extension list: each holds the slides
-// from its first one to the next section's; the first also those before it.
+// from its first one to the next section's (none when the next starts at the same slide, or at
+// the end of the deck); the first also those before it.
 std::string write_sections(const Plan& plan) {
     const ExportSlots& slots = export_slots();
     const kstv_pptx_rich_export& rich = slots.rich;
@@ -304,8 +305,8 @@ std::string write_sections(const Plan& plan) {
     std::vector<const kstv_pptx_section*> kept;
     for (int32_t i = 0; i < rich.section_count; ++i) {
         const kstv_pptx_section& s = rich.sections[i];
-        if (s.first_slide < 0 || s.first_slide >= plan.slides) continue;
-        if (!kept.empty() && s.first_slide <= kept.back()->first_slide) continue;
+        if (s.first_slide < 0 || s.first_slide > plan.slides) continue;
+        if (!kept.empty() && s.first_slide < kept.back()->first_slide) continue;
         kept.push_back(&s);
     }
     if (kept.empty()) return {};

@@ -194,7 +194,8 @@ void read_custom_shows(pugi::xml_node presentation_root, const ImportSlots& slot
 }
 
 // The deck's sections from the presentation's extension list, each with the first of its slides
-// in the slide list; sections whose slides are all unknown are left out.
+// in the slide list; a section with no (known) slides is placed after the slides of those before
+// it.
 void read_sections(pugi::xml_node presentation_root, const ImportSlots& slots) {
     pugi::xml_node list;
     for (pugi::xml_node ext = presentation_root.child("p:extLst").child("p:ext"); ext && !list; ext = ext.next_sibling("p:ext"))
@@ -205,13 +206,17 @@ void read_sections(pugi::xml_node presentation_root, const ImportSlots& slots) {
     for (pugi::xml_node id = presentation_root.child("p:sldIdLst").child("p:sldId"); id;
          id = id.next_sibling("p:sldId"), ++n)
         positions.emplace(id.attribute("id").value(), n);
+    int32_t after = 0;  // past the slides of the sections so far
     for (pugi::xml_node section = list.child("p14:section"); section; section = section.next_sibling("p14:section")) {
-        int32_t first = -1;
+        int32_t first = -1, last = -1;
         for (pugi::xml_node sld = section.child("p14:sldIdLst").child("p14:sldId"); sld; sld = sld.next_sibling("p14:sldId"))
-            if (const auto found = positions.find(sld.attribute("id").value()); found != positions.end())
+            if (const auto found = positions.find(sld.attribute("id").value()); found != positions.end()) {
                 first = first < 0 ? found->second : std::min(first, found->second);
-        if (first >= 0)
-            slots.rich.section(section.attribute("name").value(), section.attribute("id").value(), first, slots.rich.user);
+                last = std::max(last, found->second);
+            }
+        if (first < 0) first = after;
+        after = std::max(after, last + 1);
+        slots.rich.section(section.attribute("name").value(), section.attribute("id").value(), first, slots.rich.user);
     }
 }
 

@@ -212,6 +212,45 @@ TEST(SlideOperations, CustomShowsFollowTheirSlides) {
     }
 }
 
+// A file's sections through the slide operations: those a deleted slide starts go on at the next
+// slide, ahead of its own (empty then), or after the last; a copy starts none.
+TEST(SlideOperations, SectionsOutliveTheirSlides) {
+    // The sections each slide starts, "|" between slides, then "|" and the trailing ones.
+    auto layout = [](const Presentation& d) {
+        std::string out;
+        for (const Slide& s : d.slides) {
+            for (const DeckSection& section : s.sections) out += section.name;
+            out += "|";
+        }
+        for (const DeckSection& section : d.trailing_sections) out += section.name;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        void (*op)(Presentation&);
+        const char* after;
+    } cases[] = {
+        {"delete into a slide that starts one", [](Presentation& d) { d.delete_slide(0); }, "wx|yz||"},
+        {"delete into a slide that starts two", [](Presentation& d) { d.delete_slide(1); }, "w|xyz||"},
+        {"delete into a slide that starts none", [](Presentation& d) { d.delete_slide(2); }, "w|x|yz|"},
+        {"delete the last", [](Presentation& d) { d.delete_slide(3); }, "w|x|yz|"},
+        {"duplicate", [](Presentation& d) { d.duplicate_slide(2); }, "w|x|yz|||"},
+    };
+    for (const Case& c : cases) {
+        Presentation deck = lettered("ABCD");
+        deck.slides[0].sections = {{"w", "{1}"}};
+        deck.slides[1].sections = {{"x", "{2}"}};
+        deck.slides[2].sections = {{"y", "{3}"}, {"z", "{4}"}};
+        c.op(deck);
+        EXPECT_EQ(layout(deck), c.after) << c.name;
+    }
+    Presentation last = lettered("AB");
+    last.slides[1].sections = {{"end", ""}};
+    last.trailing_sections = {{"after", ""}};
+    ASSERT_TRUE(last.delete_slide(1));
+    EXPECT_EQ(layout(last), "|endafter");
+}
+
 TEST(SlideOperations, ExpandSplitsTheFirstBodyPlaceholder) {
     Presentation deck = lettered("A");
     deck.slides[0].boxes[1].text = "One\n\r\nTwo\nThree";

@@ -11,6 +11,7 @@ namespace {
 void empty_out(Presentation& p) {
     p.slides.clear();
     p.custom_shows.clear();
+    p.trailing_sections.clear();
     p.backdrops.clear();
     p.theme.name.clear();
 }
@@ -24,7 +25,8 @@ Presentation::Presentation(Presentation&& other) noexcept
       properties(std::move(other.properties)),
       slide_width_emu(other.slide_width_emu),
       slide_height_emu(other.slide_height_emu),
-      custom_shows(std::move(other.custom_shows)) {
+      custom_shows(std::move(other.custom_shows)),
+      trailing_sections(std::move(other.trailing_sections)) {
     backdrops = std::move(other.backdrops);
     empty_out(other);
 }
@@ -38,6 +40,7 @@ Presentation& Presentation::operator=(Presentation&& other) noexcept {
     slide_width_emu = other.slide_width_emu;
     slide_height_emu = other.slide_height_emu;
     custom_shows = std::move(other.custom_shows);
+    trailing_sections = std::move(other.trailing_sections);
     backdrops = std::move(other.backdrops);
     empty_out(other);
     return *this;
@@ -65,7 +68,10 @@ void Presentation::set_slide_size(int64_t width, int64_t height) {
     if (height > 0) slide_height_emu = height;
 }
 
-void Presentation::clear_slides() { slides.clear(); }
+void Presentation::clear_slides() {
+    slides.clear();
+    trailing_sections.clear();
+}
 
 uint64_t Presentation::picture_pixel_count() const {
     uint64_t total = 0;

@@ -317,6 +317,11 @@ struct EmbeddedObject {
 // "Word.Document", "PowerPoint.Show", "AcroExch.Document", else "Package".
 std::string object_prog_id(const std::string& file_name);
 
+// A section of the deck as a file names it, written back as read.
+struct DeckSection {
+    std::string name, id;
+};
+
 struct Slide {
     std::vector<TextBox> boxes;
     std::vector<Shape> shapes;
@@ -342,10 +347,10 @@ struct Slide {
     std::shared_ptr<const Picture> background_picture{};
     bool hidden = false;
     std::string name;
-    // The section of the deck a file starts at this slide (its name and id), written back as read;
-    // a slide that starts none continues the section before it.
-    bool starts_section = false;
-    std::string section_name{}, section_id{};
+    // The sections of the deck a file starts at this slide, in order: all but the last hold no
+    // slides, the last holds this one and those after it up to the next slide that starts
+    // sections. A slide that starts none continues the section before it.
+    std::vector<DeckSection> sections{};
     std::vector<Chart> charts{};
     // The art of the layout and master a file put the slide on (Presentation::backdrops), drawn
     // under the slide's own elements; -1 none.
@@ -435,6 +440,8 @@ public:
     int64_t slide_width_emu = kWideWidthEmu;
     int64_t slide_height_emu = kSlideHeightEmu;
     std::vector<CustomShow> custom_shows;
+    // Sections after the last slide, which hold no slides.
+    std::vector<DeckSection> trailing_sections;
 
     Presentation() = default;
     Presentation(const Presentation&) = default;
@@ -458,7 +465,8 @@ public:
 
     // Slide operations (slide_operations.cpp). Custom shows follow: a deleted slide leaves them,
     // later entries move down; inserted slides push entries at or after them up and join no show;
-    // a move maps each entry to its slide's new index.
+    // a move maps each entry to its slide's new index. The sections a deleted slide starts go on
+    // at the next slide (or after the last); a copy stays in its original's section.
     bool delete_slide(uint64_t index);
     int64_t duplicate_slide(uint64_t index);
     int64_t move_slide(uint64_t from, uint64_t to);

@@ -1,6 +1,7 @@
 // Slide operations of the model: delete, duplicate, move, expand, the sample deck, and the custom
 // shows kept on the same slides through all of them.
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "presentation.hpp"
@@ -16,6 +17,11 @@ void Presentation::shift_shows_for_insert(uint64_t at, uint64_t count) {
 
 bool Presentation::delete_slide(uint64_t index) {
     if (index >= slides.size() || slides.size() < 2) return false;
+    // Its sections go on at the next slide, before that slide's own, which leaves them empty when
+    // it starts some.
+    std::vector<DeckSection> sections = std::move(slides[index].sections);
+    std::vector<DeckSection>& next = index + 1 < slides.size() ? slides[index + 1].sections : trailing_sections;
+    next.insert(next.begin(), std::make_move_iterator(sections.begin()), std::make_move_iterator(sections.end()));
     slides.erase(slides.begin() + static_cast<std::ptrdiff_t>(index));
     for (CustomShow& show : custom_shows) {
         std::vector<uint64_t> kept;
@@ -32,9 +38,7 @@ bool Presentation::delete_slide(uint64_t index) {
 int64_t Presentation::duplicate_slide(uint64_t index) {
     if (index >= slides.size()) return -1;
     Slide copy = slides[index];
-    copy.starts_section = false;  // the copy goes on in the original's section
-    copy.section_name.clear();
-    copy.section_id.clear();
+    copy.sections.clear();  // the copy goes on in the original's section
     slides.insert(slides.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(copy));
     shift_shows_for_insert(index + 1, 1);
     return static_cast<int64_t>(index + 1);

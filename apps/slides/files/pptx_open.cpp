@@ -641,13 +641,13 @@ void on_import_section(const char* name, const char* id, int first, void* user) 
         ctx(user)->sections.push_back({name != nullptr ? name : "", id != nullptr ? id : "", first});
 }
 
+// Sections in the file's order; one at the slide count holds no slides and comes after the last.
 void apply_sections(PptxImportContext& c) {
     for (const PptxImportContext::Section& section : c.sections) {
         Slide* s = c.deck.slide(static_cast<uint64_t>(section.first));
-        if (s == nullptr) continue;
-        s->starts_section = true;
-        s->section_name = section.name;
-        s->section_id = section.id;
+        if (s != nullptr) s->sections.push_back({section.name, section.id});
+        else if (static_cast<uint64_t>(section.first) == c.deck.slides.size())
+            c.deck.trailing_sections.push_back({section.name, section.id});
     }
 }
 

@@ -763,16 +763,20 @@ std::unique_ptr<PptxExportJob> build_job(const Presentation& deck, const std::st
         job->custom_shows.push_back(
             {job->show_names.back().c_str(), kept.empty() ? nullptr : kept.data(), static_cast<int32_t>(kept.size())});
     }
-    const auto starts = std::count_if(deck.slides.begin(), deck.slides.end(), [](const Slide& s) { return s.starts_section; });
-    job->section_names.reserve(static_cast<size_t>(starts));
-    job->section_ids.reserve(static_cast<size_t>(starts));
-    for (size_t i = 0; i < deck.slides.size(); ++i) {
-        const Slide& s = deck.slides[i];
-        if (!s.starts_section) continue;
-        job->section_names.push_back(s.section_name);
-        job->section_ids.push_back(s.section_id);
-        job->sections.push_back({job->section_names.back().c_str(), job->section_ids.back().c_str(), static_cast<int32_t>(i)});
-    }
+    // Each slide's sections at its index, then those after the last slide at the slide count.
+    size_t section_count = deck.trailing_sections.size();
+    for (const Slide& s : deck.slides) section_count += s.sections.size();
+    job->section_names.reserve(section_count);
+    job->section_ids.reserve(section_count);
+    auto add_section = [&](const DeckSection& section, size_t first) {
+        job->section_names.push_back(section.name);
+        job->section_ids.push_back(section.id);
+        job->sections.push_back(
+            {job->section_names.back().c_str(), job->section_ids.back().c_str(), static_cast<int32_t>(first)});
+    };
+    for (size_t i = 0; i < deck.slides.size(); ++i)
+        for (const DeckSection& section : deck.slides[i].sections) add_section(section, i);
+    for (const DeckSection& section : deck.trailing_sections) add_section(section, deck.slides.size());
     for (size_t si = 0; si < count + art.size(); ++si)
         for (const Table& t : source(si).tables) {
             const size_t first = job->cells.size();

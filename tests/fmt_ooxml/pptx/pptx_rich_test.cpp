@@ -220,10 +220,14 @@ protected:
         look = {"Ion (Navy)", {0xFF1F3864, 0xFFF2F2F2, 0, 0, 0xFF4472C4, 0, 0, 0, 0, 0, 0, 0},
                 "Georgia", "Verdana", 0xFF1F3864, 0xFFF2F2F2};
         backgrounds = {0, 0, 0xFFFFF2CC};
-        // The second starts before the first ends and is left out; the last one's id is no GUID.
+        // The first holds no slides (the second starts at the same one), "Close" has an id that is
+        // no GUID, "Back" starts before it and is left out, "Appendix" is empty at the end of the
+        // deck and the last lies past it.
         sections = {{"Intro & <start>", "{11111111-2222-3333-4444-555555555555}", 0},
                     {"Behind", "{11111111-2222-3333-4444-666666666666}", 0},
                     {"Close", "not a guid", 2},
+                    {"Back", nullptr, 1},
+                    {"Appendix", nullptr, 3},
                     {"Past the end", nullptr, 9}};
     }
 
@@ -343,13 +347,16 @@ TEST_F(PptxRich, FramesStylesTablesChartsLookAndOrderComeBack) {
 
     RichCapture got;
     ASSERT_EQ(import_rich(path, got).code, KSTV_OK);
-    // Sections in slide order, each from its first slide; an id that is no GUID is made one.
-    ASSERT_EQ(got.sections.size(), 2u);
-    EXPECT_EQ(got.sections[0], std::make_tuple(std::string("Intro & <start>"),
-                                               std::string("{11111111-2222-3333-4444-555555555555}"), 0));
-    EXPECT_EQ(std::get<0>(got.sections[1]), "Close");
-    EXPECT_EQ(std::get<1>(got.sections[1]), "{00000002-0000-4000-8000-000000000000}");
-    EXPECT_EQ(std::get<2>(got.sections[1]), 2);
+    // Sections in slide order, each from its first slide, the empty ones where they stood; an id
+    // that is no GUID is made one from the section's position.
+    using Section = std::tuple<std::string, std::string, int>;
+    const std::vector<Section> want_sections = {
+        {"Intro & <start>", "{11111111-2222-3333-4444-555555555555}", 0},
+        {"Behind", "{11111111-2222-3333-4444-666666666666}", 0},
+        {"Close", "{00000003-0000-4000-8000-000000000000}", 2},
+        {"Appendix", "{00000004-0000-4000-8000-000000000000}", 3},
+    };
+    EXPECT_EQ(got.sections, want_sections);
     ASSERT_EQ(got.frames.size(), 2u);
     EXPECT_EQ(got.frames[1].record.rotation, 5400000);
     EXPECT_EQ(got.frames[1].record.anchor, 1);

@@ -190,11 +190,13 @@ TEST_F(RichInterop, LinksTurnsMergesSpacingAndMarksComeBackFromASave) {
     EXPECT_EQ(marked[0].highlight_color, 0xFFFFFF00u);
     EXPECT_TRUE(marked[1].double_underline) << "runs that differ, all double underlined";
     EXPECT_FALSE(marked[1].highlight);
-    // Two sections, starting at slides 1 and 3.
+    // Two sections, starting at slides 1 and 3, and an empty one after the last slide.
     std::vector<std::pair<size_t, std::string>> starts;
     for (size_t i = 0; i < w.deck.slides.size(); ++i)
-        if (w.deck.slides[i].starts_section) starts.emplace_back(i, w.deck.slides[i].section_name);
-    EXPECT_EQ(starts, (std::vector<std::pair<size_t, std::string>>{{0, "Opening"}, {2, "Details"}}));
+        for (const DeckSection& section : w.deck.slides[i].sections) starts.emplace_back(i, section.name);
+    for (const DeckSection& section : w.deck.trailing_sections) starts.emplace_back(w.deck.slides.size(), section.name);
+    EXPECT_EQ(starts, (std::vector<std::pair<size_t, std::string>>{
+                          {0, "Opening"}, {2, "Details"}, {w.deck.slides.size(), "Appendix"}}));
 
     w.export_pptx(at("saved.pptx"))->wait();
     const kstv::test::ToolRun check =

@@ -26,9 +26,10 @@ pptx.defineSlideMaster({
 });
 
 // 1, on the branded layout: two linked runs among plain ones, a linked picture, a linked shape.
-// Two sections: slides 1 and 2, then the rest.
+// Two sections: slides 1 and 2, then the rest; and an empty one at the end.
 pptx.addSection({ title: "Opening" });
 pptx.addSection({ title: "Details" });
+pptx.addSection({ title: "Appendix" });
 const s1 = pptx.addSlide({ masterName: "BRANDED", sectionTitle: "Opening" });
 s1.addText(
   [
