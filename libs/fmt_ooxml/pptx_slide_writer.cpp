@@ -42,15 +42,26 @@ const char* preset_of(int kind) {
     }
 }
 
+// An alpha byte as a:alpha's thousandths of a percent: the roundest value that reads back as the
+// same byte (a file's 50% is kept as 50000, not the byte's 50196).
+uint32_t alpha_thousandths(uint32_t alpha) {
+    auto byte_of = [](uint32_t thousandths) { return (thousandths * 255u + 50000u) / 100000u; };
+    const uint32_t exact = (alpha * 100000u + 127u) / 255u;
+    for (const uint32_t step : {1000u, 100u, 10u}) {
+        const uint32_t round = (exact + step / 2) / step * step;
+        if (round <= 100000u && byte_of(round) == alpha) return round;
+    }
+    return exact;
+}
+
 // A colour between clear and opaque keeps its alpha; a clear one is written opaque, as callers
 // pass colours without an alpha byte of their own.
 std::string solid_fill(uint32_t color) {
     const uint32_t alpha = color >> 24;
     if (alpha == 0 || alpha == 0xFF)
         return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"/></a:solidFill>";
-    const uint32_t thousandths = (alpha * 100000u + 127u) / 255u;
-    return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"><a:alpha val=\"" + std::to_string(thousandths) +
-           "\"/></a:srgbClr></a:solidFill>";
+    return "<a:solidFill><a:srgbClr val=\"" + color_hex(color) + "\"><a:alpha val=\"" +
+           std::to_string(alpha_thousandths(alpha)) + "\"/></a:srgbClr></a:solidFill>";
 }
 
 const char* dash_name(int32_t code) {
@@ -190,7 +201,7 @@ std::string write_effects(const kstv_pptx_box_fx& fx) {
                       "\" dist=\"" + num(rounded_nonnegative(std::sqrt(dx * dx + dy * dy) * 12700, 27273042316900.0)) +
                       "\" dir=\"" + num(dir) + "\" rotWithShape=\"0\"><a:srgbClr val=\"" +
                       fmt::format("{:06X}", fx.shadow_color & 0xFFFFFFu) + "\"><a:alpha val=\"" +
-                      num(static_cast<int64_t>((fx.shadow_color >> 24) * 100000u / 255u)) +
+                      num(static_cast<int64_t>(alpha_thousandths(fx.shadow_color >> 24))) +
                       "\"/></a:srgbClr></a:outerShdw></a:effectLst>";
     return out;
 }

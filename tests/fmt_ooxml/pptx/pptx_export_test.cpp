@@ -212,7 +212,7 @@ TEST(PptxExport, ElementMarkupOfTheDeck) {
     EXPECT_TRUE(contains(s1, "<a:off x=\"-1219200\" y=\"1371600\"/><a:ext cx=\"15849600\" cy=\"685800\"/>"));
     EXPECT_TRUE(contains(s1, "<a:ln w=\"9525\">"));
     EXPECT_TRUE(contains(s1, "<a:outerShdw blurRad=\"50800\" dist=\"45791\" dir=\"3378596\" rotWithShape=\"0\">"
-                             "<a:srgbClr val=\"FF0000\"><a:alpha val=\"50196\"/></a:srgbClr></a:outerShdw>"));
+                             "<a:srgbClr val=\"FF0000\"><a:alpha val=\"50000\"/></a:srgbClr></a:outerShdw>"));
     EXPECT_TRUE(contains(s1, "<p:transition advClick=\"0\" p14:dur=\"400\"><p:push dir=\"d\"/></p:transition>"));
     EXPECT_TRUE(contains(s2, "<a:bodyPr wrap=\"square\" rtlCol=\"1\" numCol=\"16\">"));
     EXPECT_TRUE(contains(s2, "<p:transition advTm=\"5000\"><p:fade/><p:sndAc><p:stSnd><p:snd r:embed=\"\" "
@@ -262,6 +262,31 @@ TEST(PptxExport, CompanionsFollowTheirElementsByPosition) {
     ASSERT_EQ(c.shapes.size(), 3u);
     EXPECT_EQ(c.shapes[2].record.kind, 2);
     EXPECT_DOUBLE_EQ(c.shapes[2].record.line_width, 0);
+}
+
+// A fill's alpha byte is written as the roundest a:alpha that reads back as the same byte, so a
+// file's whole percent comes back as written.
+TEST(PptxExport, FillAlphaIsWrittenAsItsRoundestValue) {
+    TempDir dir;
+    const struct {
+        uint32_t alpha;
+        const char* written;
+    } cases[] = {{0x80, "50000"}, {0x7F, "49800"}, {0x40, "25000"}, {0x01, "400"}, {0xFE, "99600"}, {0x1A, "10000"}};
+    std::vector<kstv_pptx_shape> shapes;
+    for (const auto& c : cases) shapes.push_back({0, 0, 0, 0.1, 0.1, 0, (c.alpha << 24) | 0x336699u, 0, 0});
+    const std::string path = (dir / "alpha.pptx").string();
+    ASSERT_EQ(kstv_fmt_export_pptx_geom(path.c_str(), nullptr, nullptr, 0, shapes.data(), nullptr,
+                                        static_cast<int32_t>(shapes.size()), nullptr, nullptr, 0, nullptr, 0, 1,
+                                        nullptr, nullptr, nullptr, nullptr),
+              KSTV_OK);
+    const std::string xml = read_entry(path, "ppt/slides/slide1.xml");
+    Capture got;
+    ASSERT_EQ(kstv_fmt_import_pptx_v3(path.c_str(), nullptr, Capture::on_shape, &got, nullptr, nullptr), KSTV_OK);
+    ASSERT_EQ(got.shapes.size(), shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_TRUE(contains(xml, std::string("<a:alpha val=\"") + cases[i].written + "\"/>")) << cases[i].written;
+        EXPECT_EQ(got.shapes[i].record.fill, shapes[i].fill) << cases[i].written;
+    }
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ def main():
     shapes = [sp for sp in s8.iterfind(".//p:sp", NS) if sp.find("p:spPr/a:prstGeom", NS) is not None
               and sp.find("p:spPr/a:prstGeom", NS).get("prst") in ("rect", "triangle") and not "".join(sp.itertext())]
     alpha = [a.get("val") for a in s8.iterfind(".//p:spPr/a:solidFill/a:srgbClr/a:alpha", NS)]
-    case("a half-transparent fill", len(alpha) == 1 and abs(int(alpha[0]) - 50000) <= 500, alpha)
+    case("a half-transparent fill, its alpha as the file gave it", alpha == ["50000"], alpha)
     triangle = [sp for sp in shapes if sp.find("p:spPr/a:prstGeom", NS).get("prst") == "triangle"]
     drawn_outline = [sp for sp in triangle if sp.find("p:spPr/a:ln/a:solidFill", NS) is not None]
     case("no outline the file did not give", len(triangle) == 1 and not drawn_outline,
