@@ -238,6 +238,9 @@ struct ImageObject {
 // missing entry reading as its default (span 1, no formula).
 struct Table {
     int32_t anchor_para = 0;
+    // The pictures at the same anchor (in the order of `images`) that come before this table, as a
+    // file placed them; the others come after it.
+    int32_t pictures_before = 0;
     int32_t rows = 0, cols = 0;
     std::vector<std::string> cells;     // UTF-8, row by row
     std::vector<float> col_widths;      // weights of the columns, normalised when painted

@@ -612,7 +612,9 @@ public:
     bool memo_take(PaintState& ps, int32_t n, const MemoInputs& inputs, const ParaFmt& pf, const std::string& label);
     void memo_finish(PaintState& ps, int32_t n);
     void memo_end(PaintState& ps);
-    void layout_images(PaintState& ps, int32_t paragraph);
+    // The pictures anchored to `paragraph` from its first-th to before its last-th (counted in the
+    // order of `images`).
+    void layout_images(PaintState& ps, int32_t paragraph, int32_t first = 0, int32_t last = INT32_MAX);
     void draw_image(PaintState& ps, int32_t index, float x, float y, float w, float h, float page_top);
     void paint_chart(kstv_canvas* canvas, int32_t index, float x, float width, float page_top, float page_h, float& y,
                      float zs);

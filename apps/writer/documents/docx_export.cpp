@@ -421,10 +421,22 @@ bool export_docx(TextEditor& e, const std::string& path) {
         image_done[i] = true;
         if (has_picture(e.images[i]) && write_picture(tree, e.images[i])) ++images_written;
     };
-    for (size_t i = 0; i < e.tables.size(); ++i)
-        if (e.tables[i].anchor_para < 0) put_table(i);
-    for (size_t i = 0; i < e.images.size(); ++i)
-        if (e.images[i].anchor_para < 0) put_image(i);
+    // The tables and pictures at one anchor, each table after the pictures it follows.
+    auto put_anchored = [&](auto at_anchor) {
+        std::vector<size_t> pictures;
+        for (size_t i = 0; i < e.images.size(); ++i)
+            if (!image_done[i] && at_anchor(e.images[i].anchor_para)) pictures.push_back(i);
+        size_t next_picture = 0;
+        for (size_t i = 0; i < e.tables.size(); ++i) {
+            if (table_done[i] || !at_anchor(e.tables[i].anchor_para)) continue;
+            for (; next_picture < pictures.size() && static_cast<int32_t>(next_picture) < e.tables[i].pictures_before;
+                 ++next_picture)
+                put_image(pictures[next_picture]);
+            put_table(i);
+        }
+        for (; next_picture < pictures.size(); ++next_picture) put_image(pictures[next_picture]);
+    };
+    put_anchored([](int32_t a) { return a < 0; });
     OwnLists own;
     bool previous_numbered = false;
     std::vector<int32_t> tree_paragraph_of(static_cast<size_t>(std::max(count, 0)), 0);
@@ -448,15 +460,9 @@ bool export_docx(TextEditor& e, const std::string& path) {
         const auto marks = note_marks.find(para);
         static const std::vector<NoteMark> kNoMarks;
         RunWriter(e, tree, p, para, note_index, explicit_sizes).write(text, marks != note_marks.end() ? marks->second : kNoMarks);
-        for (size_t i = 0; i < e.tables.size(); ++i)
-            if (!table_done[i] && e.tables[i].anchor_para == para) put_table(i);
-        for (size_t i = 0; i < e.images.size(); ++i)
-            if (!image_done[i] && e.images[i].anchor_para == para) put_image(i);
+        put_anchored([para](int32_t a) { return a == para; });
     }
-    for (size_t i = 0; i < e.tables.size(); ++i)
-        if (!table_done[i]) put_table(i);
-    for (size_t i = 0; i < e.images.size(); ++i)
-        if (!image_done[i]) put_image(i);
+    put_anchored([](int32_t) { return true; });  // anchors past the last paragraph
     own.add_to(tree);
     docx_structure::mark_sections(e, tree, tree_paragraph_of);
     docx_structure::add_comments_and_parts(e, tree, tree_paragraph_of);

@@ -512,6 +512,8 @@ void load_from_doctree(TextEditor& e, const kstv_doctree* tree) {
                 const int32_t t = kstv_doctree_block_table(tree, b);
                 if (kstv_doctree_table_rows(tree, t) < 1 || kstv_doctree_table_cols(tree, t) < 1) break;
                 e.tables.push_back(read_table(tree, t, j - 1));
+                e.tables.back().pictures_before = static_cast<int32_t>(std::count_if(
+                    e.images.begin(), e.images.end(), [&](const TextEditor::ImageObject& i) { return i.anchor_para == j - 1; }));
                 break;
             }
             default: break;

@@ -9,12 +9,15 @@
 
 namespace kestova::writer {
 
-void TextEditor::layout_images(PaintState& ps, int32_t paragraph) {
+void TextEditor::layout_images(PaintState& ps, int32_t paragraph, int32_t first, int32_t last) {
     const float zs = ps.zs;
+    int32_t rank = -1;
     for (int32_t i = 0; i < static_cast<int32_t>(images.size()); ++i) {
         const ImageObject& image = images[static_cast<size_t>(i)];
-        if (image.anchor_para != paragraph || image.pixels == nullptr || image.px_width <= 0 || image.px_height <= 0)
-            continue;
+        if (image.anchor_para != paragraph) continue;
+        if (++rank < first) continue;
+        if (rank >= last) break;
+        if (image.pixels == nullptr || image.px_width <= 0 || image.px_height <= 0) continue;
         // Never wider than the text: an 8-inch picture on a Letter page shows 6.5 inches wide.
         const float w = std::min(ps.text_w, zs * 96 * image.width_in);
         const float h = w * static_cast<float>(image.px_height) / static_cast<float>(image.px_width);

@@ -52,22 +52,26 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     int32_t section = section_of_paragraph(0);
     float metrics_px = -1, metrics_ascent = 0, metrics_descent = 0;
     memo_begin(ps);
-    // The tables anchored after paragraph n; -1 holds those a file puts before its first one, and
-    // pictures too.
-    const auto paint_tables_after = [&](int32_t n) {
-        if (!services.paint_table) return;
-        for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t)
-            if (tables[static_cast<size_t>(t)].anchor_para == n) {
-                ps.grey_before_anything();
-                services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top,
-                                     ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
-                                     !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
+    // The tables and pictures anchored after paragraph n, each table after the pictures it
+    // follows; -1 holds those a file puts before its first paragraph. Tables may reach anywhere
+    // below: the grey goes first.
+    const auto paint_objects_after = [&](int32_t n) {
+        int32_t pictures = 0;
+        for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t) {
+            const Table& table = tables[static_cast<size_t>(t)];
+            if (table.anchor_para != n || !services.paint_table) continue;
+            if (table.pictures_before > pictures) {
+                layout_images(ps, n, pictures, table.pictures_before);
+                pictures = table.pictures_before;
             }
+            ps.grey_before_anything();
+            services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top,
+                                 ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
+                                 !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
+        }
+        layout_images(ps, n, pictures);
     };
-    if (!outline_view) {
-        paint_tables_after(-1);
-        layout_images(ps, -1);
-    }
+    if (!outline_view) paint_objects_after(-1);
     for (int32_t n = 0; n < count; ++n) {
         static const ParaFmt kDefaultFmt;
         const ParaFmt& pf = n < static_cast<int32_t>(para_fmts.size()) ? para_fmts[static_cast<size_t>(n)] : kDefaultFmt;
@@ -491,12 +495,8 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
         // 8. Spacing after.
         if (!pf.no_spacing) ps.y += 4 * pt_px;
         if (pf.space_after > 0) ps.y += pf.space_after * pt_px;
-        // 9. Tables, images and charts anchored here. A file's table between a paragraph and a
-        // picture is anchored with the picture to that paragraph and comes first, as a save
-        // writes them.
-        // Tables and charts may reach anywhere below: the grey goes first.
-        paint_tables_after(n);
-        layout_images(ps, n);
+        // 9. Tables, images and charts anchored here, tables and pictures in a file's order.
+        paint_objects_after(n);
         for (int32_t c = 0; c < static_cast<int32_t>(charts.size()); ++c)
             if (charts[static_cast<size_t>(c)].anchor_para == n) {
                 ps.grey_before_anything();

@@ -53,8 +53,9 @@ TEST(DocxTableRoundTrip, TableBordersStayTheFilesOrTheStyles) {
                                      " insideH=" + nil + " insideV=" + nil + "\nLightGrid-Accent1 -\n- -\n- -\n");
 }
 
-// Documents that start with a table (tables and paragraphs by turns) or with a picture keep the
-// order of their body through a paint, which clamps anchors first, and a save.
+// Documents that start with a table (tables and paragraphs by turns) or with a picture, and
+// pictures and tables after one paragraph, keep the order of their body through a paint, which
+// clamps anchors first, and a save.
 TEST(DocxTableRoundTrip, WhatStandsBeforeTheFirstParagraphStaysFirst) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     kstv::test::TempDir dir;
@@ -65,15 +66,18 @@ TEST(DocxTableRoundTrip, WhatStandsBeforeTheFirstParagraphStaysFirst) {
     };
     const struct {
         const char* script;
+        const char* mode;
         const char* body;
     } cases[] = {
-        {"make_docx_table_borders.py", "tbl p tbl p tbl p tbl p sectPr\n"},
-        {"make_docx_body_order.py", "pic p tbl p pic sectPr\n"},
+        {"make_docx_table_borders.py", "", "tbl p tbl p tbl p tbl p sectPr\n"},
+        {"make_docx_body_order.py", "", "pic p tbl p pic sectPr\n"},
+        {"make_docx_body_order.py", "tables", "pic tbl p pic tbl tbl pic p sectPr\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(std::string(c.script) + " " + c.mode);
         const std::string original = (dir / "original.docx").string(), saved = (dir / "saved.docx").string();
-        ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script(c.script) + "' '" + original + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + documents_script(c.script) + "' '" + original + "' " + c.mode).c_str()),
+                  0);
         ASSERT_EQ(order_of(original), c.body);
         BareEditor bare;
         TextEditor& e = bare.editor;

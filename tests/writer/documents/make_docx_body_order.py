@@ -1,8 +1,10 @@
 """Writes a .docx with python3-docx (independent of Kestova) whose body is, in order: a picture
-paragraph, a text paragraph, a table, a text paragraph and a picture paragraph; or, with
-"print", prints the body of a .docx in that vocabulary ("pic", "p", "tbl", "sectPr").
+paragraph, a text paragraph, a table, a text paragraph and a picture paragraph; with "tables",
+pictures followed by tables: a picture, a table, a text paragraph, a picture, two tables, a
+picture and a text paragraph. With "print", prints the body of a .docx in that vocabulary
+("pic", "p", "tbl", "sectPr").
 
-Usage: make_docx_body_order.py OUT.docx | make_docx_body_order.py print IN.docx
+Usage: make_docx_body_order.py OUT.docx [tables] | make_docx_body_order.py print IN.docx
 """
 import io
 import struct
@@ -35,6 +37,18 @@ def body(path):
 
 if sys.argv[1] == "print":
     print(body(sys.argv[2]))
+elif len(sys.argv) > 2 and sys.argv[2] == "tables":
+    d = docx.Document()
+    # python-docx appends a table after the last block, so each lands where it is added.
+    d.add_picture(io.BytesIO(png(8, 8, (200, 30, 30))), width=Inches(1))
+    d.add_table(rows=1, cols=1).cell(0, 0).text = "first"
+    d.add_paragraph("after the first table")
+    d.add_picture(io.BytesIO(png(8, 8, (30, 200, 30))), width=Inches(1))
+    d.add_table(rows=1, cols=1).cell(0, 0).text = "second"
+    d.add_table(rows=1, cols=1).cell(0, 0).text = "third"
+    d.add_picture(io.BytesIO(png(8, 8, (30, 30, 200))), width=Inches(1))
+    d.add_paragraph("end")
+    d.save(sys.argv[1])
 else:
     d = docx.Document()
     d.add_picture(io.BytesIO(png(8, 8, (200, 30, 30))), width=Inches(1))

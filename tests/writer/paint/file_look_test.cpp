@@ -478,6 +478,32 @@ TEST_F(FileLookTest, APictureBeforeTheFirstParagraphIsDrawnAndSavedThere) {
     EXPECT_EQ(kstv::test::run_command("/usr/bin/python3 '" + script + "' print '" + saved + "'").out, "pic p tbl p pic sectPr\n");
 }
 
+// Pictures and tables after one paragraph are drawn in the file's order: the picture above the
+// table it comes before, the two tables after it, then the last picture.
+TEST_F(FileLookTest, PicturesAndTablesAtOneAnchorAreDrawnInTheFilesOrder) {
+    if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
+    ASSERT_TRUE(open_written("documents/make_docx_body_order.py", "tables"));
+    ASSERT_EQ(editor.images.size(), 3u);
+    ASSERT_EQ(editor.tables.size(), 3u);
+    render(1000, 1400);
+    const auto picture = [&](int32_t index) {
+        const auto r = std::find_if(editor.image_rects.begin(), editor.image_rects.end(),
+                                    [&](const TextEditor::ObjectRect& o) { return o.index == index; });
+        return r == editor.image_rects.end() ? std::pair<float, float>{-1, -1} : std::pair<float, float>{r->y, r->y + r->height};
+    };
+    const auto table_top = [&](int32_t table) {
+        const auto b = std::find_if(editor.cell_boxes.begin(), editor.cell_boxes.end(),
+                                    [&](const TextEditor::TableCellBox& c) { return c.table == table; });
+        return b == editor.cell_boxes.end() ? -1.0f : b->y;
+    };
+    ASSERT_GE(picture(0).first, 0);
+    ASSERT_GE(table_top(2), 0);
+    EXPECT_LE(picture(0).second, table_top(0) + 1);
+    EXPECT_LE(picture(1).second, table_top(1) + 1);
+    EXPECT_LT(table_top(1), table_top(2));
+    EXPECT_LE(table_top(2), picture(2).first);
+}
+
 // A file's table style shades the bands of rows below its first row, colours its text and makes
 // its first column bold, and a look that turns the bands off leaves them plain; on the page and
 // in the PDF alike. A table the file puts before its first paragraph is drawn there.
