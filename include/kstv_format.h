@@ -37,7 +37,7 @@
 
 #include "kstv_common.h"
 
-#define KSTV_FORMAT_ABI_VERSION 11
+#define KSTV_FORMAT_ABI_VERSION 12
 
 typedef struct kstv_doctree kstv_doctree; /* opaque handle */
 
@@ -60,9 +60,9 @@ typedef uint32_t kstv_run_flags;
 #define KSTV_RUN_SHADOW        0x100u
 
 /* Paragraph properties that are explicitly set. A consumer writes a property only when its bit
- * is set; bits 0x80, 0x100 and 0x200 are the only store of the page break and of keeping the
- * paragraph with the next one and its lines together. Indent bits are always set together
- * (0x0E), spacing bits too (0x70). */
+ * is set; bits 0x80, 0x100, 0x200 and 0x400 are the only store of the page break, of keeping the
+ * paragraph with the next one and its lines together, and of a picture's section. Indent bits
+ * are always set together (0x0E), spacing bits too (0x70). */
 typedef uint32_t kstv_ppr_fields;
 #define KSTV_PPR_ALIGN             0x01u
 #define KSTV_PPR_INDENT_LEFT       0x02u
@@ -74,6 +74,9 @@ typedef uint32_t kstv_ppr_fields;
 #define KSTV_PPR_PAGE_BREAK_BEFORE 0x80u
 #define KSTV_PPR_KEEP_NEXT         0x100u /* w:keepNext */
 #define KSTV_PPR_KEEP_LINES        0x200u /* w:keepLines */
+/* An empty paragraph that only carries the section ending at the picture block before it (a
+ * w:p of a picture alone with a w:sectPr): written back as that picture's paragraph. */
+#define KSTV_PPR_PICTURE_SECTION   0x400u
 
 /* KSTV_FORMAT_ABI_VERSION. */
 KSTV_API int32_t kstv_format_abi_version(void);
@@ -127,6 +130,9 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_page_break(kstv_doctree* tree, i
 /* Sets or clears KSTV_PPR_KEEP_NEXT and KSTV_PPR_KEEP_LINES by whether each value is not 0. */
 KSTV_API kstv_result kstv_doctree_set_paragraph_keep(kstv_doctree* tree, int32_t paragraph, int32_t with_next,
                                                      int32_t lines_together);
+
+/* Sets KSTV_PPR_PICTURE_SECTION when on is not 0, else clears it. */
+KSTV_API kstv_result kstv_doctree_set_paragraph_picture_section(kstv_doctree* tree, int32_t paragraph, int32_t on);
 
 /* Stores the text colour and the highlight colour unchanged. */
 KSTV_API kstv_result kstv_doctree_set_run_color(kstv_doctree* tree, int32_t paragraph, int32_t run, uint32_t color,

@@ -247,6 +247,7 @@ public:
     }
 
     bool has_pictures = false;  // the w:p held a picture block: no empty paragraph is made for it
+    bool made() const { return made_; }
 
 private:
     int32_t current() {
@@ -425,10 +426,14 @@ void read_paragraph(BodyReader& reader, pugi::xml_node p) {
     ParagraphBuilder builder(reader, read_para_props(reader, ppr));
     read_runs(reader, builder, p);
     const pugi::xml_node sect_pr = ppr.child("w:sectPr");
+    // A picture alone that ends a section: the section goes on an empty paragraph made for it,
+    // marked so that a save writes it on the picture's paragraph again.
+    const bool picture_section = sect_pr && builder.has_pictures && !builder.made();
     const int32_t last = builder.finish(static_cast<bool>(sect_pr));
     if (sect_pr && last >= 0) {
         const int32_t section = read_section(reader, sect_pr);
         if (section >= 0) kstv_doctree_set_paragraph_section(reader.tree, last, section);
+        if (picture_section) kstv_doctree_set_paragraph_picture_section(reader.tree, last, 1);
     }
 }
 

@@ -835,7 +835,8 @@ PictureType picture_type_of(const kstv_doctree* tree, int32_t image) {
     return sniff_picture_type(bytes.get(), length);
 }
 
-void write_inline_image(std::string& out, const kstv_doctree* tree, const WrittenPicture& picture) {
+void write_inline_image(std::string& out, const kstv_doctree* tree, const WrittenPicture& picture,
+                        const std::string& paragraph_props = {}) {
     int32_t width = 0, height = 0;
     if (kstv_doctree_image_size(tree, picture.image, &width, &height) != KSTV_OK) width = height = 0;
     if (width < 1) width = 300;
@@ -843,7 +844,7 @@ void write_inline_image(std::string& out, const kstv_doctree* tree, const Writte
     const std::string cx = std::to_string(int64_t{width} * kEmuPerPixel);
     const std::string cy = std::to_string(int64_t{height} * kEmuPerPixel);
     const std::string n = std::to_string(picture.rel);
-    out += "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" xmlns:wp=\"";
+    out += "<w:p>" + paragraph_props + "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" xmlns:wp=\"";
     out += kNsWp;
     out += "\"><wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
     out += "<wp:docPr id=\"" + n + "\" name=\"Picture " + n + "\"/>";
@@ -975,6 +976,31 @@ void append_text_pieces(std::string& out, std::string_view text, const char* ele
     }
 }
 
+// The w:pPr of a picture's own paragraph when block `next` is the empty paragraph that only
+// carries the section ending at that picture (KSTV_PPR_PICTURE_SECTION): the section's
+// properties, the paragraph then skipped (*block moves onto it). Empty otherwise.
+std::string picture_section_props(const kstv_doctree* tree, int32_t next, BodyContext& context, int32_t* block) {
+    if (next >= kstv_doctree_block_count(tree) || kstv_doctree_block_kind(tree, next) != KSTV_DOCTREE_BLOCK_PARAGRAPH)
+        return {};
+    const int32_t paragraph = kstv_doctree_block_paragraph(tree, next);
+    if ((kstv_doctree_paragraph_ppr_fields(tree, paragraph) & KSTV_PPR_PICTURE_SECTION) == 0) return {};
+    kstv_doctree_run_info run{};
+    for (int32_t r = 0, runs = kstv_doctree_run_count(tree, paragraph); r < runs; ++r) {
+        int32_t got = 0;
+        if (kstv_doctree_paragraph_runs(tree, paragraph, r, &run, 1, &got, nullptr) != KSTV_OK || got != 1 ||
+            run.text_len > 0 || kstv_doctree_run_note(tree, paragraph, r) >= 0)
+            return {};
+    }
+    const int32_t section = kstv_doctree_paragraph_section(tree, paragraph);
+    kstv_doctree_section sect{};
+    if (section < 0 || kstv_doctree_section_at(tree, section, &sect) != KSTV_OK) return {};
+    context.sections_written.insert(section);
+    kstv_doctree_page_border border{};
+    const bool bordered = kstv_doctree_section_page_border(tree, section, &border) == KSTV_OK;
+    *block = next;
+    return "<w:pPr>" + build_section_props(sect, bordered ? &border : nullptr, context.settings, false) + "</w:pPr>";
+}
+
 }  // namespace
 
 void append_run_text(std::string& out, std::string_view text) { append_text_pieces(out, text, "w:t"); }
@@ -1008,7 +1034,7 @@ DocumentBody build_document_xml(const kstv_doctree* tree, DocxWriteSettings& set
             if (image < 0) continue;
             const PictureType type = picture_type_of(tree, image);
             WrittenPicture picture{image, context.next_rel++, std::string(type.extension), std::string(type.content_type)};
-            write_inline_image(out, tree, picture);
+            write_inline_image(out, tree, picture, picture_section_props(tree, block + 1, context, &block));
             body.pictures.push_back(std::move(picture));
             last_was_table = false;
         } else {

@@ -151,6 +151,16 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_keep(kstv_doctree* handle, int32
     });
 }
 
+KSTV_API kstv_result kstv_doctree_set_paragraph_picture_section(kstv_doctree* handle, int32_t paragraph, int32_t on) {
+    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
+        TreeParagraph* p = tree.paragraph(paragraph);
+        if (p == nullptr) return KSTV_ERR_NOT_FOUND;
+        if (on != 0) p->ppr_fields |= KSTV_PPR_PICTURE_SECTION;
+        else p->ppr_fields &= ~KSTV_PPR_PICTURE_SECTION;
+        return KSTV_OK;
+    });
+}
+
 KSTV_API kstv_result kstv_doctree_set_run_color(kstv_doctree* handle, int32_t paragraph, int32_t run, uint32_t color,
                                                 uint32_t highlight) {
     return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {

@@ -124,6 +124,54 @@ TEST(DocxExport, PicturesAndLinksShareOneCounter) {
                                "</w:hyperlink></w:p>"));
 }
 
+// The empty paragraph that only carries the section of the picture before it is written as that
+// picture's paragraph; one with text, one not marked, one after no picture, or one ending no
+// section is a paragraph of its own.
+TEST(DocxExport, APicturesSectionGoesOnThePicturesParagraph) {
+    const std::string png = png_bytes();
+    struct Case {
+        const char* name;
+        bool picture, marked, text, section;
+        int paragraphs;  // w:p elements in the body
+    } cases[] = {
+        {"picture, marked, empty, section", true, true, false, true, 1},
+        {"with text", true, true, true, true, 2},
+        {"not marked", true, false, false, true, 2},
+        {"no picture before it", false, true, false, true, 1},
+        {"no section", true, true, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        if (c.picture) kstv_doctree_add_image(tree, png.data(), static_cast<int32_t>(png.size()), 4, 4);
+        const int32_t p = kstv_doctree_add_paragraph(tree, 0);
+        if (c.text) kstv_doctree_add_run(tree, p, "x", 1, 0, nullptr);
+        if (c.marked) kstv_doctree_set_paragraph_picture_section(tree, p, 1);
+        if (c.section) {
+            kstv_doctree_section section{};
+            for (int i = 0; i < 3; ++i) section.headers[i] = section.footers[i] = -1;
+            section.page_width = 15840;
+            section.page_height = 12240;
+            ASSERT_EQ(kstv_doctree_add_section(tree, &section), 0);
+            kstv_doctree_set_paragraph_section(tree, p, 0);
+        }
+        kstv_doctree_add_run(tree, kstv_doctree_add_paragraph(tree, 0), "after", 5, 0, nullptr);
+        TempDir dir;
+        const std::string path = (dir / "picture_section.docx").string();
+        ASSERT_EQ(kstv_ooxml_export_docx(tree, path.c_str(), nullptr), KSTV_OK);
+        const std::string body = body_of(entry_text(path, "word/document.xml"));
+        int paragraphs = 0;
+        for (size_t at = body.find("<w:p>"); at != std::string::npos; at = body.find("<w:p>", at + 1)) ++paragraphs;
+        EXPECT_EQ(paragraphs - 1, c.paragraphs) << body;  // the last is "after"
+        if (c.section) {
+            EXPECT_TRUE(contains(body, "w:w=\"15840\" w:h=\"12240\"")) << body;
+        }
+        if (c.picture && c.paragraphs == 1) {
+            EXPECT_TRUE(contains(body, "<w:p><w:pPr><w:sectPr>")) << body;
+        }
+    }
+}
+
 TEST(DocxExport, LinkGroupsOfEqualAdjacentTargets) {
     Tree tree;
     const int32_t p = kstv_doctree_add_paragraph(tree, 0);

@@ -18,7 +18,7 @@ namespace {
 TEST(DocumentTree, NewTreeIsEmpty) {
     Tree tree;
     ASSERT_NE(tree.get(), nullptr);
-    EXPECT_EQ(kstv_format_abi_version(), 11);
+    EXPECT_EQ(kstv_format_abi_version(), 12);
     EXPECT_EQ(kstv_doctree_block_count(tree), 0);
     EXPECT_EQ(kstv_doctree_paragraph_count(tree), 0);
     EXPECT_EQ(kstv_doctree_block_kind(tree, 0), 0);

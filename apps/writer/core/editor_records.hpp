@@ -48,6 +48,9 @@ struct ParaFmt {
     // A file's keeping of the paragraph on the page of the next one, and of its lines on one page,
     // written back as read.
     bool keep_next = false, keep_lines = false;
+    // An empty paragraph a file made only to end a section at the picture before it; a save
+    // writes the section on that picture's paragraph while it stays empty.
+    bool picture_section = false;
     bool rtl = false;
     // The chapter number the numbering command put at the start of the text ("1.2 "); it moves
     // with the paragraph, and removing numbers takes away only this text and only while it is

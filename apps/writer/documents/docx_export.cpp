@@ -54,6 +54,7 @@ void write_paragraph_properties(kstv_doctree* tree, int32_t p, const TextEditor:
         kstv_doctree_set_paragraph_spacing(tree, p, 0, 0, line);
     if (f.page_break_before) kstv_doctree_set_paragraph_page_break(tree, p, 1);
     if (f.keep_next || f.keep_lines) kstv_doctree_set_paragraph_keep(tree, p, f.keep_next ? 1 : 0, f.keep_lines ? 1 : 0);
+    if (f.picture_section) kstv_doctree_set_paragraph_picture_section(tree, p, 1);
     if (!f.tab_stops.empty()) {
         std::vector<kstv_doctree_tab> tabs;
         for (const records::TabStop& t : f.tab_stops)

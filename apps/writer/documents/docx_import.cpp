@@ -100,6 +100,7 @@ TextEditor::ParaFmt paragraph_format(const kstv_doctree* tree, int32_t p) {
     f.page_break_before = (fields & KSTV_PPR_PAGE_BREAK_BEFORE) != 0;
     f.keep_next = (fields & KSTV_PPR_KEEP_NEXT) != 0;
     f.keep_lines = (fields & KSTV_PPR_KEEP_LINES) != 0;
+    f.picture_section = (fields & KSTV_PPR_PICTURE_SECTION) != 0;
     // Tab stops the page can place: right of the text's edge, within the editor's 1440 points.
     std::vector<kstv_doctree_tab> tabs(static_cast<size_t>(std::max(kstv_doctree_paragraph_tabs(tree, p, nullptr, 0), 0)));
     kstv_doctree_paragraph_tabs(tree, p, tabs.data(), static_cast<int32_t>(tabs.size()));

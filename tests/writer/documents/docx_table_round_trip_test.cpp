@@ -53,9 +53,9 @@ TEST(DocxTableRoundTrip, TableBordersStayTheFilesOrTheStyles) {
                                      " insideH=" + nil + " insideV=" + nil + "\nLightGrid-Accent1 -\n- -\n- -\n");
 }
 
-// Documents that start with a table (tables and paragraphs by turns) or with a picture, and
-// pictures and tables after one paragraph, keep the order of their body through a paint, which
-// clamps anchors first, and a save.
+// Documents that start with a table (tables and paragraphs by turns) or with a picture, pictures
+// and tables after one paragraph, and a picture that ends a section keep the order of their body
+// (and where the section ends) through a paint, which clamps anchors first, and a save.
 TEST(DocxTableRoundTrip, WhatStandsBeforeTheFirstParagraphStaysFirst) {
     if (!have_python_docx()) GTEST_SKIP() << "python3-docx is not installed";
     kstv::test::TempDir dir;
@@ -72,6 +72,7 @@ TEST(DocxTableRoundTrip, WhatStandsBeforeTheFirstParagraphStaysFirst) {
         {"make_docx_table_borders.py", "", "tbl p tbl p tbl p tbl p sectPr\n"},
         {"make_docx_body_order.py", "", "pic p tbl p pic sectPr\n"},
         {"make_docx_body_order.py", "tables", "pic tbl p pic tbl tbl pic p sectPr\n"},
+        {"make_docx_body_order.py", "section", "p pic| p sectPr\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " " + c.mode);

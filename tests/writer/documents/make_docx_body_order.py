@@ -1,11 +1,13 @@
 """Writes a .docx with python3-docx (independent of Kestova) whose body is, in order: a picture
 paragraph, a text paragraph, a table, a text paragraph and a picture paragraph; with "tables",
 pictures followed by tables: a picture, a table, a text paragraph, a picture, two tables, a
-picture and a text paragraph. With "print", prints the body of a .docx in that vocabulary
-("pic", "p", "tbl", "sectPr").
+picture and a text paragraph; with "section", a text paragraph, a picture paragraph that ends a
+landscape section, and a text paragraph. With "print", prints the body of a .docx in that
+vocabulary ("pic", "p", "tbl", "sectPr"; a paragraph that ends a section with "|" after it).
 
-Usage: make_docx_body_order.py OUT.docx [tables] | make_docx_body_order.py print IN.docx
+Usage: make_docx_body_order.py OUT.docx [tables|section] | make_docx_body_order.py print IN.docx
 """
+import copy
 import io
 import struct
 import sys
@@ -31,12 +33,31 @@ def body(path):
         kind = child.tag.replace(W, "")
         if kind == "p" and child.find(".//" + W + "drawing") is not None:
             kind = "pic"
+        if child.find(W + "pPr/" + W + "sectPr") is not None:
+            kind += "|"
         kinds.append(kind)
     return " ".join(kinds)
 
 
 if sys.argv[1] == "print":
     print(body(sys.argv[2]))
+elif len(sys.argv) > 2 and sys.argv[2] == "section":
+    d = docx.Document()
+    d.add_paragraph("cover")
+    picture = d.add_picture(io.BytesIO(png(8, 8, (200, 30, 30))), width=Inches(1))
+    d.add_paragraph("body")
+    # The picture's paragraph ends a landscape section of its own: a copy of the body's sectPr
+    # with the page turned, in that paragraph's properties.
+    body_sect = d.element.body.find(W + "sectPr")
+    sect = copy.deepcopy(body_sect)
+    size = sect.find(W + "pgSz")
+    width, height = size.get(W + "w"), size.get(W + "h")
+    size.set(W + "w", height)
+    size.set(W + "h", width)
+    size.set(W + "orient", "landscape")
+    paragraph = d.paragraphs[1]._p
+    paragraph.get_or_add_pPr().append(sect)
+    d.save(sys.argv[1])
 elif len(sys.argv) > 2 and sys.argv[2] == "tables":
     d = docx.Document()
     # python-docx appends a table after the last block, so each lands where it is added.
