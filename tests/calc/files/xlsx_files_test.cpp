@@ -404,7 +404,8 @@ TEST_F(XlsxFiles, CachedResultsKeepTheirTypes) {
     } cases[] = {
         {"A1", "=IF(1,\"yes\",\"no\")", "'yes'"}, {"A2", "=1/0", "'#DIV/0!'"}, {"A3", "=1>0", "True"},
         {"A4", "=1<0", "False"},                    {"A5", "=2*3", "6"},         {"A6", "=NA()", "'#N/A'"},
-        {"A7", "=\"\"", "None"},  // an empty text, as openpyxl reads an empty value                       {"A8", "TRUE", "'TRUE'"},    {"A9", "'#N/A", "'#N/A'"},
+        {"A7", "=\"\"", "None"},  // an empty text, as openpyxl reads an empty value
+        {"A8", "TRUE", "'TRUE'"},    {"A9", "'#N/A", "'#N/A'"},
     };
     std::string cells;
     for (const auto& c : cases) {
