@@ -47,15 +47,20 @@ std::string header_footer_code(const std::string& text) {
 }
 
 int32_t write_xlsx_job(SaveXlsxJob& job, kstv_error* error) {
-    size_t next_text = 0;
-    for (size_t i = 0; i < job.cells.size(); ++i) {
-        kstv_xlsx_cell_ms& cell = job.cells[i];
-        if (job.text_kinds[i] & kSavedFormula) cell.formula = job.texts[next_text++].c_str();
-        if (job.text_kinds[i] & kSavedText) cell.text = job.texts[next_text++].c_str();
-        const int32_t font = job.font_indexes[i];
-        cell.style.font_name = font >= 0 ? job.font_names[static_cast<size_t>(font)].c_str() : nullptr;
-        const int32_t code = job.code_indexes[i];
-        cell.num_fmt_code = code >= 0 ? job.format_codes[static_cast<size_t>(code)].c_str() : nullptr;
+    // The records were built with null pointers: only the cells with a string are written to,
+    // and none at all when the job has no strings.
+    if (!job.texts.empty() || !job.font_names.empty() || !job.format_codes.empty()) {
+        size_t next_text = 0;
+        for (size_t i = 0; i < job.cells.size(); ++i) {
+            const uint8_t kinds = job.text_kinds[i];
+            const int32_t font = job.font_indexes[i], code = job.code_indexes[i];
+            if (kinds == 0 && font < 0 && code < 0) continue;
+            kstv_xlsx_cell_ms& cell = job.cells[i];
+            if (kinds & kSavedFormula) cell.formula = job.texts[next_text++].c_str();
+            if (kinds & kSavedText) cell.text = job.texts[next_text++].c_str();
+            if (font >= 0) cell.style.font_name = job.font_names[static_cast<size_t>(font)].c_str();
+            if (code >= 0) cell.num_fmt_code = job.format_codes[static_cast<size_t>(code)].c_str();
+        }
     }
     std::vector<const char*> names;
     for (const std::string& name : job.sheet_names) names.push_back(name.c_str());

@@ -284,6 +284,20 @@ void CellGrid::save_xlsx(bool save_as) {
     job->tables = gather_workbook_tables(*this);
     // Rows a filter hides are hidden in the file too, so other programs show the same rows.
     const std::vector<LineRuns> filtered = rows_hidden_by_filters(*this);
+    // Room for every sheet's records at once: grown sheet by sheet, the block would be moved,
+    // with the records of the sheets before, once for each sheet.
+    size_t wanted = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i) {
+        const SheetView view = sheet_view(*this, i);
+        if (view.sheet == nullptr) continue;
+        int32_t used_count = 0;
+        kstv_sheet_used_bounds(view.sheet, nullptr, nullptr, &used_count);
+        wanted += static_cast<size_t>(used_count) + view.cell_styles->size();
+    }
+    job->cells.reserve(wanted);
+    job->code_indexes.reserve(wanted);
+    job->text_kinds.reserve(wanted);
+    job->font_indexes.reserve(wanted);
     for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i) {
         const SheetView view = sheet_view(*this, i);
         job->sheet_names.push_back(*view.name);

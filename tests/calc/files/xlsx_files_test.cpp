@@ -404,7 +404,8 @@ TEST_F(XlsxFiles, CachedResultsKeepTheirTypes) {
     } cases[] = {
         {"A1", "=IF(1,\"yes\",\"no\")", "'yes'"}, {"A2", "=1/0", "'#DIV/0!'"}, {"A3", "=1>0", "True"},
         {"A4", "=1<0", "False"},                    {"A5", "=2*3", "6"},         {"A6", "=NA()", "'#N/A'"},
-        {"A7", "=\"\"", "None"},  // an empty text, as openpyxl reads an empty value                       {"A8", "TRUE", "'TRUE'"},    {"A9", "'#N/A", "'#N/A'"},
+        {"A7", "=\"\"", "None"},  // an empty text, as openpyxl reads an empty value
+        {"A8", "TRUE", "'TRUE'"},    {"A9", "'#N/A", "'#N/A'"},
     };
     std::string cells;
     for (const auto& c : cases) {
@@ -473,6 +474,59 @@ TEST_F(XlsxFiles, SpillsSavedAndReopenedSpillAgain) {
         "print(sorted(c.coordinate for row in f.iter_rows() for c in row if c.data_type == 'f'))\n"
         "print([v[a].value for a in ('A3', 'B3', 'E2', 'F20000', 'K1', 'K5', 'H1')])\" " + book);
     EXPECT_EQ(out, "['A1', 'D1', 'F1', 'H1', 'K1']\n[5, 6, 1, 10000, -3, 5, '#SPILL!']\n");
+}
+
+}  // namespace
+}  // namespace kestova::calc::test
+
+namespace kestova::calc::test {
+namespace {
+
+// Saves large enough for their records to come in one block, which the next save writes its own
+// records into: the second file holds its own plain numbers, none of the first's texts, formulas,
+// fonts or format codes.
+TEST_F(XlsxFiles, ALargeSaveAfterAnotherHoldsOnlyItsOwnCells) {
+    constexpr int32_t kFirst = 20000, kSecond = 15000;
+    char text[32];
+    kstv_sheet_begin_bulk(grid.sheet);
+    for (int32_t r = 0; r < kFirst; ++r) {
+        std::snprintf(text, sizeof text, "name %d", r);
+        kstv_sheet_set_cell(grid.sheet, 0, r, text, nullptr);
+        kstv_sheet_set_cell(grid.sheet, 1, r, "=ROW()", nullptr);
+        grid.cell_styles[cell_key(0, r)].font_name = "Courier New";
+        grid.custom_formats[cell_key(1, r)] = "0.000";
+    }
+    kstv_sheet_end_bulk(grid.sheet);
+    save_xlsx_at(path("first.xlsx"));
+    ASSERT_EQ(grid.status_text, "Saved: " + path("first.xlsx"));
+
+    kstv_sheet_begin_bulk(grid.sheet);
+    for (int32_t r = 0; r < kFirst; ++r) {
+        std::snprintf(text, sizeof text, "%d", r);
+        kstv_sheet_set_cell(grid.sheet, 0, r, r < kSecond ? text : "", nullptr);
+        kstv_sheet_set_cell(grid.sheet, 1, r, "", nullptr);
+    }
+    kstv_sheet_end_bulk(grid.sheet);
+    grid.cell_styles.clear();
+    grid.custom_formats.clear();
+    save_xlsx_at(path("second.xlsx"));
+    ASSERT_EQ(grid.status_text, "Saved: " + path("second.xlsx"));
+
+    struct Read {
+        int32_t cells = 0, plain = 0;
+    } read;
+    const auto on_cell = [](const kstv_xlsx_cell_ms* c, void* user) {
+        auto& out = *static_cast<Read*>(user);
+        ++out.cells;
+        const bool plain = c->col == 0 && c->type == 1 && c->number == c->row && c->text == nullptr &&
+                           c->formula == nullptr && c->num_fmt_code == nullptr &&
+                           (c->style.font_name == nullptr || std::string(c->style.font_name) != "Courier New");
+        if (plain) ++out.plain;
+    };
+    ASSERT_EQ(kstv_fmt_import_xlsx_styled(path("second.xlsx").c_str(), nullptr, on_cell, &read, nullptr, nullptr),
+              KSTV_OK);
+    EXPECT_EQ(read.cells, kSecond);
+    EXPECT_EQ(read.plain, kSecond);
 }
 
 }  // namespace
