@@ -476,11 +476,6 @@ TEST_F(XlsxFiles, SpillsSavedAndReopenedSpillAgain) {
     EXPECT_EQ(out, "['A1', 'D1', 'F1', 'H1', 'K1']\n[5, 6, 1, 10000, -3, 5, '#SPILL!']\n");
 }
 
-}  // namespace
-}  // namespace kestova::calc::test
-
-namespace kestova::calc::test {
-namespace {
 
 // Saves large enough for their records to come in one block, which the next save writes its own
 // records into: the second file holds its own plain numbers, none of the first's texts, formulas,
