@@ -129,14 +129,23 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_spacing(kstv_doctree* handle, in
     });
 }
 
-KSTV_API kstv_result kstv_doctree_set_paragraph_page_break(kstv_doctree* handle, int32_t paragraph, int32_t on) {
+namespace {
+
+// Sets the paragraph's ppr bits `bits` when on is not 0, else clears them.
+kstv_result set_paragraph_bits(kstv_doctree* handle, int32_t paragraph, kstv_ppr_fields bits, int32_t on) {
     return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
         TreeParagraph* p = tree.paragraph(paragraph);
         if (p == nullptr) return KSTV_ERR_NOT_FOUND;
-        if (on != 0) p->ppr_fields |= KSTV_PPR_PAGE_BREAK_BEFORE;
-        else p->ppr_fields &= ~KSTV_PPR_PAGE_BREAK_BEFORE;
+        if (on != 0) p->ppr_fields |= bits;
+        else p->ppr_fields &= ~bits;
         return KSTV_OK;
     });
+}
+
+}  // namespace
+
+KSTV_API kstv_result kstv_doctree_set_paragraph_page_break(kstv_doctree* handle, int32_t paragraph, int32_t on) {
+    return set_paragraph_bits(handle, paragraph, KSTV_PPR_PAGE_BREAK_BEFORE, on);
 }
 
 KSTV_API kstv_result kstv_doctree_set_paragraph_keep(kstv_doctree* handle, int32_t paragraph, int32_t with_next,
@@ -152,13 +161,7 @@ KSTV_API kstv_result kstv_doctree_set_paragraph_keep(kstv_doctree* handle, int32
 }
 
 KSTV_API kstv_result kstv_doctree_set_paragraph_picture_section(kstv_doctree* handle, int32_t paragraph, int32_t on) {
-    return with_tree(handle, KSTV_ERR_NOT_FOUND, [&](DocumentTree& tree) {
-        TreeParagraph* p = tree.paragraph(paragraph);
-        if (p == nullptr) return KSTV_ERR_NOT_FOUND;
-        if (on != 0) p->ppr_fields |= KSTV_PPR_PICTURE_SECTION;
-        else p->ppr_fields &= ~KSTV_PPR_PICTURE_SECTION;
-        return KSTV_OK;
-    });
+    return set_paragraph_bits(handle, paragraph, KSTV_PPR_PICTURE_SECTION, on);
 }
 
 KSTV_API kstv_result kstv_doctree_set_run_color(kstv_doctree* handle, int32_t paragraph, int32_t run, uint32_t color,
