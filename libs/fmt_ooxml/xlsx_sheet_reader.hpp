@@ -1,16 +1,18 @@
 // The cells of one worksheet, walked in document order and handed to a sink one by one. Two
-// front ends feed one set of cell rules: a DOM walk (any encoding) and a streaming scan of the
-// sheetData content of UTF-8 parts (the common, large case).
+// front ends feed one set of cell rules: a DOM walk (any encoding) and the streaming scan of
+// UTF-8 parts (the common, large case).
 #pragma once
 
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xlsx_metadata.hpp"
+#include "xml_scanner.hpp"
 
 namespace kestova::ooxml {
 
@@ -42,9 +44,24 @@ public:
 int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink,
                          const DynamicArrayMarks* marks = nullptr);
 
-// The same over the content of a <sheetData> element of UTF-8 text (between its tags), which the
-// caller has already found well-formed.
-int64_t stream_sheet_cells(std::string_view sheet_data_content, const std::vector<std::string>& shared_strings,
-                           CellSink& sink, const DynamicArrayMarks* marks = nullptr);
+// The cells of the first <sheetData> of a UTF-8 worksheet, read from the events of the one scan
+// of its part and kept until the whole part has been found well-formed, then handed on in
+// document order. Shared-formula masters are kept for this sheet only.
+class SheetDataCells {
+public:
+    explicit SheetDataCells(const std::vector<std::string>& shared_strings, const DynamicArrayMarks* marks = nullptr);
+    ~SheetDataCells();
+    SheetDataCells(const SheetDataCells&) = delete;
+    SheetDataCells& operator=(const SheetDataCells&) = delete;
+
+    // An event of the scan inside the element, whose own depth is `depth`.
+    void event(XmlScanner::Event e, const XmlScanner& scanner, std::size_t depth);
+    // Hands the kept cells to `sink`, once; returns the number delivered.
+    int64_t deliver(CellSink& sink);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace kestova::ooxml

@@ -5,6 +5,7 @@
 
 #include "lenient_number.hpp"
 #include "xlsx_cell_ref.hpp"
+#include "xlsx_sheet_reader.hpp"
 #include "xml_scanner.hpp"
 
 namespace kestova::ooxml {
@@ -265,7 +266,7 @@ bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_vie
     return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
 }
 
-bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out) {
+bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out, SheetDataCells* cells) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     XmlScanner scanner(bytes.data(), bytes.data() + bytes.size());
     // The first child of each name counts, as a DOM lookup by name would find it.
@@ -275,7 +276,6 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
     bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
          seen_margins = false, seen_options = false, seen_views = false, seen_view = false, seen_pane = false;
     bool in_first_view = false;
-    const char* data_start = nullptr;
     const char* cf_start = nullptr;
     const char* kept_start = nullptr;  // an element kept whole, and where it goes
     std::string_view kept_name;
@@ -287,12 +287,23 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
         const XmlScanner::Event e = scanner.next();
         if (e == XmlScanner::Event::error) return false;
         if (e == XmlScanner::Event::done) return true;
-        if (e == XmlScanner::Event::text) continue;
+        // The cells are read in the same pass, below their <sheetData>; of what lies there the
+        // settings want only the rows' own attributes.
+        const bool in_data = inside == Inside::sheet_data;
+        if (e == XmlScanner::Event::text) {
+            if (in_data && cells != nullptr) cells->event(e, scanner, 2);
+            continue;
+        }
         const std::size_t d = scanner.depth();
+        if (in_data && d > 2) {
+            if (cells != nullptr) cells->event(e, scanner, 2);
+            if (d == 3 && want_rows && e == XmlScanner::Event::start && scanner.name() == "row")
+                add_row(ScanAttributes(scanner), out.rows);
+            continue;
+        }
         const std::string_view name = scanner.name();
         if (e == XmlScanner::Event::end) {
             if (d == 1) in_root = false;
-            if (d == 2 && inside == Inside::sheet_data) out.sheet_data = std::string_view(data_start, static_cast<std::size_t>(before - data_start));
             if (d == 2 && in_root && cf_start != nullptr && name == "conditionalFormatting") {
                 out.conditional_formats.emplace_back(cf_start, static_cast<std::size_t>(scanner.position() - cf_start));
                 cf_start = nullptr;
@@ -328,7 +339,6 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
             } else if (name == "sheetData" && !seen_data) {
                 seen_data = true;
                 inside = Inside::sheet_data;
-                data_start = scanner.position();
             } else if (name == "mergeCells" && !seen_merges) {
                 seen_merges = true;
                 inside = Inside::merge_cells;
@@ -357,8 +367,6 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 add_column(a, out.cols, cover);
             } else if (inside == Inside::merge_cells && name == "mergeCell") {
                 add_merge(a.get("ref"), out.merges);
-            } else if (inside == Inside::sheet_data && want_rows && name == "row") {
-                add_row(a, out.rows);
             } else if (inside == Inside::sheet_views && name == "sheetView" && !seen_view) {
                 seen_view = true;
                 in_first_view = true;
