@@ -57,7 +57,7 @@ bool load_worksheet(Package& package, const XlsxSheetEntry& sheet, bool want_row
         if (scannable_as_utf8(text)) {
             out.scanned = true;
             out.cells = std::make_unique<SheetDataCells>(sources.strings, sources.marks);
-            if (!scan_worksheet(text, want_rows, out.settings, out.cells.get())) status = PartStatus::malformed;
+            if (!scan_worksheet(text, want_rows, out.settings, *out.cells)) status = PartStatus::malformed;
         } else {
             Package::parse_xml(std::move(out.bytes), out.dom);
             status = out.dom.status;
@@ -86,36 +86,43 @@ class StyledSink final : public CellSink {
 public:
     StyledSink(int32_t sheet, const XlsxStyles& styles, kstv_xlsx_cell_ms_fn fn, void* user,
                kstv_xlsx_cell_ms_fn blank_fn = nullptr)
-        : sheet_(sheet), styles_(styles), fn_(fn), blank_fn_(blank_fn), user_(user) {}
+        : styles_(styles), fn_(fn), blank_fn_(blank_fn), user_(user) {
+        out_.sheet = sheet;
+    }
     void cell(const SheetCell& c) override { deliver(c, fn_); }
     void blank(const SheetCell& c) override {
         if (blank_fn_ != nullptr) deliver(c, blank_fn_);
     }
 
 private:
+    // One record for the sheet: its style block is copied again only when the style changes.
     void deliver(const SheetCell& c, kstv_xlsx_cell_ms_fn fn) {
-        kstv_xlsx_cell_ms out{};
-        out.sheet = sheet_;
-        out.row = c.row;
-        out.col = c.col;
-        out.type = c.type;
-        out.number = c.type != 0 ? c.number : 0;
-        if (c.type == 0) (c.formula ? out.formula : out.text) = c.text;
-        else if (c.type == 2) out.text = c.text;
         const ResolvedStyle& style = find_style(styles_, c.style);
-        out.num_fmt = style.num_fmt;
-        out.style = style.style;
-        out.spill = c.spill;
-        out.spill_rows = c.spill_rows;
-        out.spill_cols = c.spill_cols;
-        out.num_fmt_code = style.num_fmt_code;
-        fn(&out, user_);
+        if (&style != last_style_) {
+            out_.num_fmt = style.num_fmt;
+            out_.style = style.style;
+            out_.num_fmt_code = style.num_fmt_code;
+            last_style_ = &style;
+        }
+        out_.row = c.row;
+        out_.col = c.col;
+        out_.type = c.type;
+        out_.number = c.type != 0 ? c.number : 0;
+        out_.text = nullptr;
+        out_.formula = nullptr;
+        if (c.type == 0) (c.formula ? out_.formula : out_.text) = c.text;
+        else if (c.type == 2) out_.text = c.text;
+        out_.spill = c.spill;
+        out_.spill_rows = c.spill_rows;
+        out_.spill_cols = c.spill_cols;
+        fn(&out_, user_);
     }
 
-    int32_t sheet_;
     const XlsxStyles& styles_;
     kstv_xlsx_cell_ms_fn fn_, blank_fn_;
     void* user_;
+    kstv_xlsx_cell_ms out_{};
+    const ResolvedStyle* last_style_ = nullptr;
 };
 
 // The plain callbacks know text and numbers only: a logical reaches them as its text.

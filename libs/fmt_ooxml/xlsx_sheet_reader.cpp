@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "formula_shift.hpp"
@@ -47,24 +48,27 @@ struct SpillRange {
     int32_t first_col, first_row, last_col, last_row;
 };
 
+struct SpillExtent {
+    int32_t rows = 0, cols = 0;
+};
+
 // A cell as the rules found it, before its text is resolved: the text lies in the rules' text
-// store, the shared-string table or a shared-formula master. 32 bytes, so that a sheet's cells can
-// be kept until its part is known to be well-formed.
+// store, the shared-string table or a shared-formula master. 24 bytes, so that a sheet's cells can
+// be kept until its part is known to be well-formed; the range of a spill anchor is kept aside.
 struct KeptCell {
     enum class Kind : uint8_t { number, logical, shared, text, formula, follower, blank };
-    int32_t row = 0, col = 0;
-    int32_t style = -1;  // indices past INT32_MAX name no format, as INT32_MAX does
-    Kind kind = Kind::number;
-    uint8_t spill = 0;
-    int32_t spill_rows = 0, spill_cols = 0;
+    int32_t row, col;
+    int32_t style;  // -1 none; indices past INT32_MAX name no format, as INT32_MAX does
+    Kind kind;
+    uint8_t spill;
     union {
-        double number;                // number, logical
-        std::size_t index;            // shared: the string; text, formula: offset in the store
-        const SharedMaster* master;   // follower
+        double number;               // number, logical
+        std::size_t index;           // shared: the string; text, formula: offset in the store
+        const SharedMaster* master;  // follower
     };
-    KeptCell() : number(0) {}
 };
-static_assert(sizeof(void*) != 8 || sizeof(KeptCell) == 32);
+static_assert(sizeof(void*) != 8 || sizeof(KeptCell) == 24);
+static_assert(std::is_trivially_copyable_v<KeptCell>);
 
 // Kept cells in blocks, so that a large sheet neither copies them as it grows nor holds room for
 // twice as many.
@@ -72,7 +76,7 @@ class KeptCells {
 public:
     void push_back(const KeptCell& cell) {
         if (used_ == kBlock) {
-            blocks_.push_back(std::make_unique<KeptCell[]>(kBlock));
+            blocks_.push_back(std::make_unique_for_overwrite<KeptCell[]>(kBlock));
             used_ = 0;
         }
         blocks_.back()[used_++] = cell;
@@ -114,7 +118,9 @@ public:
     }
 
     void cell(const CellInput& in, int32_t row_index) {
-        KeptCell cell;
+        KeptCell cell{};
+        cell.style = -1;
+        cell.kind = KeptCell::Kind::number;
         if (!in.ref.empty()) {
             CellRef ref;
             if (!parse_cell_ref(in.ref, ref)) return;
@@ -142,17 +148,22 @@ public:
 
     // The kept cells, in document order, to `sink`.
     void deliver(CellSink& sink) {
-        kept_.each([&](const KeptCell& cell) { hand_on(cell, sink); });
+        std::size_t anchor = 0;
+        kept_.each([&](const KeptCell& cell) {
+            const SpillExtent extent = cell.spill == 1 && anchor < anchors_.size() ? anchors_[anchor++] : SpillExtent{};
+            hand_on(cell, extent, sink);
+        });
     }
 
 private:
-    void emit(const KeptCell& cell) {
+    void emit(const KeptCell& cell, SpillExtent extent = {}) {
         if (cell.kind != KeptCell::Kind::blank) ++delivered_;
         if (sink_ == nullptr) {
             kept_.push_back(cell);
+            if (cell.spill == 1) anchors_.push_back(extent);
             return;
         }
-        hand_on(cell, *sink_);
+        hand_on(cell, extent, *sink_);
         store_.clear();
     }
 
@@ -163,15 +174,15 @@ private:
         return at;
     }
 
-    void hand_on(const KeptCell& kept, CellSink& sink) {
+    void hand_on(const KeptCell& kept, SpillExtent extent, CellSink& sink) {
         using Kind = KeptCell::Kind;
         SheetCell cell;
         cell.row = kept.row;
         cell.col = kept.col;
         cell.style = kept.style;
         cell.spill = kept.spill;
-        cell.spill_rows = kept.spill_rows;
-        cell.spill_cols = kept.spill_cols;
+        cell.spill_rows = extent.rows;
+        cell.spill_cols = extent.cols;
         switch (kept.kind) {
             case Kind::number:
                 cell.type = 1;
@@ -227,14 +238,15 @@ private:
         } else {
             return false;
         }
-        if (marks_ != nullptr && in.formula_type == "array") dynamic_array(cell, in);
-        emit(cell);
+        SpillExtent extent;
+        if (marks_ != nullptr && in.formula_type == "array") dynamic_array(cell, extent, in);
+        emit(cell, extent);
         return true;
     }
 
     // An array formula marked as a dynamic array anchors the spill over its range (which starts at
     // its own cell).
-    void dynamic_array(KeptCell& cell, const CellInput& in) {
+    void dynamic_array(KeptCell& cell, SpillExtent& extent, const CellInput& in) {
         if (!marks_->marks(lenient_int64(in.cell_metadata))) return;
         CellRef first, last;
         const std::size_t colon = in.formula_ref.find(':');
@@ -247,8 +259,8 @@ private:
         }
         if (first.row != cell.row || first.col != cell.col || last.row < first.row || last.col < first.col) return;
         cell.spill = 1;
-        cell.spill_rows = last.row - first.row + 1;
-        cell.spill_cols = last.col - first.col + 1;
+        extent.rows = last.row - first.row + 1;
+        extent.cols = last.col - first.col + 1;
         if (spills_.size() < kMaxOpenSpills) spills_.push_back({first.col, first.row, last.col, last.row});
     }
 
@@ -320,6 +332,7 @@ private:
     int32_t last_pruned_row_ = -1;
     std::unordered_map<int64_t, SharedMaster> masters_;
     KeptCells kept_;
+    std::vector<SpillExtent> anchors_;  // of the kept spill anchors, in order
     std::string store_;  // texts of the cells not yet handed on, each ended by a NUL
     std::string scratch_;
     std::string readable_;  // a formula without the file's prefixes
@@ -391,7 +404,7 @@ public:
     void text(std::string_view raw, bool cdata) {
         ++pieces_;
         if (filled_) return;
-        const bool blank = !cdata && raw.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        const bool blank = !cdata && is_blank(raw);
         if (blank) {
             if (!candidate_) {
                 candidate_ = true;
@@ -417,6 +430,11 @@ public:
     bool owned() const { return owned_; }
 
 private:
+    static bool is_blank(std::string_view raw) {
+        for (const char c : raw)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+        return true;
+    }
     static bool plain(std::string_view raw) {
         for (const char c : raw)
             if (c == '&' || c == '\r' || c == '\0') return false;
@@ -437,10 +455,16 @@ private:
 
 // A raw attribute value as the DOM reader gives it; `store` holds it when it had to be decoded.
 std::string_view decoded_value(std::string_view raw, std::string& store) {
-    if (raw.find('&') == std::string_view::npos) return raw.substr(0, raw.find('\0'));
-    store.clear();
-    append_decoded(store, raw);
-    return store;
+    std::size_t nul = std::string_view::npos;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '&') {
+            store.clear();
+            append_decoded(store, raw);
+            return store;
+        }
+        if (raw[i] == '\0' && nul == std::string_view::npos) nul = i;
+    }
+    return raw.substr(0, nul);
 }
 
 std::string_view decoded_attribute(const XmlScanner& scanner, std::string_view name, bool& present, std::string& store) {
@@ -626,8 +650,16 @@ SheetDataCells::SheetDataCells(const std::vector<std::string>& shared_strings, c
 
 SheetDataCells::~SheetDataCells() = default;
 
-void SheetDataCells::event(XmlScanner::Event e, const XmlScanner& scanner, std::size_t depth) {
-    state_->stream.event(e, scanner, depth);
+bool SheetDataCells::read(XmlScanner& scanner, std::size_t depth, RowHook* rows) {
+    for (;;) {
+        const XmlScanner::Event e = scanner.next();
+        // The element is open, so the scan cannot be done before its end tag.
+        if (e == XmlScanner::Event::error || e == XmlScanner::Event::done) return false;
+        if (e == XmlScanner::Event::end && scanner.depth() == depth) return true;
+        state_->stream.event(e, scanner, depth);
+        if (rows != nullptr && e == XmlScanner::Event::start && scanner.depth() == depth + 1 && scanner.name() == "row")
+            rows->row(scanner);
+    }
 }
 
 int64_t SheetDataCells::deliver(CellSink& sink) {

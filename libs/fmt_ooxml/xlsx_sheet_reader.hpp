@@ -54,8 +54,15 @@ public:
     SheetDataCells(const SheetDataCells&) = delete;
     SheetDataCells& operator=(const SheetDataCells&) = delete;
 
-    // An event of the scan inside the element, whose own depth is `depth`.
-    void event(XmlScanner::Event e, const XmlScanner& scanner, std::size_t depth);
+    // Told of each <row> start tag on the way.
+    class RowHook {
+    public:
+        virtual ~RowHook() = default;
+        virtual void row(const XmlScanner& scanner) = 0;
+    };
+    // Scans on from just after the element's start tag (at `depth`) up to and including its end
+    // tag; false when the scan fails on the way.
+    bool read(XmlScanner& scanner, std::size_t depth, RowHook* rows);
     // Hands the kept cells to `sink`, once; returns the number delivered.
     int64_t deliver(CellSink& sink);
 

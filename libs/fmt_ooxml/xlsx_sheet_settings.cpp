@@ -232,6 +232,16 @@ void read_print_switches(pugi::xml_node worksheet, int32_t& grid_lines, int32_t&
 
 namespace {
 
+// The rows of a sheet with their own height, visibility, level or format, as the cells pass them.
+class RowCollector final : public SheetDataCells::RowHook {
+public:
+    explicit RowCollector(std::vector<kstv_xlsx_row>& rows) : rows_(rows) {}
+    void row(const XmlScanner& scanner) override { add_row(ScanAttributes(scanner), rows_); }
+
+private:
+    std::vector<kstv_xlsx_row>& rows_;
+};
+
 // The xmlns attributes of the current start tag, written out again.
 std::string namespace_declarations(const XmlScanner& scanner) {
     std::string out;
@@ -266,11 +276,11 @@ bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_vie
     return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
 }
 
-bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out, SheetDataCells* cells) {
+bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out, SheetDataCells& cells) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     XmlScanner scanner(bytes.data(), bytes.data() + bytes.size());
     // The first child of each name counts, as a DOM lookup by name would find it.
-    enum class Inside { other, cols, sheet_data, merge_cells, sheet_views };
+    enum class Inside { other, cols, merge_cells, sheet_views };
     Inside inside = Inside::other;
     ColumnCover cover;
     bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
@@ -287,20 +297,8 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
         const XmlScanner::Event e = scanner.next();
         if (e == XmlScanner::Event::error) return false;
         if (e == XmlScanner::Event::done) return true;
-        // The cells are read in the same pass, below their <sheetData>; of what lies there the
-        // settings want only the rows' own attributes.
-        const bool in_data = inside == Inside::sheet_data;
-        if (e == XmlScanner::Event::text) {
-            if (in_data && cells != nullptr) cells->event(e, scanner, 2);
-            continue;
-        }
+        if (e == XmlScanner::Event::text) continue;
         const std::size_t d = scanner.depth();
-        if (in_data && d > 2) {
-            if (cells != nullptr) cells->event(e, scanner, 2);
-            if (d == 3 && want_rows && e == XmlScanner::Event::start && scanner.name() == "row")
-                add_row(ScanAttributes(scanner), out.rows);
-            continue;
-        }
         const std::string_view name = scanner.name();
         if (e == XmlScanner::Event::end) {
             if (d == 1) in_root = false;
@@ -337,8 +335,11 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 seen_cols = true;
                 inside = Inside::cols;
             } else if (name == "sheetData" && !seen_data) {
+                // The cells are read in the same pass, up to the element's end; of what lies there
+                // the settings want only the rows' own attributes.
                 seen_data = true;
-                inside = Inside::sheet_data;
+                RowCollector rows(out.rows);
+                if (!cells.read(scanner, d, want_rows ? &rows : nullptr)) return false;
             } else if (name == "mergeCells" && !seen_merges) {
                 seen_merges = true;
                 inside = Inside::merge_cells;

@@ -53,7 +53,7 @@ struct WorksheetSettings {
 bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_view element, pugi::xml_document& doc);
 
 // False when the part is not well-formed XML. Rows are collected only when asked for; the cells
-// of the first <sheetData> go to `cells`, when given, in the same pass.
-bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out, SheetDataCells* cells = nullptr);
+// of the first <sheetData> go to `cells` in the same pass.
+bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out, SheetDataCells& cells);
 
 }  // namespace kestova::ooxml

@@ -29,6 +29,14 @@ bool is_space(char c) { return in_class(c, kSpace); }
 bool is_name_start(char c) { return in_class(c, kNameStart); }
 bool is_name_char(char c) { return in_class(c, kNameChar); }
 
+// Tag names are short: compared in place rather than through a call.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The first `c` in [p, end), or null. Values and texts are mostly a few bytes long, where a loop
 // beats the call.
 const char* find_byte(const char* p, const char* end, char c) {
@@ -180,6 +188,7 @@ XmlScanner::Event XmlScanner::next() {
             cdata_ = false;
             return Event::text;
         }
+        if (end_ - p_ >= 2 && p_[1] != '/' && p_[1] != '?' && p_[1] != '!') return start_tag();  // the common case
         if (end_ - p_ >= 2 && p_[1] == '/') return end_tag();
         if (end_ - p_ >= 2 && p_[1] == '?') {
             if (!skip_to("?>")) return fail();
@@ -256,7 +265,7 @@ XmlScanner::Event XmlScanner::end_tag() {
     while (p_ < end_ && is_name_char(*p_)) ++p_;
     const std::string_view name(name_start, static_cast<std::size_t>(p_ - name_start));
     while (p_ < end_ && is_space(*p_)) ++p_;
-    if (p_ >= end_ || *p_ != '>' || open_.empty() || open_.back() != name) return fail();
+    if (p_ >= end_ || *p_ != '>' || open_.empty() || !same_name(open_.back(), name)) return fail();
     ++p_;
     name_ = name;
     depth_ = open_.size();
