@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "opened_package.hpp"
 #include "package_reader.hpp"
@@ -28,26 +29,35 @@ namespace {
 
 ImportOutcome finished(const ImportReport& report) { return {KSTV_OK, report.message()}; }
 
-// A worksheet part read and found well-formed: UTF-8 parts are scanned as a stream (settings
-// first, then the cells), others parsed as a DOM.
+// A worksheet part read and found well-formed: UTF-8 parts are scanned as a stream in one pass
+// (settings and cells, the cells kept for later), others parsed as a DOM.
 struct WorksheetPart {
     PartStatus status = PartStatus::missing;
     bool scanned = false;
     PartBytes bytes;
     WorksheetSettings settings;
+    std::unique_ptr<SheetDataCells> cells;
     XmlPart dom;
+};
+
+// What the cell rules of a sheet need beside its part.
+struct CellSources {
+    const std::vector<std::string>& strings;
+    const DynamicArrayMarks* marks = nullptr;
 };
 
 // False when the sheet has nothing to deliver; what could not be read is noted (refusals are
 // noted by read_part).
-bool load_worksheet(Package& package, const XlsxSheetEntry& sheet, bool want_rows, WorksheetPart& out) {
+bool load_worksheet(Package& package, const XlsxSheetEntry& sheet, bool want_rows, const CellSources& sources,
+                    WorksheetPart& out) {
     out.bytes = package.read_part(sheet.part);
     PartStatus status = out.bytes.status;
     if (out.bytes.ok()) {
         const std::string_view text(out.bytes.data.get(), out.bytes.size);
         if (scannable_as_utf8(text)) {
             out.scanned = true;
-            if (!scan_worksheet(text, want_rows, out.settings)) status = PartStatus::malformed;
+            out.cells = std::make_unique<SheetDataCells>(sources.strings, sources.marks);
+            if (!scan_worksheet(text, want_rows, out.settings, *out.cells)) status = PartStatus::malformed;
         } else {
             Package::parse_xml(std::move(out.bytes), out.dom);
             status = out.dom.status;
@@ -60,11 +70,9 @@ bool load_worksheet(Package& package, const XlsxSheetEntry& sheet, bool want_row
     return false;
 }
 
-int64_t deliver_cells(const WorksheetPart& part, const std::vector<std::string>& strings, CellSink& sink,
-                      const DynamicArrayMarks* marks = nullptr) {
-    if (part.scanned)
-        return part.settings.is_worksheet ? stream_sheet_cells(part.settings.sheet_data, strings, sink, marks) : 0;
-    return read_sheet_cells(part.dom.doc.child("worksheet"), strings, sink, marks);
+int64_t deliver_cells(WorksheetPart& part, const CellSources& sources, CellSink& sink) {
+    if (part.scanned) return part.settings.is_worksheet ? part.cells->deliver(sink) : 0;
+    return read_sheet_cells(part.dom.doc.child("worksheet"), sources.strings, sink, sources.marks);
 }
 
 template <class T>
@@ -78,36 +86,43 @@ class StyledSink final : public CellSink {
 public:
     StyledSink(int32_t sheet, const XlsxStyles& styles, kstv_xlsx_cell_ms_fn fn, void* user,
                kstv_xlsx_cell_ms_fn blank_fn = nullptr)
-        : sheet_(sheet), styles_(styles), fn_(fn), blank_fn_(blank_fn), user_(user) {}
+        : styles_(styles), fn_(fn), blank_fn_(blank_fn), user_(user) {
+        out_.sheet = sheet;
+    }
     void cell(const SheetCell& c) override { deliver(c, fn_); }
     void blank(const SheetCell& c) override {
         if (blank_fn_ != nullptr) deliver(c, blank_fn_);
     }
 
 private:
+    // One record for the sheet: its style block is copied again only when the style changes.
     void deliver(const SheetCell& c, kstv_xlsx_cell_ms_fn fn) {
-        kstv_xlsx_cell_ms out{};
-        out.sheet = sheet_;
-        out.row = c.row;
-        out.col = c.col;
-        out.type = c.type;
-        out.number = c.type != 0 ? c.number : 0;
-        if (c.type == 0) (c.formula ? out.formula : out.text) = c.text;
-        else if (c.type == 2) out.text = c.text;
-        const ResolvedStyle style = lookup_style(styles_, c.style);
-        out.num_fmt = style.num_fmt;
-        out.style = style.style;
-        out.spill = c.spill;
-        out.spill_rows = c.spill_rows;
-        out.spill_cols = c.spill_cols;
-        out.num_fmt_code = style.num_fmt_code;
-        fn(&out, user_);
+        const ResolvedStyle& style = find_style(styles_, c.style);
+        if (&style != last_style_) {
+            out_.num_fmt = style.num_fmt;
+            out_.style = style.style;
+            out_.num_fmt_code = style.num_fmt_code;
+            last_style_ = &style;
+        }
+        out_.row = c.row;
+        out_.col = c.col;
+        out_.type = c.type;
+        out_.number = c.type != 0 ? c.number : 0;
+        out_.text = nullptr;
+        out_.formula = nullptr;
+        if (c.type == 0) (c.formula ? out_.formula : out_.text) = c.text;
+        else if (c.type == 2) out_.text = c.text;
+        out_.spill = c.spill;
+        out_.spill_rows = c.spill_rows;
+        out_.spill_cols = c.spill_cols;
+        fn(&out_, user_);
     }
 
-    int32_t sheet_;
     const XlsxStyles& styles_;
     kstv_xlsx_cell_ms_fn fn_, blank_fn_;
     void* user_;
+    kstv_xlsx_cell_ms out_{};
+    const ResolvedStyle* last_style_ = nullptr;
 };
 
 // The plain callbacks know text and numbers only: a logical reaches them as its text.
@@ -364,6 +379,7 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
     XlsxStyles styles;
     read_styles(package, styles);
     const DynamicArrayMarks marks = read_dynamic_array_marks(package);
+    const CellSources sources{strings, &marks};
     if (cb.book) {
         const XlsxFont* first = styles.fonts.empty() ? nullptr : &styles.fonts[0];
         const kstv_xlsx_book book{first != nullptr ? first->name.c_str() : "", first != nullptr ? first->size : 0,
@@ -385,7 +401,7 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
         if (cb.sheet) cb.sheet(i, sheets[s].name.c_str(), cb.user);
         if (cb.sheet_state && sheets[s].state != 0) cb.sheet_state(i, sheets[s].state, cb.user);
         WorksheetPart part;
-        if (!load_worksheet(package, sheets[s], cb.rows != nullptr, part)) continue;
+        if (!load_worksheet(package, sheets[s], cb.rows != nullptr, sources, part)) continue;
         deliver_settings(i, part, cb, areas[s], styles);
         // The sheet's relationships, read once for its tables' filter and its extras.
         const bool extras = wants_sheet_extras(cb);
@@ -394,7 +410,7 @@ ImportOutcome import_styled(const char* path, const StyledCallbacks& cb, int32_t
                                                  : std::vector<XlsxRelationship>{};
         deliver_tab_and_filter(package, i, sheets[s], part, rels, cb, styles.theme);
         StyledSink sink(i, styles, cb.cell, cb.user, cb.blank);
-        cells += deliver_cells(part, strings, sink, &marks);
+        cells += deliver_cells(part, sources, sink);
         if (extras) deliver_sheet_extras(package, i, sheets[s], part, rels, cb);
     }
     spdlog::info("kstv_ooxml: styled-v8 imported {} cells across {} sheets from {}", cells, sheets.size(), path);
@@ -410,14 +426,15 @@ ImportOutcome import_plain_multi(const char* path, kstv_xlsx_sheet_fn on_sheet, 
     const std::vector<std::string> strings = read_shared_strings(package);
     const std::vector<XlsxSheetEntry> sheets = list_sheets(package);
     if (out_sheet_count != nullptr) *out_sheet_count = count_of(sheets.size());
+    const CellSources sources{strings, nullptr};
     int64_t cells = 0;
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const auto i = static_cast<int32_t>(s);
         if (on_sheet) on_sheet(i, sheets[s].name.c_str(), user);
         WorksheetPart part;
-        if (!load_worksheet(package, sheets[s], false, part)) continue;
+        if (!load_worksheet(package, sheets[s], false, sources, part)) continue;
         MultiSink sink(i, on_cell, user);
-        cells += deliver_cells(part, strings, sink);
+        cells += deliver_cells(part, sources, sink);
     }
     spdlog::info("kstv_ooxml: imported {} cells across {} sheets from {}", cells, sheets.size(), path);
     return finished(report);
@@ -430,14 +447,15 @@ ImportOutcome import_plain_first(const char* path, kstv_xlsx_cell_fn on_cell, vo
     Package package(archive.get(), report);
     const std::vector<std::string> strings = read_shared_strings(package);
     const XlsxSheetEntry first{"first worksheet", first_sheet_part(package)};
+    const CellSources sources{strings, nullptr};
     WorksheetPart part;
-    const bool loaded = load_worksheet(package, first, false, part);
+    const bool loaded = load_worksheet(package, first, false, sources, part);
     archive.close();
     if (!loaded && part.status != PartStatus::malformed) return {KSTV_ERR_NOT_FOUND, "first worksheet not found"};
     int64_t cells = 0;
     if (loaded) {
         FirstSheetSink sink(on_cell, user);
-        cells = deliver_cells(part, strings, sink);
+        cells = deliver_cells(part, sources, sink);
     }
     spdlog::info("kstv_ooxml: imported {} cells from {}", cells, path);
     return finished(report);

@@ -1,6 +1,8 @@
 #include "xlsx_sheet_reader.hpp"
 
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "formula_shift.hpp"
@@ -46,10 +48,58 @@ struct SpillRange {
     int32_t first_col, first_row, last_col, last_row;
 };
 
-// The cell rules shared by both front ends: references, shared formulas, value types.
+struct SpillExtent {
+    int32_t rows = 0, cols = 0;
+};
+
+// A cell as the rules found it, before its text is resolved: the text lies in the rules' text
+// store, the shared-string table or a shared-formula master. 24 bytes, so that a sheet's cells can
+// be kept until its part is known to be well-formed; the range of a spill anchor is kept aside.
+struct KeptCell {
+    enum class Kind : uint8_t { number, logical, shared, text, formula, follower, blank };
+    int32_t row, col;
+    int32_t style;  // -1 none; indices past INT32_MAX name no format, as INT32_MAX does
+    Kind kind;
+    uint8_t spill;
+    union {
+        double number;               // number, logical
+        std::size_t index;           // shared: the string; text, formula: offset in the store
+        const SharedMaster* master;  // follower
+    };
+};
+static_assert(sizeof(void*) != 8 || sizeof(KeptCell) == 24);
+static_assert(std::is_trivially_copyable_v<KeptCell>);
+
+// Kept cells in blocks, so that a large sheet neither copies them as it grows nor holds room for
+// twice as many.
+class KeptCells {
+public:
+    void push_back(const KeptCell& cell) {
+        if (used_ == kBlock) {
+            blocks_.push_back(std::make_unique_for_overwrite<KeptCell[]>(kBlock));
+            used_ = 0;
+        }
+        blocks_.back()[used_++] = cell;
+    }
+    template <class F>
+    void each(F&& f) const {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            const std::size_t n = b + 1 == blocks_.size() ? used_ : kBlock;
+            for (std::size_t i = 0; i < n; ++i) f(blocks_[b][i]);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlock = 8192;
+    std::vector<std::unique_ptr<KeptCell[]>> blocks_;
+    std::size_t used_ = kBlock;
+};
+
+// The cell rules shared by both front ends: references, shared formulas, value types. With a
+// sink each cell goes to it at once; without one the cells are kept for deliver().
 class CellRules {
 public:
-    CellRules(const std::vector<std::string>& strings, CellSink& sink, const DynamicArrayMarks* marks)
+    CellRules(const std::vector<std::string>& strings, const DynamicArrayMarks* marks, CellSink* sink)
         : strings_(strings), sink_(sink), marks_(marks != nullptr && !marks->empty() ? marks : nullptr) {}
 
     // The index of a row element, or false when the row is skipped. `r_next` counts on.
@@ -68,7 +118,9 @@ public:
     }
 
     void cell(const CellInput& in, int32_t row_index) {
-        SheetCell cell;
+        KeptCell cell{};
+        cell.style = -1;
+        cell.kind = KeptCell::Kind::number;
         if (!in.ref.empty()) {
             CellRef ref;
             if (!parse_cell_ref(in.ref, ref)) return;
@@ -82,61 +134,119 @@ public:
         c_next_ = cell.col + 1;
         if (in.has_style) {
             const int64_t s = lenient_int64(in.style);
-            cell.style = s < 0 ? -1 : s;
+            cell.style = s < 0 ? -1 : s > INT32_MAX ? INT32_MAX : static_cast<int32_t>(s);
         }
         if (in.has_formula && formula(cell, in)) return;
         if (!spills_.empty() && in_spill(cell.row, cell.col)) cell.spill = 2;
-        const int64_t before = delivered_;
-        value(cell, in);
-        if (delivered_ == before && cell.style > 0 && cell.spill == 0) {
-            cell.type = 0;
-            cell.number = 0;
-            cell.text = nullptr;
-            sink_.blank(cell);
+        if (!value(cell, in) && cell.style > 0 && cell.spill == 0) {
+            cell.kind = KeptCell::Kind::blank;
+            emit(cell);
         }
     }
 
     int64_t delivered() const { return delivered_; }
 
-private:
-    void send(SheetCell& cell, const char* text) {
-        cell.text = text;
-        sink_.cell(cell);
-        ++delivered_;
+    // The kept cells, in document order, to `sink`.
+    void deliver(CellSink& sink) {
+        std::size_t anchor = 0;
+        kept_.each([&](const KeptCell& cell) {
+            const SpillExtent extent = cell.spill == 1 && anchor < anchors_.size() ? anchors_[anchor++] : SpillExtent{};
+            hand_on(cell, extent, sink);
+        });
     }
 
-    bool formula(SheetCell& cell, const CellInput& in) {
-        const bool shared = in.formula_type == "shared";
-        const int64_t si = in.has_shared_index ? lenient_int64(in.shared_index) : -1;
-        if (!in.formula_text.empty()) {
-            if (shared && si >= 0 && in.formula_text.size() <= kMaxSharedMaster)
-                masters_.try_emplace(si, SharedMaster{std::string(in.formula_text), cell.row, cell.col});
-            scratch_.clear();
-            scratch_.push_back('=');
-            scratch_.append(in.formula_text);
-        } else if (shared && si >= 0) {
-            const auto master = masters_.find(si);
-            if (master == masters_.end()) return false;
-            scratch_.clear();
-            scratch_.push_back('=');
-            scratch_ += shift_formula(master->second.text, int64_t{cell.row} - master->second.row,
-                                      int64_t{cell.col} - master->second.col);
+private:
+    void emit(const KeptCell& cell, SpillExtent extent = {}) {
+        if (cell.kind != KeptCell::Kind::blank) ++delivered_;
+        if (sink_ == nullptr) {
+            kept_.push_back(cell);
+            if (cell.spill == 1) anchors_.push_back(extent);
+            return;
+        }
+        hand_on(cell, extent, *sink_);
+        store_.clear();
+    }
+
+    std::size_t keep_text(std::string_view text) {
+        const std::size_t at = store_.size();
+        store_.append(text);
+        store_.push_back('\0');
+        return at;
+    }
+
+    void hand_on(const KeptCell& kept, SpillExtent extent, CellSink& sink) {
+        using Kind = KeptCell::Kind;
+        SheetCell cell;
+        cell.row = kept.row;
+        cell.col = kept.col;
+        cell.style = kept.style;
+        cell.spill = kept.spill;
+        cell.spill_rows = extent.rows;
+        cell.spill_cols = extent.cols;
+        switch (kept.kind) {
+            case Kind::number:
+                cell.type = 1;
+                cell.number = kept.number;
+                break;
+            case Kind::logical:
+                cell.type = kValueLogical;
+                cell.number = kept.number;
+                cell.text = kept.number != 0 ? "TRUE" : "FALSE";
+                break;
+            case Kind::shared: cell.text = strings_[kept.index].c_str(); break;
+            case Kind::text: cell.text = store_.data() + kept.index; break;
+            case Kind::formula:
+            case Kind::follower:
+                cell.formula = true;
+                cell.text = formula_text(kept);
+                break;
+            case Kind::blank: sink.blank(cell); return;
+        }
+        sink.cell(cell);
+    }
+
+    const char* formula_text(const KeptCell& kept) {
+        scratch_.clear();
+        scratch_.push_back('=');
+        if (kept.kind == KeptCell::Kind::formula) {
+            scratch_.append(store_.data() + kept.index);
         } else {
-            return false;
+            const SharedMaster& master = *kept.master;
+            scratch_ += shift_formula(master.text, int64_t{kept.row} - master.row, int64_t{kept.col} - master.col);
         }
         if (formula_from_file(std::string_view(scratch_).substr(1), readable_)) {
             scratch_.resize(1);
             scratch_ += readable_;
         }
-        cell.formula = true;
-        if (marks_ != nullptr && in.formula_type == "array") dynamic_array(cell, in);
-        send(cell, scratch_.c_str());
+        return scratch_.c_str();
+    }
+
+    bool formula(KeptCell& cell, const CellInput& in) {
+        const bool shared = in.formula_type == "shared";
+        const int64_t si = in.has_shared_index ? lenient_int64(in.shared_index) : -1;
+        if (!in.formula_text.empty()) {
+            if (shared && si >= 0 && in.formula_text.size() <= kMaxSharedMaster)
+                masters_.try_emplace(si, SharedMaster{std::string(in.formula_text), cell.row, cell.col});
+            cell.kind = KeptCell::Kind::formula;
+            cell.index = keep_text(in.formula_text);
+        } else if (shared && si >= 0) {
+            const auto master = masters_.find(si);
+            if (master == masters_.end()) return false;
+            // Map nodes stay put while the map grows, so the master can be pointed at.
+            cell.kind = KeptCell::Kind::follower;
+            cell.master = &master->second;
+        } else {
+            return false;
+        }
+        SpillExtent extent;
+        if (marks_ != nullptr && in.formula_type == "array") dynamic_array(cell, extent, in);
+        emit(cell, extent);
         return true;
     }
 
     // An array formula marked as a dynamic array anchors the spill over its range (which starts at
     // its own cell).
-    void dynamic_array(SheetCell& cell, const CellInput& in) {
+    void dynamic_array(KeptCell& cell, SpillExtent& extent, const CellInput& in) {
         if (!marks_->marks(lenient_int64(in.cell_metadata))) return;
         CellRef first, last;
         const std::size_t colon = in.formula_ref.find(':');
@@ -149,8 +259,8 @@ private:
         }
         if (first.row != cell.row || first.col != cell.col || last.row < first.row || last.col < first.col) return;
         cell.spill = 1;
-        cell.spill_rows = last.row - first.row + 1;
-        cell.spill_cols = last.col - first.col + 1;
+        extent.rows = last.row - first.row + 1;
+        extent.cols = last.col - first.col + 1;
         if (spills_.size() < kMaxOpenSpills) spills_.push_back({first.col, first.row, last.col, last.row});
     }
 
@@ -167,52 +277,63 @@ private:
         return false;
     }
 
-    void value(SheetCell& cell, const CellInput& in) {
+    void text_value(KeptCell& cell, std::string_view text) {
+        cell.kind = KeptCell::Kind::text;
+        cell.index = keep_text(text);
+        emit(cell);
+    }
+
+    void number_value(KeptCell& cell, double number) {
+        cell.kind = KeptCell::Kind::number;
+        cell.number = number;
+        emit(cell);
+    }
+
+    // False when the cell has no value to deliver.
+    bool value(KeptCell& cell, const CellInput& in) {
         const std::string_view t = in.type;
         if (t == "inlineStr") {
-            if (!in.inline_text.empty()) {
-                scratch_.assign(in.inline_text);
-                send(cell, scratch_.c_str());
-            }
-            return;
+            if (in.inline_text.empty()) return false;
+            text_value(cell, in.inline_text);
+            return true;
         }
-        if (in.value.empty()) return;
+        if (in.value.empty()) return false;
         if (t == "s") {
             const int64_t index = lenient_int64(in.value);
-            if (index < 0 || static_cast<uint64_t>(index) >= strings_.size()) return;
-            const std::string& s = strings_[static_cast<std::size_t>(index)];
-            if (!s.empty()) send(cell, s.c_str());
+            if (index < 0 || static_cast<uint64_t>(index) >= strings_.size()) return false;
+            if (strings_[static_cast<std::size_t>(index)].empty()) return false;
+            cell.kind = KeptCell::Kind::shared;
+            cell.index = static_cast<std::size_t>(index);
+            emit(cell);
         } else if (t == "b") {
-            const bool truth = in.value[0] != '0';
-            cell.type = kValueLogical;
-            cell.number = truth ? 1 : 0;
-            send(cell, truth ? "TRUE" : "FALSE");
+            cell.kind = KeptCell::Kind::logical;
+            cell.number = in.value[0] != '0' ? 1 : 0;
+            emit(cell);
         } else if (t == "e" || t == "str") {
-            scratch_.assign(in.value);
-            send(cell, scratch_.c_str());
+            text_value(cell, in.value);
         } else if (t == "d") {
             double serial = 0;
-            if (parse_iso_date(in.value, serial)) {
-                cell.type = 1;
-                cell.number = serial;
-                send(cell, nullptr);
-            } else {
-                scratch_.assign(in.value);
-                send(cell, scratch_.c_str());
-            }
+            if (parse_iso_date(in.value, serial))
+                number_value(cell, serial);
+            else
+                text_value(cell, in.value);
         } else if (t == "n" || t.empty()) {
-            cell.type = 1;
-            cell.number = lenient_double(in.value);
-            send(cell, nullptr);
+            number_value(cell, lenient_double(in.value));
+        } else {
+            return false;
         }
+        return true;
     }
 
     const std::vector<std::string>& strings_;
-    CellSink& sink_;
+    CellSink* sink_;
     const DynamicArrayMarks* marks_;
     std::vector<SpillRange> spills_;
     int32_t last_pruned_row_ = -1;
     std::unordered_map<int64_t, SharedMaster> masters_;
+    KeptCells kept_;
+    std::vector<SpillExtent> anchors_;  // of the kept spill anchors, in order
+    std::string store_;  // texts of the cells not yet handed on, each ended by a NUL
     std::string scratch_;
     std::string readable_;  // a formula without the file's prefixes
     int32_t r_next_ = 0;
@@ -268,11 +389,13 @@ CellInput input_of(pugi::xml_node c, std::string& inline_text) {
 }
 
 // Collects the text directly inside one element as a DOM reader keeps it: the first text that is
-// not whitespace only, or a whitespace-only text that is the element's only child.
+// not whitespace only, or a whitespace-only text that is the element's only child. Text that
+// needs no decoding is viewed where it lies, in the part's bytes.
 class TextSlot {
 public:
     void reset() {
-        value_.clear();
+        view_ = {};
+        owned_ = false;
         filled_ = false;
         candidate_ = false;
         pieces_ = 0;
@@ -281,69 +404,96 @@ public:
     void text(std::string_view raw, bool cdata) {
         ++pieces_;
         if (filled_) return;
-        const bool blank = !cdata && raw.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        const bool blank = !cdata && is_blank(raw);
         if (blank) {
             if (!candidate_) {
                 candidate_ = true;
-                candidate_text_.assign(raw);
+                candidate_text_ = raw;
             }
             return;
         }
-        value_.clear();
         if (cdata)
-            value_.assign(raw.substr(0, raw.find('\0')));
+            view_ = raw.substr(0, raw.find('\0'));
+        else if (plain(raw))
+            view_ = raw;
         else
-            append_decoded(value_, raw);
+            decode(raw);
         filled_ = true;
     }
     void child() { ++children_; }
     // The element's text once it has ended.
-    const std::string& finish() {
-        if (!filled_ && candidate_ && pieces_ == 1 && children_ == 0) {
-            value_.clear();
-            append_decoded(value_, candidate_text_);
-        }
-        return value_;
+    std::string_view finish() {
+        if (!filled_ && candidate_ && pieces_ == 1 && children_ == 0) decode(candidate_text_);
+        return view_;
     }
+    // Whether the text lies in the slot's own room, which the next element reuses.
+    bool owned() const { return owned_; }
 
 private:
-    std::string value_, candidate_text_;
-    bool filled_ = false, candidate_ = false;
+    static bool is_blank(std::string_view raw) {
+        for (const char c : raw)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+        return true;
+    }
+    static bool plain(std::string_view raw) {
+        for (const char c : raw)
+            if (c == '&' || c == '\r' || c == '\0') return false;
+        return true;
+    }
+    void decode(std::string_view raw) {
+        value_.clear();
+        append_decoded(value_, raw);
+        view_ = value_;
+        owned_ = true;
+    }
+
+    std::string value_;
+    std::string_view view_, candidate_text_;
+    bool owned_ = false, filled_ = false, candidate_ = false;
     int pieces_ = 0, children_ = 0;
 };
+
+// A raw attribute value as the DOM reader gives it; `store` holds it when it had to be decoded.
+std::string_view decoded_value(std::string_view raw, std::string& store) {
+    std::size_t nul = std::string_view::npos;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '&') {
+            store.clear();
+            append_decoded(store, raw);
+            return store;
+        }
+        if (raw[i] == '\0' && nul == std::string_view::npos) nul = i;
+    }
+    return raw.substr(0, nul);
+}
 
 std::string_view decoded_attribute(const XmlScanner& scanner, std::string_view name, bool& present, std::string& store) {
     std::string_view raw;
     present = scanner.attribute(name, raw);
-    if (raw.find('&') == std::string_view::npos) return raw.substr(0, raw.find('\0'));
-    store.clear();
-    append_decoded(store, raw);
-    return store;
+    return decoded_value(raw, store);
 }
 
-// The streaming front end. Depths inside the sheetData content: 1 row, 2 c, 3 v/f/is,
-// 4 t or r inside is, 5 t inside r.
+// The streaming front end, fed the events of a scan inside <sheetData>. Depths below that
+// element: 1 row, 2 c, 3 v/f/is, 4 t or r inside is, 5 t inside r.
 class CellStream {
 public:
-    CellStream(std::string_view content, CellRules& rules)
-        : scanner_(content.data(), content.data() + content.size(), true), rules_(rules) {}
+    explicit CellStream(CellRules& rules) : rules_(rules) {}
 
-    void run() {
-        for (;;) {
-            const XmlScanner::Event e = scanner_.next();
-            if (e == XmlScanner::Event::done || e == XmlScanner::Event::error) return;
-            if (e == XmlScanner::Event::start) start();
-            else if (e == XmlScanner::Event::end) end();
-            else text();
-        }
+    // `base` is the depth of the <sheetData> element in the scan.
+    void event(XmlScanner::Event e, const XmlScanner& scanner, std::size_t base) {
+        scanner_ = &scanner;
+        base_ = base;
+        if (e == XmlScanner::Event::start) start();
+        else if (e == XmlScanner::Event::end) end();
+        else if (e == XmlScanner::Event::text) text();
     }
 
 private:
     enum class Slot { none, value, formula, inline_t, run_t };
 
     void start() {
-        const std::size_t d = scanner_.depth();
-        const std::string_view name = scanner_.name();
+        const std::size_t d = scanner_->depth() - base_;
+        const std::string_view name = scanner_->name();
         if (current_ != Slot::none && d == slot_depth_ + 1) slot().child();
         if (d == 1) {
             in_row_ = name == "row" && row_start();
@@ -358,9 +508,9 @@ private:
                 seen_f_ = true;
                 input_.has_formula = true;
                 bool present = false;
-                input_.formula_type = decoded_attribute(scanner_, "t", present, f_type_);
-                input_.shared_index = decoded_attribute(scanner_, "si", input_.has_shared_index, f_si_);
-                input_.formula_ref = decoded_attribute(scanner_, "ref", present, f_ref_);
+                input_.formula_type = decoded_attribute(*scanner_, "t", present, f_type_);
+                input_.shared_index = decoded_attribute(*scanner_, "si", input_.has_shared_index, f_si_);
+                input_.formula_ref = decoded_attribute(*scanner_, "ref", present, f_ref_);
                 open_slot(Slot::formula, d);
             } else if (name == "is" && !seen_is_) {
                 seen_is_ = in_is_ = true;
@@ -375,7 +525,7 @@ private:
     }
 
     void end() {
-        const std::size_t d = scanner_.depth();
+        const std::size_t d = scanner_->depth() - base_;
         if (current_ != Slot::none && d == slot_depth_) close_slot();
         if (d == 5) return;
         if (d == 4) {
@@ -396,26 +546,39 @@ private:
     }
 
     void text() {
-        if (current_ != Slot::none && scanner_.open_depth() == slot_depth_) slot().text(scanner_.text(), scanner_.cdata());
+        if (current_ != Slot::none && scanner_->open_depth() - base_ == slot_depth_) slot().text(scanner_->text(), scanner_->cdata());
     }
 
     bool row_start() {
         bool has_r = false;
         std::string store;
-        const std::string_view r = decoded_attribute(scanner_, "r", has_r, store);
+        const std::string_view r = decoded_attribute(*scanner_, "r", has_r, store);
         return rules_.row_index(has_r, r, row_index_);
     }
 
     void cell_start() {
         input_ = CellInput{};
-        bool present = false;
-        input_.ref = decoded_attribute(scanner_, "r", present, ref_);
-        input_.type = decoded_attribute(scanner_, "t", present, type_);
-        input_.style = decoded_attribute(scanner_, "s", input_.has_style, style_);
-        input_.cell_metadata = decoded_attribute(scanner_, "cm", present, cm_);
+        // One pass over the attributes; the first of repeated ones counts, as a lookup by name
+        // finds it.
+        bool has_ref = false, has_type = false, has_cm = false;
+        for (const auto& [key, raw] : scanner_->attributes()) {
+            if (key == "r" && !has_ref) {
+                has_ref = true;
+                input_.ref = decoded_value(raw, ref_);
+            } else if (key == "t" && !has_type) {
+                has_type = true;
+                input_.type = decoded_value(raw, type_);
+            } else if (key == "s" && !input_.has_style) {
+                input_.has_style = true;
+                input_.style = decoded_value(raw, style_);
+            } else if (key == "cm" && !has_cm) {
+                has_cm = true;
+                input_.cell_metadata = decoded_value(raw, cm_);
+            }
+        }
         seen_v_ = seen_f_ = seen_is_ = in_is_ = in_run_ = false;
-        value_.clear();
-        formula_text_.clear();
+        value_ = {};
+        formula_text_ = {};
         inline_text_.clear();
         run_text_.clear();
     }
@@ -427,10 +590,15 @@ private:
         slot_.reset();
     }
     void close_slot() {
-        const std::string& text = slot_.finish();
+        const std::string_view text = slot_.finish();
+        const auto kept = [&](std::string& store) -> std::string_view {
+            if (!slot_.owned()) return text;
+            store.assign(text);
+            return store;
+        };
         switch (current_) {
-            case Slot::value: value_ = text; break;
-            case Slot::formula: formula_text_ = text; break;
+            case Slot::value: value_ = kept(value_store_); break;
+            case Slot::formula: formula_text_ = kept(formula_store_); break;
             case Slot::inline_t: inline_text_ += text; break;
             case Slot::run_t: run_text_ += text; break;
             case Slot::none: break;
@@ -438,7 +606,8 @@ private:
         current_ = Slot::none;
     }
 
-    XmlScanner scanner_;
+    const XmlScanner* scanner_ = nullptr;
+    std::size_t base_ = 0;
     CellRules& rules_;
     CellInput input_;
     bool in_row_ = false, in_cell_ = false, in_is_ = false, in_run_ = false;
@@ -450,14 +619,15 @@ private:
     // Decoded attribute values when they held references; otherwise the views point into the
     // part's bytes, which outlive the scan.
     std::string ref_, type_, style_, cm_, f_type_, f_si_, f_ref_;
-    std::string value_, formula_text_, inline_text_, run_text_;
+    std::string_view value_, formula_text_;  // in the part's bytes or the stores below
+    std::string value_store_, formula_store_, inline_text_, run_text_;
 };
 
 }  // namespace
 
 int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink,
                          const DynamicArrayMarks* marks) {
-    CellRules rules(shared_strings, sink, marks);
+    CellRules rules(shared_strings, marks, &sink);
     std::string inline_text;
     for (pugi::xml_node row = worksheet.child("sheetData").child("row"); row; row = row.next_sibling("row")) {
         const pugi::xml_attribute r = row.attribute("r");
@@ -468,12 +638,33 @@ int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string
     return rules.delivered();
 }
 
-int64_t stream_sheet_cells(std::string_view content, const std::vector<std::string>& shared_strings, CellSink& sink,
-                           const DynamicArrayMarks* marks) {
-    CellRules rules(shared_strings, sink, marks);
-    CellStream stream(content, rules);
-    stream.run();
-    return rules.delivered();
+struct SheetDataCells::State {
+    State(const std::vector<std::string>& strings, const DynamicArrayMarks* marks)
+        : rules(strings, marks, nullptr), stream(rules) {}
+    CellRules rules;
+    CellStream stream;
+};
+
+SheetDataCells::SheetDataCells(const std::vector<std::string>& shared_strings, const DynamicArrayMarks* marks)
+    : state_(std::make_unique<State>(shared_strings, marks)) {}
+
+SheetDataCells::~SheetDataCells() = default;
+
+bool SheetDataCells::read(XmlScanner& scanner, std::size_t depth, RowHook* rows) {
+    for (;;) {
+        const XmlScanner::Event e = scanner.next();
+        // The element is open, so the scan cannot be done before its end tag.
+        if (e == XmlScanner::Event::error || e == XmlScanner::Event::done) return false;
+        if (e == XmlScanner::Event::end && scanner.depth() == depth) return true;
+        state_->stream.event(e, scanner, depth);
+        if (rows != nullptr && e == XmlScanner::Event::start && scanner.depth() == depth + 1 && scanner.name() == "row")
+            rows->row(scanner);
+    }
+}
+
+int64_t SheetDataCells::deliver(CellSink& sink) {
+    state_->rules.deliver(sink);
+    return state_->rules.delivered();
 }
 
 }  // namespace kestova::ooxml

@@ -1,16 +1,18 @@
 // The cells of one worksheet, walked in document order and handed to a sink one by one. Two
-// front ends feed one set of cell rules: a DOM walk (any encoding) and a streaming scan of the
-// sheetData content of UTF-8 parts (the common, large case).
+// front ends feed one set of cell rules: a DOM walk (any encoding) and the streaming scan of
+// UTF-8 parts (the common, large case).
 #pragma once
 
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "xlsx_metadata.hpp"
+#include "xml_scanner.hpp"
 
 namespace kestova::ooxml {
 
@@ -42,9 +44,31 @@ public:
 int64_t read_sheet_cells(pugi::xml_node worksheet, const std::vector<std::string>& shared_strings, CellSink& sink,
                          const DynamicArrayMarks* marks = nullptr);
 
-// The same over the content of a <sheetData> element of UTF-8 text (between its tags), which the
-// caller has already found well-formed.
-int64_t stream_sheet_cells(std::string_view sheet_data_content, const std::vector<std::string>& shared_strings,
-                           CellSink& sink, const DynamicArrayMarks* marks = nullptr);
+// The cells of the first <sheetData> of a UTF-8 worksheet, read from the events of the one scan
+// of its part and kept until the whole part has been found well-formed, then handed on in
+// document order. Shared-formula masters are kept for this sheet only.
+class SheetDataCells {
+public:
+    explicit SheetDataCells(const std::vector<std::string>& shared_strings, const DynamicArrayMarks* marks = nullptr);
+    ~SheetDataCells();
+    SheetDataCells(const SheetDataCells&) = delete;
+    SheetDataCells& operator=(const SheetDataCells&) = delete;
+
+    // Told of each <row> start tag on the way.
+    class RowHook {
+    public:
+        virtual ~RowHook() = default;
+        virtual void row(const XmlScanner& scanner) = 0;
+    };
+    // Scans on from just after the element's start tag (at `depth`) up to and including its end
+    // tag; false when the scan fails on the way.
+    bool read(XmlScanner& scanner, std::size_t depth, RowHook* rows);
+    // Hands the kept cells to `sink`, once; returns the number delivered.
+    int64_t deliver(CellSink& sink);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace kestova::ooxml

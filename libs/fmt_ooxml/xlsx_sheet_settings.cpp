@@ -5,6 +5,7 @@
 
 #include "lenient_number.hpp"
 #include "xlsx_cell_ref.hpp"
+#include "xlsx_sheet_reader.hpp"
 #include "xml_scanner.hpp"
 
 namespace kestova::ooxml {
@@ -231,6 +232,16 @@ void read_print_switches(pugi::xml_node worksheet, int32_t& grid_lines, int32_t&
 
 namespace {
 
+// The rows of a sheet with their own height, visibility, level or format, as the cells pass them.
+class RowCollector final : public SheetDataCells::RowHook {
+public:
+    explicit RowCollector(std::vector<kstv_xlsx_row>& rows) : rows_(rows) {}
+    void row(const XmlScanner& scanner) override { add_row(ScanAttributes(scanner), rows_); }
+
+private:
+    std::vector<kstv_xlsx_row>& rows_;
+};
+
 // The xmlns attributes of the current start tag, written out again.
 std::string namespace_declarations(const XmlScanner& scanner) {
     std::string out;
@@ -265,17 +276,16 @@ bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_vie
     return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8));
 }
 
-bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out) {
+bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out, SheetDataCells& cells) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     XmlScanner scanner(bytes.data(), bytes.data() + bytes.size());
     // The first child of each name counts, as a DOM lookup by name would find it.
-    enum class Inside { other, cols, sheet_data, merge_cells, sheet_views };
+    enum class Inside { other, cols, merge_cells, sheet_views };
     Inside inside = Inside::other;
     ColumnCover cover;
     bool seen_format = false, seen_cols = false, seen_data = false, seen_merges = false, seen_setup = false,
          seen_margins = false, seen_options = false, seen_views = false, seen_view = false, seen_pane = false;
     bool in_first_view = false;
-    const char* data_start = nullptr;
     const char* cf_start = nullptr;
     const char* kept_start = nullptr;  // an element kept whole, and where it goes
     std::string_view kept_name;
@@ -292,7 +302,6 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
         const std::string_view name = scanner.name();
         if (e == XmlScanner::Event::end) {
             if (d == 1) in_root = false;
-            if (d == 2 && inside == Inside::sheet_data) out.sheet_data = std::string_view(data_start, static_cast<std::size_t>(before - data_start));
             if (d == 2 && in_root && cf_start != nullptr && name == "conditionalFormatting") {
                 out.conditional_formats.emplace_back(cf_start, static_cast<std::size_t>(scanner.position() - cf_start));
                 cf_start = nullptr;
@@ -326,9 +335,11 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 seen_cols = true;
                 inside = Inside::cols;
             } else if (name == "sheetData" && !seen_data) {
+                // The cells are read in the same pass, up to the element's end; of what lies there
+                // the settings want only the rows' own attributes.
                 seen_data = true;
-                inside = Inside::sheet_data;
-                data_start = scanner.position();
+                RowCollector rows(out.rows);
+                if (!cells.read(scanner, d, want_rows ? &rows : nullptr)) return false;
             } else if (name == "mergeCells" && !seen_merges) {
                 seen_merges = true;
                 inside = Inside::merge_cells;
@@ -357,8 +368,6 @@ bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& o
                 add_column(a, out.cols, cover);
             } else if (inside == Inside::merge_cells && name == "mergeCell") {
                 add_merge(a.get("ref"), out.merges);
-            } else if (inside == Inside::sheet_data && want_rows && name == "row") {
-                add_row(a, out.rows);
             } else if (inside == Inside::sheet_views && name == "sheetView" && !seen_view) {
                 seen_view = true;
                 in_first_view = true;

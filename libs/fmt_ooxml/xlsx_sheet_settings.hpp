@@ -29,8 +29,9 @@ void read_print_switches(pugi::xml_node worksheet, int32_t& grid_lines, int32_t&
 
 namespace kestova::ooxml {
 
-// Everything of a worksheet part but its cells, from one streaming pass over UTF-8 text, and
-// where the content of its <sheetData> lies for the cell pass.
+class SheetDataCells;
+
+// Everything of a worksheet part but its cells, from one streaming pass over UTF-8 text.
 struct WorksheetSettings {
     bool is_worksheet = false;  // the root element is <worksheet>
     double default_col_width = 0;
@@ -40,7 +41,6 @@ struct WorksheetSettings {
     std::vector<kstv_xlsx_row> rows;
     kstv_xlsx_pagesetup setup = initial_page_setup();  // print area left to the caller
     int32_t print_grid_lines = 0, print_headings = 0;
-    std::string_view sheet_data;  // content of the first <sheetData>, "" when none
     std::vector<std::string_view> conditional_formats;  // each <conditionalFormatting> element whole
     // The first <hyperlinks>, <dataValidations>, <sheetPr>, <autoFilter>, <headerFooter> and <sheetProtection> elements whole, "" when
     // none, and the namespace declarations of the root's start tag, under which they are read.
@@ -52,7 +52,8 @@ struct WorksheetSettings {
 // false when it is not well-formed. The element is the first child of `doc`'s first child.
 bool parse_worksheet_fragment(const WorksheetSettings& settings, std::string_view element, pugi::xml_document& doc);
 
-// False when the part is not well-formed XML. Rows are collected only when asked for.
-bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out);
+// False when the part is not well-formed XML. Rows are collected only when asked for; the cells
+// of the first <sheetData> go to `cells` in the same pass.
+bool scan_worksheet(std::string_view bytes, bool want_rows, WorksheetSettings& out, SheetDataCells& cells);
 
 }  // namespace kestova::ooxml

@@ -468,9 +468,12 @@ void read_styles(Package& package, XlsxStyles& out) {
     for (const XlsxCellFormat& f : out.cell_formats) out.resolved.push_back(resolve(out, f));
 }
 
-ResolvedStyle lookup_style(const XlsxStyles& styles, int64_t style_index) {
-    if (!styles.loaded || style_index < 0 || static_cast<uint64_t>(style_index) >= styles.resolved.size()) return {};
+const ResolvedStyle& find_style(const XlsxStyles& styles, int64_t style_index) {
+    static const ResolvedStyle none{};
+    if (!styles.loaded || style_index < 0 || static_cast<uint64_t>(style_index) >= styles.resolved.size()) return none;
     return styles.resolved[static_cast<std::size_t>(style_index)];
 }
+
+ResolvedStyle lookup_style(const XlsxStyles& styles, int64_t style_index) { return find_style(styles, style_index); }
 
 }  // namespace kestova::ooxml

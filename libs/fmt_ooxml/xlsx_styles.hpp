@@ -96,5 +96,7 @@ int32_t number_format_kind(int32_t id, const std::unordered_map<int32_t, std::st
 int32_t classify_format_code(std::string_view code);
 // The style of a cell's style index: all zero without styles or for an index outside the list.
 ResolvedStyle lookup_style(const XlsxStyles& styles, int64_t style_index);
+// The same without a copy; the default style for an index that names none.
+const ResolvedStyle& find_style(const XlsxStyles& styles, int64_t style_index);
 
 }  // namespace kestova::ooxml

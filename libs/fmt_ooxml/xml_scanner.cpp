@@ -1,18 +1,50 @@
 #include "xml_scanner.hpp"
 #include "kstv_platform/utf8.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace kestova::ooxml {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_name_start(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+// Character classes by table: the scanner asks them of every byte of markup.
+constexpr uint8_t kSpace = 1, kNameStart = 2, kNameChar = 4;
+
+constexpr std::array<uint8_t, 256> make_classes() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+        const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        t[static_cast<std::size_t>(c)] = static_cast<uint8_t>((start ? kNameStart : 0) | (name ? kNameChar : 0));
+    }
+    for (const char c : {' ', '\t', '\n', '\r'}) t[static_cast<unsigned char>(c)] = kSpace;
+    return t;
 }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+constexpr std::array<uint8_t, 256> kClasses = make_classes();
+
+bool in_class(char c, uint8_t which) { return (kClasses[static_cast<unsigned char>(c)] & which) != 0; }
+bool is_space(char c) { return in_class(c, kSpace); }
+bool is_name_start(char c) { return in_class(c, kNameStart); }
+bool is_name_char(char c) { return in_class(c, kNameChar); }
+
+// Tag names are short: compared in place rather than through a call.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The first `c` in [p, end), or null. Values and texts are mostly a few bytes long, where a loop
+// beats the call.
+const char* find_byte(const char* p, const char* end, char c) {
+    const char* stop = end - p > 16 ? p + 16 : end;
+    for (; p < stop; ++p)
+        if (*p == c) return p;
+    return p == end ? nullptr : static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
+}
 
 using kstv::platform::append_utf8;
 
@@ -46,9 +78,10 @@ void append_decoded(std::string& out, std::string_view raw) {
     raw = raw.substr(0, raw.find('\0'));
     std::size_t i = 0;
     while (i < raw.size()) {
-        const std::size_t special = raw.find_first_of("&\r", i);
-        if (special == std::string_view::npos) {
-            out.append(raw.substr(i));
+        std::size_t special = i;
+        while (special < raw.size() && raw[special] != '&' && raw[special] != '\r') ++special;
+        if (special == raw.size()) {
+            out.append(raw.substr(i, special - i));
             return;
         }
         out.append(raw.substr(i, special - i));
@@ -146,8 +179,8 @@ XmlScanner::Event XmlScanner::next() {
     }
     while (p_ < end_) {
         if (*p_ != '<') {
-            const void* lt = std::memchr(p_, '<', static_cast<std::size_t>(end_ - p_));
-            const char* stop = lt ? static_cast<const char*>(lt) : end_;
+            const char* lt = find_byte(p_, end_, '<');
+            const char* stop = lt ? lt : end_;
             text_ = std::string_view(p_, static_cast<std::size_t>(stop - p_));
             p_ = stop;
             // Text outside the root element is passed over, as the DOM reader does.
@@ -155,6 +188,7 @@ XmlScanner::Event XmlScanner::next() {
             cdata_ = false;
             return Event::text;
         }
+        if (end_ - p_ >= 2 && p_[1] != '/' && p_[1] != '?' && p_[1] != '!') return start_tag();  // the common case
         if (end_ - p_ >= 2 && p_[1] == '/') return end_tag();
         if (end_ - p_ >= 2 && p_[1] == '?') {
             if (!skip_to("?>")) return fail();
@@ -214,9 +248,8 @@ XmlScanner::Event XmlScanner::start_tag() {
         while (p_ < end_ && is_space(*p_)) ++p_;
         if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return fail();
         const char quote = *p_++;
-        const void* close = std::memchr(p_, quote, static_cast<std::size_t>(end_ - p_));
-        if (close == nullptr) return fail();
-        const char* value_end = static_cast<const char*>(close);
+        const char* value_end = find_byte(p_, end_, quote);
+        if (value_end == nullptr) return fail();
         attributes_.emplace_back(key, std::string_view(p_, static_cast<std::size_t>(value_end - p_)));
         p_ = value_end + 1;
     }
@@ -232,7 +265,7 @@ XmlScanner::Event XmlScanner::end_tag() {
     while (p_ < end_ && is_name_char(*p_)) ++p_;
     const std::string_view name(name_start, static_cast<std::size_t>(p_ - name_start));
     while (p_ < end_ && is_space(*p_)) ++p_;
-    if (p_ >= end_ || *p_ != '>' || open_.empty() || open_.back() != name) return fail();
+    if (p_ >= end_ || *p_ != '>' || open_.empty() || !same_name(open_.back(), name)) return fail();
     ++p_;
     name_ = name;
     depth_ = open_.size();

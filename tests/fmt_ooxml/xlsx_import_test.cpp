@@ -529,6 +529,88 @@ TEST(XlsxImport, MissingOrBrokenSheetIsAPartialImport) {
     EXPECT_NE(std::string(r.error.message).find("'Gone' (xl/worksheets/sheet3.xml) missing"), std::string::npos);
 }
 
+namespace {
+
+// What a sheet delivers, one line per call record, for comparing two imports of one sheet.
+std::vector<std::string> delivered_lines(const Recorder& r) {
+    std::vector<std::string> out = r.calls;
+    for (const Cell& c : r.cells)
+        out.push_back("cell " + std::to_string(c.row) + "," + std::to_string(c.col) + " " + std::to_string(c.type) + " " +
+                      std::to_string(c.number) + " [" + c.text + "] [" + c.formula + "]");
+    for (const auto& [sheet, merges] : r.merges)
+        for (const kstv_xlsx_merge& m : merges)
+            out.push_back("merge " + std::to_string(m.first_col) + "," + std::to_string(m.first_row) + ":" +
+                          std::to_string(m.last_col) + "," + std::to_string(m.last_row));
+    for (const auto& [sheet, rows] : r.rows)
+        for (const kstv_xlsx_row& row : rows) out.push_back("row " + std::to_string(row.row) + " " + std::to_string(row.height));
+    for (const auto& [sheet, setup] : r.setups)
+        out.push_back("setup " + std::to_string(setup.orientation) + " " + std::to_string(setup.scale) + " " +
+                      std::to_string(setup.margin_left) + " " + std::to_string(setup.margin_top));
+    return out;
+}
+
+}  // namespace
+
+// Cells and settings come from one pass over a UTF-8 sheet, whatever the order of its elements,
+// and a sheet that turns out broken after its cells were read delivers none of them.
+TEST(XlsxImport, SheetReadInOnePass) {
+    TempDir dir;
+    const std::string rows =
+        R"(<row r="1" ht="20" customHeight="1"><c r="A1" s="1"><v>1.5</v></c><c r="B1" t="s"><v>0</v></c>)"
+        R"(<c r="C1"><f t="shared" si="0" ref="C1:C2">A1+B1</f><v>0</v></c></row>)"
+        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a &amp; b</t><r><t>!</t></r></is></c>)"
+        R"(<c r="B2" t="str"><v><![CDATA[x<y]]></v></c><c r="C2"><f t="shared" si="0"/><v>0</v></c></row>)"
+        R"(<row r="3"><c r="A3" t="b"><v>1</v></c><c r="B3" t="e"><v>#DIV/0!</v></c><c r="C3" t="d"><v>2024-01-15</v></c></row>)";
+    const std::string body = R"(<cols><col min="1" max="2" width="20"/></cols><sheetData>)" + rows +
+                             R"(</sheetData><dimension ref="A1:C3"/><mergeCells count="1"><mergeCell ref="A3:B3"/></mergeCells>)"
+                             R"(<pageMargins left="0.5" right="0.5" top="1" bottom="1" header="0.3" footer="0.3"/>)"
+                             R"(<pageSetup orientation="landscape" scale="80"/>)";
+    const std::string sheet = worksheet_xml(body);
+    const auto import_sheet = [&](const std::string& part) {
+        return import_parts(dir, workbook_parts({{"S", part}}, {{"xl/sharedStrings.xml", shared_strings_xml({"first"})}}));
+    };
+
+    const Recorder scanned = import_sheet(sheet);
+    ASSERT_EQ(scanned.result, KSTV_OK);
+    EXPECT_EQ(scanned.calls, (std::vector<std::string>{"sheet 0", "cols 0", "merges 0", "rows 0", "setup 0", "cell 0"}));
+    ASSERT_EQ(scanned.cells.size(), 9u);
+    expect_number(scanned, 0, 0, 1.5);
+    expect_text(scanned, 0, 1, "first");
+    expect_formula(scanned, 0, 2, "=A1+B1");
+    expect_text(scanned, 1, 0, "a & b!");
+    expect_text(scanned, 1, 1, "x<y");
+    expect_formula(scanned, 1, 2, "=A2+B2");
+    expect_logical(scanned, 2, 0, true);
+    expect_text(scanned, 2, 1, "#DIV/0!");
+    expect_number(scanned, 2, 2, 45306);
+    ASSERT_EQ(scanned.merges.at(0).size(), 1u);
+    EXPECT_EQ(scanned.setups.at(0).orientation, 2);
+    EXPECT_EQ(scanned.setups.at(0).margin_left, 0.5);
+    // The DOM read of the same sheet (UTF-16) gives the same records.
+    const Recorder dom = import_sheet(utf16le(sheet));
+    EXPECT_EQ(delivered_lines(dom), delivered_lines(scanned));
+
+    const std::size_t data_end = sheet.find("</sheetData>") + std::string("</sheetData>").size();
+    const struct {
+        const char* name;
+        std::string part;
+    } broken[] = {
+        {"cut after the first row", sheet.substr(0, sheet.find("</row>") + 6)},
+        {"cut after the cells", sheet.substr(0, data_end)},
+        {"cut inside the merges", sheet.substr(0, sheet.find("<mergeCell ") + 12)},
+        {"no end of the root", sheet.substr(0, sheet.size() - std::string("</worksheet>").size())},
+        {"stray end tag after the cells", sheet.substr(0, data_end) + "</sheetData>" + sheet.substr(data_end)},
+    };
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.name);
+        const Recorder r = import_sheet(c.part);
+        ASSERT_EQ(r.result, KSTV_OK);
+        EXPECT_EQ(r.calls, (std::vector<std::string>{"sheet 0"}));
+        EXPECT_NE(std::string(r.error.message).find("'S' (xl/worksheets/sheet1.xml) not well-formed"), std::string::npos)
+            << r.error.message;
+    }
+}
+
 TEST(XlsxImport, NullCallbacksSkipTheirWork) {
     TempDir dir;
     const std::string path = (dir / "b.xlsx").string();
