@@ -531,6 +531,18 @@ public:
     // note `added` got its mark at (added_para, added_offset); a mark of the numbering's own (not
     // one a file or the user chose) is rewritten in the text, inside the caller's edit group.
     void renumber_notes(size_t added, int32_t added_para, int32_t added_offset);
+    // Where each note's mark stands, in the order of the text: the note `added` (if any) at the
+    // place given, the others where their raised marks are found (`found` false: not found, at
+    // the place a save would write the reference).
+    struct NotePlace {
+        size_t note;
+        int32_t paragraph, offset;
+        bool found;
+    };
+    std::vector<NotePlace> note_places(size_t added, int32_t added_para, int32_t added_offset);
+    // Erases n bytes of paragraph p from offset o; a note whose mark the range touches goes with
+    // its whole mark, and the notes after it are numbered again, in the same step.
+    void erase_with_notes(int32_t p, int32_t o, int32_t n);
     // Table of contents, index and mailing labels (inserts/generated_lists.cpp).
     void insert_toc();
     void insert_index();

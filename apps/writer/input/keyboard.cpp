@@ -162,7 +162,7 @@ void TextEditor::erase_at_caret_before() {
     }
     const std::string text = read_paragraph(p);
     const auto start = static_cast<int32_t>(text_bytes::previous_char_start(text, static_cast<size_t>(o)));
-    do_erase(p, start, o - start);
+    erase_with_notes(p, start, o - start);
 }
 
 void TextEditor::erase_at_caret_after() {
@@ -171,7 +171,7 @@ void TextEditor::erase_at_caret_after() {
     const std::string text = read_paragraph(p);
     if (o < static_cast<int32_t>(text.size())) {
         const auto n = static_cast<int32_t>(std::max<size_t>(1, text_bytes::char_length_at(text, static_cast<size_t>(o))));
-        do_erase(p, o, n);
+        erase_with_notes(p, o, n);
     } else if (p + 1 < paragraph_count()) {
         do_merge(p);
     }

@@ -257,23 +257,19 @@ void TextEditor::insert_note(bool endnote) {
     repaint();
 }
 
-void TextEditor::renumber_notes(size_t added, int32_t added_para, int32_t added_offset) {
+std::vector<TextEditor::NotePlace> TextEditor::note_places(size_t added, int32_t added_para, int32_t added_offset) {
     sync_char_fmts();
     const int32_t count = paragraph_count();
-    struct Place {
-        size_t note;
-        int32_t paragraph, offset;
-    };
-    // The other notes' marks stand in the text in the order of their numbers: each paragraph's
-    // are found one after the other, past the one found before and off the new mark, so marks
-    // that run together ("i" and "ii" as "iii") are told apart.
+    // The notes' marks stand in the text in the order of their numbers: each paragraph's are
+    // found one after the other, past the one found before and off the new mark, so marks that
+    // run together ("i" and "ii" as "iii") are told apart.
     std::vector<size_t> by_number;
     for (size_t i = 0; i < notes.size(); ++i)
         if (i != added) by_number.push_back(i);
     std::stable_sort(by_number.begin(), by_number.end(),
                      [&](size_t a, size_t b) { return notes[a].number < notes[b].number; });
     const size_t added_len = added < notes.size() ? notes[added].mark.size() : 0;
-    std::vector<Place> places;
+    std::vector<NotePlace> places;
     std::map<int32_t, size_t> cursors;
     std::string text;
     int32_t read = -1;
@@ -301,13 +297,19 @@ void TextEditor::renumber_notes(size_t added, int32_t added_para, int32_t added_
             cursor = at + mark.size();
             break;
         }
-        if (offset < 0) offset = paint::reference_offset(text, mark, raised);
-        places.push_back({i, para, offset});
+        const bool found = offset >= 0;
+        if (!found) offset = paint::reference_offset(text, mark, raised);
+        places.push_back({i, para, offset, found});
     }
-    if (added < notes.size()) places.push_back({added, added_para, added_offset});
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    if (added < notes.size()) places.push_back({added, added_para, added_offset, true});
+    std::stable_sort(places.begin(), places.end(), [](const NotePlace& a, const NotePlace& b) {
         return a.paragraph != b.paragraph ? a.paragraph < b.paragraph : a.offset < b.offset;
     });
+    return places;
+}
+
+void TextEditor::renumber_notes(size_t added, int32_t added_para, int32_t added_offset) {
+    const std::vector<NotePlace> places = note_places(added, added_para, added_offset);
     // Rewritten from the last mark back, so the offsets of those before stay as found.
     const bool tracking = track_changes;
     track_changes = false;
@@ -328,6 +330,33 @@ void TextEditor::renumber_notes(size_t added, int32_t added_para, int32_t added_
     }
     track_changes = tracking;
     note_counter = std::max(note_counter, static_cast<int32_t>(notes.size()));
+}
+
+void TextEditor::erase_with_notes(int32_t p, int32_t o, int32_t n) {
+    int32_t first = o, last = o + n;
+    std::vector<size_t> hit;
+    // A tracked deletion keeps the mark in the text's record, and its note with it.
+    if (!notes.empty() && !track_changes)
+        for (const NotePlace& place : note_places(notes.size(), 0, 0)) {
+            const auto length = static_cast<int32_t>(notes[place.note].mark.size());
+            if (!place.found || place.paragraph != p || place.offset >= o + n || place.offset + length <= o) continue;
+            first = std::min(first, place.offset);
+            last = std::max(last, place.offset + length);
+            hit.push_back(place.note);
+        }
+    if (hit.empty()) {
+        do_erase(p, o, n);
+        return;
+    }
+    std::vector<Note> before = notes;
+    begin_edit_group();
+    do_erase(p, first, last - first);
+    std::sort(hit.begin(), hit.end());
+    for (size_t k = hit.size(); k-- > 0;) notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(hit[k]));
+    renumber_notes(notes.size(), 0, 0);
+    record_notes_change(std::move(before));
+    end_edit_group();
+    app::default_log().info("erase: {} note(s) taken away with their marks on para {}", hit.size(), p);
 }
 
 }  // namespace kestova::writer

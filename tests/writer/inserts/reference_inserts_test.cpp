@@ -1,6 +1,7 @@
 // References, notes, page and paragraph-block inserts and the generated lists in the program's
 // editor window: the paragraphs, their formats and the editor's records read back.
 #include "inserts_support.hpp"
+#include "virtual_keys.hpp"
 
 namespace kestova::writer::test {
 namespace {
@@ -66,6 +67,49 @@ TEST_F(ReferenceInsertsTest, NotesShareOneCounterAndTheNumbering) {
         EXPECT_EQ(e->char_fmt_at(0, static_cast<int32_t>(m1.size())).baseline, 0);
     }
     EXPECT_EQ(e->note_mark_text(3), "iii");
+}
+
+// Backspace or Delete on a note's mark takes the note away with its whole mark, and the notes
+// after it are numbered again, in one step that undo takes back.
+TEST_F(ReferenceInsertsTest, ErasingANotesMarkTakesTheNoteAway) {
+    for (const int32_t numbering : {0, 2}) {
+        SCOPED_TRACE(numbering);
+        text({"one two three"});
+        e->note_numbering = numbering;
+        caret_at(0, 3);
+        run("ref.footnote", {type("first")});
+        caret_at(0, static_cast<int32_t>(e->read_paragraph(0).find(" three")));
+        run("ref.footnote", {type("second")});
+        caret_at(0, static_cast<int32_t>(e->read_paragraph(0).size()));
+        run("ref.footnote", {type("third")});
+        const std::string m1 = e->note_mark_text(1), m2 = e->note_mark_text(2), m3 = e->note_mark_text(3);
+        ASSERT_EQ(paras(), std::vector<std::string>{"one" + m1 + " two" + m2 + " three" + m3});
+        // Backspace just after the first mark.
+        caret_at(0, static_cast<int32_t>(3 + m1.size()));
+        e->on_key(kBack, false, false);
+        EXPECT_EQ(paras(), std::vector<std::string>{"one two" + m1 + " three" + m2});
+        ASSERT_EQ(e->notes.size(), 2u);
+        EXPECT_EQ(e->notes[0].text, "second");
+        EXPECT_EQ(e->notes[0].number, 1);
+        EXPECT_EQ(e->notes[1].mark, m2);
+        // Delete on the first byte of what is now the last mark ("ii" as roman numbers).
+        caret_at(0, static_cast<int32_t>(std::string("one two" + m1 + " three").size()));
+        e->on_key(kDelete, false, false);
+        EXPECT_EQ(paras(), std::vector<std::string>{"one two" + m1 + " three"});
+        ASSERT_EQ(e->notes.size(), 1u);
+        EXPECT_EQ(e->notes[0].text, "second");
+        // Each erase is one step: two undos give back all three notes and their marks.
+        run("edit.undo");
+        run("edit.undo");
+        EXPECT_EQ(paras(), std::vector<std::string>{"one" + m1 + " two" + m2 + " three" + m3});
+        ASSERT_EQ(e->notes.size(), 3u);
+        EXPECT_EQ(e->notes[0].text, "first");
+        EXPECT_EQ(e->notes[0].mark, m1);
+        // Plain text next to a mark erases as before.
+        caret_at(0, 2);
+        e->on_key(kBack, false, false);
+        EXPECT_EQ(e->notes.size(), 3u);
+    }
 }
 
 TEST_F(ReferenceInsertsTest, CaptionsKeepCountingAndTheTableOfFiguresListsThem) {
