@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -66,6 +65,18 @@ StyleLook read_look(pugi::xml_node style) {
 
 }  // namespace
 
+bool rgb_of_hex(std::string_view hex, uint32_t& rgb) {
+    if (hex.size() != 6) return false;
+    rgb = 0;
+    for (const char ch : hex) {
+        const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        rgb = (rgb << 4) | static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
 StyleLook run_look_of(pugi::xml_node rpr) {
     StyleLook look;
     const long long half_points = rpr.child("w:sz").attribute("w:val").as_llong(0);
@@ -73,13 +84,7 @@ StyleLook run_look_of(pugi::xml_node rpr) {
     look.bold = toggle(rpr.child("w:b"));
     look.italic = toggle(rpr.child("w:i"));
     look.underline = toggle(rpr.child("w:u"));
-    const std::string_view color = rpr.child("w:color").attribute("w:val").value();
-    if (color.size() == 6 && color != "auto") {
-        char* end = nullptr;
-        const std::string hex(color);
-        const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
-        if (end != nullptr && *end == '\0') look.color = 0xff000000u | static_cast<uint32_t>(rgb);
-    }
+    if (uint32_t rgb = 0; rgb_of_hex(rpr.child("w:color").attribute("w:val").value(), rgb)) look.color = 0xff000000u | rgb;
     const pugi::xml_node fonts = rpr.child("w:rFonts");
     look.font = fonts.attribute("w:ascii").value();
     if (look.font.empty()) look.font = fonts.attribute("w:hAnsi").value();

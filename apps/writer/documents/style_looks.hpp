@@ -31,6 +31,10 @@ struct StyleLook {
 // The run look an w:rPr gives itself (size, bold, italic, underline, colour, font).
 StyleLook run_look_of(pugi::xml_node rpr);
 
+// A colour attribute's six hex digits (either case) as 0xRRGGBB; false for anything else, "auto"
+// too.
+bool rgb_of_hex(std::string_view hex, uint32_t& rgb);
+
 // The tab stops of a w:tabs element, as in StyleLook; cleared and bar stops left out, a decimal
 // stop taken as a right one.
 std::vector<std::pair<int32_t, int32_t>> tab_stops_of(pugi::xml_node tabs);

@@ -53,19 +53,6 @@ void read_runs(pugi::xml_node node, CellLook& look, const docx_structure::StyleL
     }
 }
 
-// Six hex digits as 0xRRGGBB; false for anything else ("auto" too).
-bool parse_rgb(std::string_view hex, uint32_t& rgb) {
-    if (hex.size() != 6) return false;
-    rgb = 0;
-    for (const char ch : hex) {
-        const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
-        if (digit < 0) return false;
-        rgb = (rgb << 4) | static_cast<uint32_t>(digit);
-    }
-    return true;
-}
-
 CellSide side_of(pugi::xml_node side) {
     CellSide out;
     const std::string_view value = side.attribute("w:val").value();
@@ -73,7 +60,7 @@ CellSide side_of(pugi::xml_node side) {
     out.drawn = true;
     out.twice = value == "double";
     out.color = 0xff000000u;
-    if (uint32_t rgb = 0; parse_rgb(side.attribute("w:color").value(), rgb)) out.color |= rgb;
+    if (uint32_t rgb = 0; docx_structure::rgb_of_hex(side.attribute("w:color").value(), rgb)) out.color |= rgb;
     // Eighths of a point, from a quarter point to six points.
     out.points = std::clamp(static_cast<float>(side.attribute("w:sz").as_int(4)) / 8.0f, 0.25f, 6.0f);
     return out;
@@ -93,7 +80,7 @@ CellSide table_borders_line(pugi::xml_node borders, bool* given) {
 // A w:shd's fill as ARGB; 0 for none, "auto" or a value that is not six hex digits.
 uint32_t shading_fill(pugi::xml_node shd) {
     uint32_t rgb = 0;
-    return parse_rgb(shd.attribute("w:fill").value(), rgb) ? 0xff000000u | rgb : 0;
+    return docx_structure::rgb_of_hex(shd.attribute("w:fill").value(), rgb) ? 0xff000000u | rgb : 0;
 }
 
 bool look_flag(pugi::xml_node look, const char* name, uint32_t bit) {
