@@ -328,6 +328,24 @@ private:
     }
 };
 
+// The tables and pictures anchored at one place, in a file's order: each table after the first
+// `pictures_before` pictures there. `at_anchor(i)` picks the tables; `table(i)` is called for
+// each, and `pictures(first, last)` for each run of the place's pictures, counted in the order
+// of the images (the last run up to INT32_MAX).
+template <class AtAnchor, class OnTable, class OnPictures>
+void anchored_in_file_order(const std::vector<Table>& tables, AtAnchor at_anchor, OnTable table, OnPictures pictures) {
+    int32_t placed = 0;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (!at_anchor(i)) continue;
+        if (tables[i].pictures_before > placed) {
+            pictures(placed, tables[i].pictures_before);
+            placed = tables[i].pictures_before;
+        }
+        table(i);
+    }
+    pictures(placed, INT32_MAX);
+}
+
 // The rectangle of one painted cell (the whole block of a merged cell) in paint canvas
 // coordinates, with its table and top-left row and column.
 struct TableCellBox {

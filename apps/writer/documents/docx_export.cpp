@@ -427,15 +427,12 @@ bool export_docx(TextEditor& e, const std::string& path) {
         std::vector<size_t> pictures;
         for (size_t i = 0; i < e.images.size(); ++i)
             if (!image_done[i] && at_anchor(e.images[i].anchor_para)) pictures.push_back(i);
-        size_t next_picture = 0;
-        for (size_t i = 0; i < e.tables.size(); ++i) {
-            if (table_done[i] || !at_anchor(e.tables[i].anchor_para)) continue;
-            for (; next_picture < pictures.size() && static_cast<int32_t>(next_picture) < e.tables[i].pictures_before;
-                 ++next_picture)
-                put_image(pictures[next_picture]);
-            put_table(i);
-        }
-        for (; next_picture < pictures.size(); ++next_picture) put_image(pictures[next_picture]);
+        records::anchored_in_file_order(
+            e.tables, [&](size_t i) { return !table_done[i] && at_anchor(e.tables[i].anchor_para); }, put_table,
+            [&](int32_t first, int32_t last) {
+                for (size_t k = static_cast<size_t>(first); k < pictures.size() && k < static_cast<size_t>(last); ++k)
+                    put_image(pictures[k]);
+            });
     };
     put_anchored([](int32_t a) { return a < 0; });
     OwnLists own;

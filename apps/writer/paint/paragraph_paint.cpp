@@ -56,20 +56,16 @@ void TextEditor::paint_paragraphs(PaintState& ps) {
     // follows; -1 holds those a file puts before its first paragraph. Tables may reach anywhere
     // below: the grey goes first.
     const auto paint_objects_after = [&](int32_t n) {
-        int32_t pictures = 0;
-        for (int32_t t = 0; t < static_cast<int32_t>(tables.size()); ++t) {
-            const Table& table = tables[static_cast<size_t>(t)];
-            if (table.anchor_para != n || !services.paint_table) continue;
-            if (table.pictures_before > pictures) {
-                layout_images(ps, n, pictures, table.pictures_before);
-                pictures = table.pictures_before;
-            }
-            ps.grey_before_anything();
-            services.paint_table(canvas, t, ps.text_left, ps.text_w, &ps.page_top,
-                                 ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
-                                 !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
-        }
-        layout_images(ps, n, pictures);
+        records::anchored_in_file_order(
+            tables, [&](size_t t) { return tables[t].anchor_para == n; },
+            [&](size_t t) {
+                if (!services.paint_table) return;
+                ps.grey_before_anything();
+                services.paint_table(canvas, static_cast<int32_t>(t), ps.text_left, ps.text_w, &ps.page_top,
+                                     ps.page_h - paint::note_room(ps.note_lines, ps.note_ascent), ps.top_margin,
+                                     !ps.continuous, [&ps] { ps.next_page(); }, &ps.y, zs);
+            },
+            [&](int32_t first, int32_t last) { layout_images(ps, n, first, last); });
     };
     if (!outline_view) paint_objects_after(-1);
     for (int32_t n = 0; n < count; ++n) {
