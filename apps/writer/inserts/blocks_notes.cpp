@@ -335,8 +335,17 @@ void TextEditor::renumber_notes(size_t added, int32_t added_para, int32_t added_
 void TextEditor::erase_with_notes(int32_t p, int32_t o, int32_t n) {
     int32_t first = o, last = o + n;
     std::vector<size_t> hit;
-    // A tracked deletion keeps the mark in the text's record, and its note with it.
-    if (!notes.empty() && !track_changes)
+    // Marks are raised: the notes' places are looked for only when the range holds a raised
+    // character of a paragraph with notes. A tracked deletion keeps the mark in the text's
+    // record, and its note with it.
+    const auto raised = [&] {
+        sync_char_fmts();
+        for (int32_t k = o; k < o + n; ++k)
+            if (char_fmt_at(p, k).baseline > 0) return true;
+        return false;
+    };
+    if (!track_changes && std::any_of(notes.begin(), notes.end(), [&](const Note& note) { return note.anchor_para == p; }) &&
+        raised())
         for (const NotePlace& place : note_places(notes.size(), 0, 0)) {
             const auto length = static_cast<int32_t>(notes[place.note].mark.size());
             if (!place.found || place.paragraph != p || place.offset >= o + n || place.offset + length <= o) continue;
